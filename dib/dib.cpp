@@ -1,0 +1,48 @@
+#include "dib/dib.h"
+
+#include <cstring>
+
+IMPLEMENT_DYNAMIC(CDib, CObject)
+
+int CalcBytesPerLine(int width, int bitCount) {
+    // The scan-line rule in 32-bit terms; computed wider so that sizes that no DIB can have (refused
+    // wherever storage is made) wrap instead of overflowing.
+    const LONGLONG bytes = (static_cast<LONGLONG>(width) * bitCount + 31) / 32 * 4;
+    return static_cast<int>(bytes);
+}
+
+CDib::CDib() : m_pHeader(nullptr), m_pBits(nullptr) {
+}
+
+CDib::~CDib() = default;
+
+int CDib::GetNumColors() const {
+    if (m_pHeader->biBitCount <= 8 && m_pHeader->biClrUsed == 0)
+        return 1 << m_pHeader->biBitCount;
+    return static_cast<int>(m_pHeader->biClrUsed);
+}
+
+void CDib::FillRows() {
+    const int height = GetHeight();
+    const int bytesPerLine = GetBytesPerLine();
+    m_rows.SetSize(height);
+    BYTE* row = m_pBits;
+    for (int i = 0; i < height; ++i, row += bytesPerLine)
+        m_rows[i] = row;
+}
+
+void CDib::CreateLike(const CDib& source) {
+    Create(source.GetWidth(), source.GetHeight(), source.GetBitCount(), source.GetNumColors());
+}
+
+void CDib::CopyFrom(const CDib& source) {
+    // Create would release the source's own storage before the copy.
+    if (&source == this || !source.IsValid())
+        return;
+    CreateLike(source);
+    std::memcpy(m_pBits, source.m_pBits, m_pHeader->biSizeImage);
+    CRgbQuadArray colors;
+    const int n = GetNumColors();
+    source.GetColorTable(0, n, colors);
+    SetColorTable(0, n, colors);
+}

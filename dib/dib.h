@@ -1,0 +1,58 @@
+// CDib: a device-independent bitmap. It owns the rules that every bitmap follows (scan-line length,
+// colour count, row order) and the .BMP file format; where the header, colour table and pixels live
+// is left to the storage classes behind five virtual operations.
+#pragma once
+
+#include "platform/afx/carray.h"
+#include "platform/afx/cstring.h"
+#include "platform/afx/geometry.h"
+#include "platform/afx/object.h"
+#include "platform/win32/types.h"
+
+using CRgbQuadArray = CArray<RGBQUAD, const RGBQUAD&>;
+using CRowArray = CArray<BYTE*, BYTE*>;
+
+// Bytes in a scan line of `width` pixels at `bitCount` bits: the bits rounded up to 32-bit words.
+int CalcBytesPerLine(int width, int bitCount);
+
+class CDib : public CObject {
+    DECLARE_DYNAMIC(CDib)
+public:
+    CDib();
+    ~CDib() override;
+
+    // Storage operations. Create raises CMemoryException when the storage cannot be had, and also
+    // for a negative size or one that does not fit in 32 bits; the DIB is then empty.
+    virtual void Create(int width, int height, int bitCount, int colorsUsed) = 0;
+    virtual void Destroy() = 0;
+    virtual BOOL IsValid() const = 0;
+    virtual int GetColorTable(int first, int count, CRgbQuadArray& colors) const = 0;
+    virtual int SetColorTable(int first, int count, const CRgbQuadArray& colors) = 0;
+
+    // Accessors of a valid DIB.
+    int GetWidth() const { return m_pHeader->biWidth; }
+    int GetHeight() const { return m_pHeader->biHeight; }
+    CSize GetSize() const { return CSize(GetWidth(), GetHeight()); }
+    CRect GetRect() const { return CRect(0, 0, GetWidth(), GetHeight()); }
+    int GetBitCount() const { return m_pHeader->biBitCount; }
+    int GetBytesPerLine() const { return CalcBytesPerLine(GetWidth(), GetBitCount()); }
+    int GetNumColors() const;
+
+    // Create with the source's geometry and colour count, in this DIB's own storage class.
+    void CreateLike(const CDib& source);
+    // Makes this DIB a copy of the source. An empty source, or the DIB itself, is refused and
+    // changes nothing.
+    void CopyFrom(const CDib& source);
+
+    // .BMP files. FALSE with the reason in errorText; Read may also succeed with a warning there.
+    BOOL Read(LPCTSTR fileName, CString& errorText);
+    BOOL Save(LPCTSTR fileName, CString& errorText) const;
+
+    BITMAPINFOHEADER* m_pHeader;
+    BYTE* m_pBits;
+    CRowArray m_rows; // row 0 is the bottom line of the picture
+
+protected:
+    // Points the row table at the scan lines that start at m_pBits.
+    void FillRows();
+};

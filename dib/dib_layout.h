@@ -1,0 +1,20 @@
+// The byte counts of a DIB's parts, checked before anything is allocated or read.
+#pragma once
+
+#include "platform/win32/types.h"
+
+struct DibLayout {
+    int bytesPerLine;   // one scan line, padded to 32 bits
+    int imageSize;      // all scan lines
+    int colorTableSize; // 4 bytes per colour entry
+    int blockSize;      // header, colour table and scan lines, back to back
+};
+
+// The largest size of any part or of the whole: every size must fit in a signed 32-bit int, the type
+// in which scan lines, image sizes and offsets are computed.
+constexpr LONGLONG kMaxDibBytes = 0x7FFFFFFF;
+
+// Works out the layout in 64-bit arithmetic. FALSE when a width, height or colour count is negative,
+// the bit count is not a 16-bit value, or a size exceeds kMaxDibBytes.
+BOOL CalcDibLayout(LONGLONG width, LONGLONG height, LONGLONG bitCount, LONGLONG numColors,
+                   LONGLONG headerSize, DibLayout& layout);

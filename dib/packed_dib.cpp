@@ -1,0 +1,155 @@
+#include "dib/packed_dib.h"
+
+#include "dib/dib_layout.h"
+#include "platform/afx/exceptions.h"
+
+#include <cstring>
+
+IMPLEMENT_DYNAMIC(CPackedDib, CDib)
+
+namespace {
+
+// The range of entries [first, first + count) clamped to a table of n entries; 0 or less when empty.
+int ClampCount(int first, int count, int n) {
+    if (first < 0)
+        return 0;
+    if (static_cast<LONGLONG>(first) + count > n)
+        count = n - first;
+    return count;
+}
+
+} // namespace
+
+CPackedDib::CPackedDib() : m_hMem(NULL), m_pColors(nullptr) {
+}
+
+CPackedDib::~CPackedDib() {
+    if (IsValid())
+        Destroy();
+}
+
+void CPackedDib::Create(int width, int height, int bitCount, int colorsUsed) {
+    int n = colorsUsed;
+    if (n == 0 && bitCount >= 0 && bitCount <= 8)
+        n = 1 << bitCount;
+    if (IsValid())
+        Destroy();
+
+    DibLayout layout;
+    if (!CalcDibLayout(width, height, bitCount, n, sizeof(BITMAPINFOHEADER), layout))
+        AfxThrowMemoryException();
+
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<WORD>(bitCount);
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<DWORD>(layout.imageSize);
+    header.biClrUsed = static_cast<DWORD>(n);
+    header.biClrImportant = static_cast<DWORD>(n);
+
+    HGLOBAL hMem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(layout.blockSize));
+    if (hMem == NULL)
+        AfxThrowMemoryException();
+    auto* block = static_cast<BYTE*>(GlobalLock(hMem));
+    m_hMem = hMem;
+    m_pHeader = reinterpret_cast<BITMAPINFOHEADER*>(block);
+    std::memcpy(block, &header, sizeof header);
+    m_pColors = reinterpret_cast<RGBQUAD*>(block + header.biSize);
+
+    // A grey ramp from black to white; a single entry is black.
+    for (int i = 0; i < n; ++i) {
+        const BYTE v =
+            n > 1 ? static_cast<BYTE>(static_cast<DWORD>(i) * 255u / static_cast<DWORD>(n - 1)) : 0;
+        m_pColors[i] = RGBQUAD{v, v, v, 0};
+    }
+
+    m_pBits = block + header.biSize + layout.colorTableSize;
+    try {
+        FillRows();
+    } catch (CMemoryException*) {
+        Destroy();
+        throw;
+    }
+}
+
+void CPackedDib::Release(BOOL bFree) {
+    if (!IsValid())
+        return;
+    GlobalUnlock(m_hMem);
+    if (bFree)
+        GlobalFree(m_hMem);
+    m_hMem = NULL;
+    m_pColors = nullptr;
+    m_pBits = nullptr;
+    m_pHeader = nullptr;
+    m_rows.RemoveAll();
+}
+
+void CPackedDib::Destroy() {
+    Release(TRUE);
+}
+
+void CPackedDib::Detach() {
+    Release(FALSE);
+}
+
+void CPackedDib::Attach(HGLOBAL hMem) {
+    if (IsValid())
+        Destroy();
+
+    const SIZE_T size = GlobalSize(hMem);
+    auto* block = static_cast<BYTE*>(GlobalLock(hMem));
+    if (block == nullptr)
+        return;
+    // The header and every part it describes must lie inside the block.
+    BITMAPINFOHEADER header;
+    DibLayout layout;
+    BOOL fits = size >= sizeof header;
+    if (fits) {
+        std::memcpy(&header, block, sizeof header);
+        const LONGLONG n = header.biBitCount <= 8 && header.biClrUsed == 0
+                               ? (1LL << header.biBitCount)
+                               : static_cast<LONGLONG>(header.biClrUsed);
+        fits = header.biSize >= sizeof header &&
+               CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, n, header.biSize, layout) &&
+               static_cast<SIZE_T>(layout.blockSize) <= size;
+    }
+    if (!fits) {
+        GlobalUnlock(hMem);
+        return;
+    }
+
+    m_hMem = hMem;
+    m_pHeader = reinterpret_cast<BITMAPINFOHEADER*>(block);
+    m_pColors = reinterpret_cast<RGBQUAD*>(block + header.biSize);
+    m_pBits = block + header.biSize + layout.colorTableSize;
+    try {
+        FillRows();
+    } catch (CMemoryException*) {
+        // The block was never ours to free.
+        Detach();
+        throw;
+    }
+}
+
+int CPackedDib::GetColorTable(int first, int count, CRgbQuadArray& colors) const {
+    count = ClampCount(first, count, GetNumColors());
+    if (count <= 0)
+        return 0;
+    colors.SetSize(count);
+    std::memcpy(colors.GetData(), m_pColors + first, static_cast<size_t>(count) * sizeof(RGBQUAD));
+    return count;
+}
+
+int CPackedDib::SetColorTable(int first, int count, const CRgbQuadArray& colors) {
+    count = ClampCount(first, count, GetNumColors());
+    if (count > colors.GetSize())
+        count = colors.GetSize();
+    if (count <= 0)
+        return 0;
+    std::memcpy(m_pColors + first, colors.GetData(), static_cast<size_t>(count) * sizeof(RGBQUAD));
+    return count;
+}

@@ -1,0 +1,252 @@
+#include "platform/afx/cfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+IMPLEMENT_DYNAMIC(CFileException, CException)
+
+namespace {
+
+// What went wrong, with %s standing for the quoted file name.
+const char* CauseText(int cause) {
+    switch (cause) {
+    case CFileException::fileNotFound:
+        return "The file %s was not found";
+    case CFileException::badPath:
+        return "The path %s is not valid";
+    case CFileException::tooManyOpenFiles:
+        return "Too many files are open to open %s";
+    case CFileException::accessDenied:
+        return "Access to %s was denied";
+    case CFileException::invalidFile:
+        return "%s is not a file that can be read or written";
+    case CFileException::directoryFull:
+        return "There is no room in the folder for %s";
+    case CFileException::badSeek:
+        return "Could not move to a position in %s";
+    case CFileException::hardIO:
+        return "A device error occurred while accessing %s";
+    case CFileException::sharingViolation:
+    case CFileException::lockViolation:
+        return "%s is in use by another program";
+    case CFileException::diskFull:
+        return "The disk is full: %s could not be written";
+    case CFileException::endOfFile:
+        return "The end of %s was reached unexpectedly";
+    default:
+        return "An error occurred while accessing %s";
+    }
+}
+
+// Index of the first byte at or after i that starts a UTF-8 character.
+size_t CharacterStart(const std::string& s, size_t i) {
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+        ++i;
+    return i;
+}
+
+// Largest index at or before i that starts a UTF-8 character.
+size_t CharacterStartBefore(const std::string& s, size_t i) {
+    while (i > 0 && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+        --i;
+    return i;
+}
+
+std::string Compose(const char* pattern, const std::string& name, const std::string& system) {
+    std::string text = pattern;
+    std::string quoted = "\"" + name + "\"";
+    text.replace(text.find("%s"), 2, quoted);
+    if (!system.empty())
+        text += " (" + system + ")";
+    text += ".";
+    return text;
+}
+
+} // namespace
+
+CFileException::CFileException(int cause, LONG lOsError, LPCTSTR lpszFileName)
+    : m_cause(cause), m_lOsError(lOsError), m_strFileName(lpszFileName) {
+}
+
+int CFileException::OsErrorToException(LONG lOsError) {
+    switch (lOsError) {
+    case 0:
+        return none;
+    case ENOENT:
+        return fileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return badPath;
+    case EMFILE:
+    case ENFILE:
+        return tooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return accessDenied;
+    case EISDIR:
+    case ENXIO:
+    case ENODEV:
+        return invalidFile;
+    case ESPIPE:
+        return badSeek;
+    case EIO:
+        return hardIO;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return diskFull;
+    case ETXTBSY:
+    case EBUSY:
+        return sharingViolation;
+    default:
+        return genericException;
+    }
+}
+
+BOOL CFileException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext) const {
+    if (pnHelpContext != nullptr)
+        *pnHelpContext = 0;
+    if (lpszError == nullptr || nMaxError == 0)
+        return FALSE;
+
+    const size_t limit = nMaxError - 1;
+    const char* pattern = CauseText(m_cause);
+    const std::string system = m_lOsError != 0 ? std::strerror(m_lOsError) : "";
+    std::string name = m_strFileName.GetString();
+    std::string text = Compose(pattern, name, system);
+    if (text.size() > limit) {
+        // Shorten the file name from the front: its end names the file.
+        const size_t excess = text.size() - limit + 3;
+        if (excess < name.size()) {
+            name = "..." + name.substr(CharacterStart(name, excess));
+            text = Compose(pattern, name, system);
+        }
+        if (text.size() > limit)
+            text.resize(CharacterStartBefore(text, limit));
+    }
+    std::memcpy(lpszError, text.data(), text.size());
+    lpszError[text.size()] = '\0';
+    return TRUE;
+}
+
+void AfxThrowFileException(int cause, LONG lOsError, LPCTSTR lpszFileName) {
+    throw new CFileException(cause, lOsError, lpszFileName);
+}
+
+CFile::CFile(LPCTSTR lpszFileName, UINT nOpenFlags) : m_strFileName(lpszFileName) {
+    int flags = O_CLOEXEC;
+    switch (nOpenFlags & 3) {
+    case modeWrite:
+        flags |= O_WRONLY;
+        break;
+    case modeReadWrite:
+        flags |= O_RDWR;
+        break;
+    default:
+        flags |= O_RDONLY;
+        break;
+    }
+    if ((nOpenFlags & modeCreate) != 0)
+        flags |= O_CREAT | O_TRUNC;
+    // shareDenyWrite has no counterpart here: the system has no mandatory locks. Saving never
+    // rewrites a file in place, so a reader still sees the file it opened complete.
+    do {
+        m_hFile = open(lpszFileName, flags, 0666);
+    } while (m_hFile < 0 && errno == EINTR);
+    if (m_hFile < 0)
+        ThrowOsError(errno);
+    struct stat st;
+    if (fstat(m_hFile, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(m_hFile);
+        m_hFile = -1;
+        ThrowOsError(EISDIR);
+    }
+}
+
+CFile::~CFile() {
+    if (m_hFile >= 0)
+        close(m_hFile);
+}
+
+void CFile::ThrowOsError(int error) const {
+    AfxThrowFileException(CFileException::OsErrorToException(error), error, m_strFileName);
+}
+
+UINT CFile::Read(void* lpBuf, UINT nCount) {
+    auto* p = static_cast<char*>(lpBuf);
+    UINT done = 0;
+    while (done < nCount) {
+        ssize_t n = read(m_hFile, p + done, nCount - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowOsError(errno);
+        }
+        if (n == 0)
+            break;
+        done += static_cast<UINT>(n);
+    }
+    return done;
+}
+
+void CFile::Write(const void* lpBuf, UINT nCount) {
+    const auto* p = static_cast<const char*>(lpBuf);
+    UINT done = 0;
+    while (done < nCount) {
+        ssize_t n = write(m_hFile, p + done, nCount - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowOsError(errno);
+        }
+        if (n == 0)
+            ThrowOsError(ENOSPC);
+        done += static_cast<UINT>(n);
+    }
+}
+
+ULONGLONG CFile::Seek(LONGLONG lOff, UINT nFrom) {
+    int whence = nFrom == current ? SEEK_CUR : nFrom == end ? SEEK_END : SEEK_SET;
+    off_t position = lseek(m_hFile, static_cast<off_t>(lOff), whence);
+    if (position < 0)
+        AfxThrowFileException(CFileException::badSeek, errno, m_strFileName);
+    return static_cast<ULONGLONG>(position);
+}
+
+ULONGLONG CFile::GetPosition() const {
+    off_t position = lseek(m_hFile, 0, SEEK_CUR);
+    if (position < 0)
+        AfxThrowFileException(CFileException::badSeek, errno, m_strFileName);
+    return static_cast<ULONGLONG>(position);
+}
+
+ULONGLONG CFile::GetLength() const {
+    struct stat st;
+    if (fstat(m_hFile, &st) != 0)
+        ThrowOsError(errno);
+    return static_cast<ULONGLONG>(std::max<off_t>(st.st_size, 0));
+}
+
+void CFile::Flush() {
+    // Pipes and character devices cannot be synced; there is nothing to push for them.
+    if (fsync(m_hFile) != 0 && errno != EINVAL && errno != EROFS)
+        ThrowOsError(errno);
+}
+
+void CFile::Close() {
+    if (m_hFile < 0)
+        return;
+    int fd = m_hFile;
+    m_hFile = -1;
+    if (close(fd) != 0 && errno != EINTR)
+        ThrowOsError(errno);
+}

@@ -1,0 +1,82 @@
+// The framework's file class and its exception, on the system's file descriptors.
+#pragma once
+
+#include "platform/afx/cstring.h"
+#include "platform/afx/exceptions.h"
+
+class CFileException : public CException {
+    DECLARE_DYNAMIC(CFileException)
+public:
+    enum {
+        none,
+        genericException,
+        fileNotFound,
+        badPath,
+        tooManyOpenFiles,
+        accessDenied,
+        invalidFile,
+        removeCurrentDir,
+        directoryFull,
+        badSeek,
+        hardIO,
+        sharingViolation,
+        lockViolation,
+        diskFull,
+        endOfFile
+    };
+
+    CFileException(int cause, LONG lOsError, LPCTSTR lpszFileName);
+
+    // Fills the buffer with at most nMaxError - 1 characters that name the cause and the file.
+    BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = nullptr) const;
+
+    // The cause that a system error number stands for.
+    static int OsErrorToException(LONG lOsError);
+
+    int m_cause;
+    LONG m_lOsError;
+    CString m_strFileName;
+};
+
+// Raises a CFileException for the system error number and the file.
+[[noreturn]] void AfxThrowFileException(int cause, LONG lOsError, LPCTSTR lpszFileName);
+
+class CFile {
+public:
+    enum OpenFlags : UINT {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        shareDenyWrite = 0x0020,
+        modeCreate = 0x1000,
+    };
+    enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
+
+    // Opens the file or raises CFileException.
+    CFile(LPCTSTR lpszFileName, UINT nOpenFlags);
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+    virtual ~CFile();
+
+    // The number of bytes read: fewer than asked only at the end of the file.
+    UINT Read(void* lpBuf, UINT nCount);
+    // Writes every byte or raises CFileException.
+    void Write(const void* lpBuf, UINT nCount);
+    // The new position from the start of the file.
+    ULONGLONG Seek(LONGLONG lOff, UINT nFrom);
+    ULONGLONG GetPosition() const;
+    ULONGLONG GetLength() const;
+    // Pushes what was written to the disk.
+    void Flush();
+    void Close();
+
+    CString GetFilePath() const { return m_strFileName; }
+
+protected:
+    // For derived classes that open the descriptor themselves.
+    CFile(int hFile, LPCTSTR lpszFileName) : m_hFile(hFile), m_strFileName(lpszFileName) {}
+    [[noreturn]] void ThrowOsError(int error) const;
+
+    int m_hFile = -1;
+    CString m_strFileName;
+};

@@ -1,0 +1,137 @@
+#include "platform/afx/replace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+// Follows symbolic links at the end of the path, so that the file they lead to is replaced and the
+// links stay. A link that leads nowhere yields the path where the file would be created.
+std::string FollowLinks(const std::string& path) {
+    std::string current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::string link(PATH_MAX, '\0');
+        ssize_t n = readlink(current.c_str(), link.data(), link.size());
+        if (n <= 0)
+            return current;
+        link.resize(static_cast<size_t>(n));
+        if (link.front() == '/') {
+            current = link;
+        } else {
+            size_t slash = current.rfind('/');
+            current = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + link;
+        }
+    }
+    return current; // a loop of links: opening it reports the error
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The permissions a newly created file gets, as open(2) would give it.
+mode_t CreationMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+int OpenInPlace(const std::string& path) {
+    int fd;
+    do {
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace
+
+CReplaceFile::CReplaceFile(LPCTSTR lpszFileName)
+    : CFile(-1, lpszFileName), m_target(FollowLinks(lpszFileName)) {
+    struct stat st;
+    const bool exists = stat(m_target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
+        ThrowOsError(EISDIR);
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A device or a pipe is written as it is: renaming over it would replace the node itself.
+        m_hFile = OpenInPlace(m_target);
+        if (m_hFile < 0)
+            ThrowOsError(errno);
+        return;
+    }
+
+    // Hidden, beside the target, and short enough for the file system's name limit.
+    std::string pattern = FolderOf(m_target) + "/." + NameOf(m_target).substr(0, 200) + ".XXXXXX";
+    m_hFile = mkostemp(pattern.data(), O_CLOEXEC);
+    if (m_hFile < 0) {
+        int error = errno;
+        // A folder that we may not add to, holding a file that we may write: only writing in place
+        // can save it, as it always could.
+        if (exists && (error == EACCES || error == EPERM)) {
+            m_hFile = OpenInPlace(m_target);
+            if (m_hFile >= 0)
+                return;
+            error = errno;
+        }
+        ThrowOsError(error);
+    }
+    m_temporary = pattern;
+
+    const mode_t mode = exists ? (st.st_mode & 07777) : CreationMode();
+    if (exists && fchown(m_hFile, st.st_uid, st.st_gid) != 0) {
+        // Only the owner's own group or a privileged user can hand the file on; otherwise the new
+        // file belongs to whoever saves it, as a newly created file would.
+    }
+    if (fchmod(m_hFile, mode) != 0) {
+        int error = errno;
+        Discard();
+        ThrowOsError(error);
+    }
+}
+
+CReplaceFile::~CReplaceFile() {
+    Discard();
+}
+
+void CReplaceFile::Discard() {
+    if (m_temporary.empty())
+        return;
+    if (m_hFile >= 0) {
+        close(m_hFile);
+        m_hFile = -1;
+    }
+    unlink(m_temporary.c_str());
+    m_temporary.clear();
+}
+
+void CReplaceFile::Commit() {
+    Flush();
+    Close();
+    if (m_temporary.empty())
+        return;
+    if (rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        ThrowOsError(errno);
+    m_temporary.clear();
+    // The rename itself reaches the disk with the folder.
+    int folder = open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+}

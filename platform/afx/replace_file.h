@@ -1,0 +1,24 @@
+// A file written in full before it takes the place of the old one: the bytes go to a new file in
+// the same folder, and Commit flushes it to the disk and renames it over the target. Until then the
+// old file is untouched; a file that is never committed is removed again.
+#pragma once
+
+#include "platform/afx/cfile.h"
+
+#include <string>
+
+class CReplaceFile : public CFile {
+public:
+    // Raises CFileException, naming lpszFileName, when the file cannot be written.
+    explicit CReplaceFile(LPCTSTR lpszFileName);
+    ~CReplaceFile() override;
+
+    // Raises CFileException when the data cannot be made durable or put in place.
+    void Commit();
+
+private:
+    void Discard();
+
+    std::string m_target;    // the file to replace, symbolic links followed
+    std::string m_temporary; // the new file; empty when the target is written in place
+};

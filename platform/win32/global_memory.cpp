@@ -1,0 +1,116 @@
+#include "platform/win32/global_memory.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// Blocks at least this large come straight from the kernel, which hands out zeroed pages on first
+// touch: a big picture that is never written costs no resident memory and no time to clear.
+constexpr SIZE_T kMapThreshold = 64 * 1024;
+
+struct Block {
+    void* address = nullptr;
+    SIZE_T size = 0;
+    bool mapped = false;
+    unsigned locks = 0;
+};
+
+class BlockTable {
+public:
+    HGLOBAL Add(const Block& block) {
+        std::lock_guard lock(m_mutex);
+        // Handles are small odd numbers: never a valid address, so a handle used as a pointer faults.
+        m_next += 2;
+        UINT_PTR id = m_next;
+        m_blocks.emplace(id, block);
+        return reinterpret_cast<HGLOBAL>(id);
+    }
+
+    template <typename F>
+    auto With(HGLOBAL handle, F&& f) -> decltype(f(static_cast<Block*>(nullptr))) {
+        std::lock_guard lock(m_mutex);
+        auto it = m_blocks.find(reinterpret_cast<UINT_PTR>(handle));
+        return f(it == m_blocks.end() ? nullptr : &it->second);
+    }
+
+    bool Remove(HGLOBAL handle, Block& removed) {
+        std::lock_guard lock(m_mutex);
+        auto it = m_blocks.find(reinterpret_cast<UINT_PTR>(handle));
+        if (it == m_blocks.end())
+            return false;
+        removed = it->second;
+        m_blocks.erase(it);
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<UINT_PTR, Block> m_blocks;
+    UINT_PTR m_next = 0x1001;
+};
+
+BlockTable& Table() {
+    static BlockTable table;
+    return table;
+}
+
+void Release(const Block& block) {
+    if (block.mapped)
+        munmap(block.address, block.size);
+    else
+        std::free(block.address);
+}
+
+} // namespace
+
+HGLOBAL GlobalAlloc(UINT /*uFlags*/, SIZE_T dwBytes) {
+    // Every block is movable and zero-filled whatever the flags: callers never rely on less.
+    Block block;
+    block.size = dwBytes;
+    if (dwBytes >= kMapThreshold) {
+        void* p = mmap(nullptr, dwBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return NULL;
+        block.address = p;
+        block.mapped = true;
+    } else {
+        block.address = std::calloc(dwBytes == 0 ? 1 : dwBytes, 1);
+        if (block.address == nullptr)
+            return NULL;
+    }
+    return Table().Add(block);
+}
+
+LPVOID GlobalLock(HGLOBAL hMem) {
+    return Table().With(hMem, [](Block* block) -> LPVOID {
+        if (block == nullptr)
+            return nullptr;
+        ++block->locks;
+        return block->address;
+    });
+}
+
+BOOL GlobalUnlock(HGLOBAL hMem) {
+    return Table().With(hMem, [](Block* block) -> BOOL {
+        if (block == nullptr || block->locks == 0)
+            return FALSE;
+        --block->locks;
+        return block->locks != 0 ? TRUE : FALSE;
+    });
+}
+
+HGLOBAL GlobalFree(HGLOBAL hMem) {
+    Block block;
+    if (!Table().Remove(hMem, block))
+        return hMem;
+    Release(block);
+    return NULL;
+}
+
+SIZE_T GlobalSize(HGLOBAL hMem) {
+    return Table().With(hMem, [](Block* block) -> SIZE_T { return block == nullptr ? 0 : block->size; });
+}
