@@ -68,6 +68,11 @@ BOOL CDib::Read(LPCTSTR fileName, CString& errorText) {
             errorText = "Can not read image palette";
             return FALSE;
         }
+        if (header.biHeight > kMaxDibHeight) {
+            errorText.Format("Can not read a bitmap of %ld rows: at most %lld rows are supported",
+                             static_cast<long>(header.biHeight), static_cast<long long>(kMaxDibHeight));
+            return FALSE;
+        }
         DibLayout layout;
         if (!CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, header.biClrUsed,
                            sizeof header, layout)) {

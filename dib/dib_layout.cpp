@@ -5,7 +5,7 @@ BOOL CalcDibLayout(LONGLONG width, LONGLONG height, LONGLONG bitCount, LONGLONG 
     if (width < 0 || height < 0 || numColors < 0 || headerSize < 0 || bitCount < 0 || bitCount > 0xFFFF)
         return FALSE;
     // Each factor is below 2^32 and 2^16 here, so no product below overflows 64 bits before the check.
-    if (width > kMaxDibBytes || height > kMaxDibBytes || numColors > kMaxDibBytes ||
+    if (width > kMaxDibBytes || height > kMaxDibHeight || numColors > kMaxDibBytes ||
         headerSize > kMaxDibBytes)
         return FALSE;
     const LONGLONG lineBits = width * bitCount + 31;

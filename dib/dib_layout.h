@@ -14,7 +14,13 @@ struct DibLayout {
 // in which scan lines, image sizes and offsets are computed.
 constexpr LONGLONG kMaxDibBytes = 0x7FFFFFFF;
 
+// The tallest DIB. Every DIB keeps a table with a pointer per row, filled when it gets storage: the
+// pixels of a picture promised by a short file cost nothing until written, but its row table does,
+// so the height is bounded to keep that table within 128 MB.
+constexpr LONGLONG kMaxDibHeight = 1 << 24;
+
 // Works out the layout in 64-bit arithmetic. FALSE when a width, height or colour count is negative,
-// the bit count is not a 16-bit value, or a size exceeds kMaxDibBytes.
+// the bit count is not a 16-bit value, the height exceeds kMaxDibHeight, or a size exceeds
+// kMaxDibBytes.
 BOOL CalcDibLayout(LONGLONG width, LONGLONG height, LONGLONG bitCount, LONGLONG numColors,
                    LONGLONG headerSize, DibLayout& layout);

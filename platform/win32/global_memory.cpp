@@ -9,8 +9,21 @@
 namespace {
 
 // Blocks at least this large come straight from the kernel, which hands out zeroed pages on first
-// touch: a big picture that is never written costs no resident memory and no time to clear.
+// touch: a big picture that is never written costs no resident memory and no time to clear. Under
+// AddressSanitizer every block goes through its allocator instead, so that reads and writes past a
+// block's end are caught; its allocator maps large blocks lazily as well.
+#if defined(__SANITIZE_ADDRESS__)
+#define PIXMORA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PIXMORA_ASAN 1
+#endif
+#endif
+#ifdef PIXMORA_ASAN
+constexpr SIZE_T kMapThreshold = SIZE_T(-1);
+#else
 constexpr SIZE_T kMapThreshold = 64 * 1024;
+#endif
 
 struct Block {
     void* address = nullptr;
