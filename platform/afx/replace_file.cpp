@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -125,9 +126,18 @@ void CReplaceFile::Commit() {
     Close();
     if (m_temporary.empty())
         return;
-    if (rename(m_temporary.c_str(), m_target.c_str()) != 0)
-        ThrowOsError(errno);
+    // The replaced file's pages are freed when its last descriptor closes, which for a large file
+    // takes a while; holding a descriptor across the rename lets that happen off the caller's path.
+    const int replaced = open(m_target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        const int error = errno;
+        if (replaced >= 0)
+            close(replaced);
+        ThrowOsError(error);
+    }
     m_temporary.clear();
+    if (replaced >= 0)
+        std::thread([replaced] { close(replaced); }).detach();
     // The rename itself reaches the disk with the folder.
     int folder = open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
