@@ -159,11 +159,16 @@ CFile::CFile(LPCTSTR lpszFileName, UINT nOpenFlags) : m_strFileName(lpszFileName
         flags |= O_CREAT | O_TRUNC;
     // shareDenyWrite has no counterpart here: the system has no mandatory locks. Saving never
     // rewrites a file in place, so a reader still sees the file it opened complete.
+    // A pipe opened for reading would wait for a writer; opened without waiting, it simply reads
+    // as empty when there is none. Later reads and writes wait as usual.
+    const bool reading = (nOpenFlags & 3) == modeRead;
     do {
-        m_hFile = open(lpszFileName, flags, 0666);
+        m_hFile = open(lpszFileName, flags | (reading ? O_NONBLOCK : 0), 0666);
     } while (m_hFile < 0 && errno == EINTR);
     if (m_hFile < 0)
         ThrowOsError(errno);
+    if (reading)
+        fcntl(m_hFile, F_SETFL, fcntl(m_hFile, F_GETFL) & ~O_NONBLOCK);
     struct stat st;
     if (fstat(m_hFile, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(m_hFile);

@@ -69,6 +69,9 @@ CReplaceFile::CReplaceFile(LPCTSTR lpszFileName)
     const bool exists = stat(m_target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
         ThrowOsError(EISDIR);
+    // Replacing by rename needs only the folder's permission; the file's own still decides.
+    if (exists && access(m_target.c_str(), W_OK) != 0)
+        ThrowOsError(errno);
     if (exists && !S_ISREG(st.st_mode)) {
         // A device or a pipe is written as it is: renaming over it would replace the node itself.
         m_hFile = OpenInPlace(m_target);
@@ -90,6 +93,9 @@ CReplaceFile::CReplaceFile(LPCTSTR lpszFileName)
                 return;
             error = errno;
         }
+        // Here a missing name is a missing folder: the file itself is being made.
+        if (error == ENOENT)
+            AfxThrowFileException(CFileException::badPath, error, m_strFileName);
         ThrowOsError(error);
     }
     m_temporary = pattern;
