@@ -1,0 +1,209 @@
+#include "platform/afx/cfile.h"
+
+#include "support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+int OpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// The exception that opening the file raises, or nullptr.
+CFileException* OpenError(const std::string& path, UINT flags) {
+    try {
+        CFile file(path.c_str(), flags);
+    } catch (CFileException* e) {
+        return e;
+    }
+    return nullptr;
+}
+
+std::string MessageOf(const CFileException& e, UINT bufferSize = 256) {
+    std::string buffer(bufferSize + 16, '#');
+    EXPECT_TRUE(e.GetErrorMessage(buffer.data(), bufferSize));
+    EXPECT_LT(std::strlen(buffer.c_str()), bufferSize);
+    return buffer.c_str();
+}
+
+bool IsWholeUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        const size_t length = lead < 0x80         ? 1
+                              : (lead >> 5) == 6  ? 2
+                              : (lead >> 4) == 14 ? 3
+                              : (lead >> 3) == 30 ? 4
+                                                  : 0;
+        if (length == 0 || i + length > s.size())
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(CFile, ReadReturnsTheCountReadAndFewerAtTheEnd) {
+    ScratchFolder folder;
+    const std::string path = folder.Write("ten.bin", "0123456789");
+    CFile file(path.c_str(), CFile::modeRead | CFile::shareDenyWrite);
+    EXPECT_EQ(file.GetLength(), 10u);
+    char buffer[16] = {};
+    EXPECT_EQ(file.Read(buffer, 4), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "0123");
+    EXPECT_EQ(file.Read(buffer, 10), 6u);
+    EXPECT_EQ(std::string(buffer, 6), "456789");
+    EXPECT_EQ(file.Read(buffer, 10), 0u);
+}
+
+TEST(CFile, SeekReturnsThePositionFromTheStart) {
+    ScratchFolder folder;
+    const std::string path = folder.Write("ten.bin", "0123456789");
+    CFile file(path.c_str(), CFile::modeRead);
+    EXPECT_EQ(file.Seek(7, CFile::begin), 7u);
+    char c = 0;
+    EXPECT_EQ(file.Read(&c, 1), 1u);
+    EXPECT_EQ(c, '7');
+    EXPECT_EQ(file.GetPosition(), 8u);
+    // Past the end is a position like any other; reading there finds nothing.
+    EXPECT_EQ(file.Seek(1000, CFile::begin), 1000u);
+    EXPECT_EQ(file.Read(&c, 1), 0u);
+
+    bool raised = false;
+    try {
+        file.Seek(-1, CFile::begin);
+    } catch (CFileException* e) {
+        raised = true;
+        EXPECT_EQ(e->m_cause, CFileException::badSeek);
+        e->Delete();
+    }
+    EXPECT_TRUE(raised);
+}
+
+TEST(CFile, CreateTruncatesAndWriteWritesEverything) {
+    ScratchFolder folder;
+    const std::string path = folder.Write("out.bin", std::string(100, 'o'));
+    {
+        CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+        EXPECT_EQ(file.GetLength(), 0u);
+        file.Write("abc", 3);
+        file.Write("defg", 4);
+        EXPECT_EQ(file.GetLength(), 7u);
+    }
+    EXPECT_EQ(ReadBytes(path), "abcdefg");
+}
+
+TEST(CFile, DestructorCloses) {
+    ScratchFolder folder;
+    const std::string path = folder.Write("a.bin", "a");
+    const int before = OpenDescriptors();
+    {
+        CFile file(path.c_str(), CFile::modeRead);
+        EXPECT_EQ(OpenDescriptors(), before + 1);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    // Also when the file is closed early.
+    {
+        CFile file(path.c_str(), CFile::modeRead);
+        file.Close();
+        EXPECT_EQ(OpenDescriptors(), before);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST(CFile, FailuresRaiseFileExceptionsWithCauseAndName) {
+    ScratchFolder folder;
+    const std::string readOnly = folder.Write("r.bin", "r");
+    struct Case {
+        std::string path;
+        UINT flags;
+        int cause;
+        LONG osError;
+    };
+    const Case cases[] = {
+        {folder.Path("missing.bmp"), CFile::modeRead, CFileException::fileNotFound, ENOENT},
+        {folder.Path("no-folder/new.bmp"), CFile::modeCreate | CFile::modeWrite, CFileException::fileNotFound,
+         ENOENT},
+        {folder.Path("r.bin/inside.bmp"), CFile::modeRead, CFileException::badPath, ENOTDIR},
+        {folder.Path(), CFile::modeRead, CFileException::invalidFile, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CFileException* e = OpenError(c.path, c.flags);
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->IsKindOf(RUNTIME_CLASS(CException)));
+        EXPECT_EQ(e->m_cause, c.cause);
+        EXPECT_EQ(e->m_lOsError, c.osError);
+        EXPECT_STREQ(e->m_strFileName, c.path.c_str());
+        EXPECT_NE(MessageOf(*e).find(c.path), std::string::npos);
+        e->Delete();
+    }
+
+    CFile file(readOnly.c_str(), CFile::modeRead);
+    bool raised = false;
+    try {
+        file.Write("x", 1);
+    } catch (CFileException* e) {
+        raised = true;
+        e->Delete();
+    }
+    EXPECT_TRUE(raised) << "a write to a file opened for reading";
+}
+
+TEST(CFileException, GetErrorMessageNamesTheCauseAndTheFile) {
+    struct Case {
+        int cause;
+        LONG osError;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {CFileException::fileNotFound, ENOENT, "not found"}, {CFileException::accessDenied, EACCES, "denied"},
+        {CFileException::diskFull, ENOSPC, "full"},          {CFileException::hardIO, EIO, "device error"},
+        {CFileException::genericException, 0, "error"},
+    };
+    for (const Case& c : cases) {
+        CFileException e(c.cause, c.osError, "/home/ann/pictures/cat.bmp");
+        const std::string text = MessageOf(e);
+        SCOPED_TRACE(text);
+        EXPECT_NE(text.find(c.fragment), std::string::npos);
+        EXPECT_NE(text.find("/home/ann/pictures/cat.bmp"), std::string::npos);
+        if (c.osError != 0) {
+            EXPECT_NE(text.find(std::strerror(c.osError)), std::string::npos);
+        }
+    }
+}
+
+TEST(CFileException, GetErrorMessageKeepsWithinTheBufferAndSplitsNoCharacter) {
+    // A name far longer than the buffer, of two- and three-byte characters, as the system reports it.
+    std::string name = "/tmp/";
+    for (int i = 0; i < 120; ++i)
+        name += "bild-größe-€-";
+    name += "end.bmp";
+    CFileException* e = OpenError(name, CFile::modeRead);
+    ASSERT_NE(e, nullptr);
+    for (UINT bufferSize : {256u, 100u, 41u, 8u, 1u}) {
+        SCOPED_TRACE(bufferSize);
+        const std::string text = MessageOf(*e, bufferSize);
+        EXPECT_TRUE(IsWholeUtf8(text)) << text;
+        if (bufferSize == 256) {
+            EXPECT_GT(text.size(), 200u) << "the room is used";
+            EXPECT_NE(text.find("not valid"), std::string::npos) << text;
+            EXPECT_NE(text.find("end.bmp"), std::string::npos)
+                << "the end of the name names the file: " << text;
+        }
+    }
+    e->Delete();
+}

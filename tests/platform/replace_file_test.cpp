@@ -1,0 +1,112 @@
+#include "platform/afx/replace_file.h"
+
+#include "support/process_limits.h"
+#include "support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+void WriteReplacing(const std::string& path, const std::string& bytes, bool commit) {
+    CReplaceFile file(path.c_str());
+    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    if (commit)
+        file.Commit();
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st = {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    return st.st_mode;
+}
+
+} // namespace
+
+TEST(CReplaceFile, CommitReplacesTheOldFile) {
+    ScratchFolder folder;
+    const std::string path = folder.Write("picture.bmp", "old picture");
+    WriteReplacing(path, "new", true);
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(folder.Names(), Names{"picture.bmp"});
+
+    WriteReplacing(folder.Path("fresh.bmp"), "fresh", true);
+    EXPECT_EQ(ReadBytes(folder.Path("fresh.bmp")), "fresh");
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(ModeOf(folder.Path("fresh.bmp")) & 07777, 0666 & ~mask) << "as a newly created file";
+}
+
+TEST(CReplaceFile, WithoutCommitTheOldFileStaysAndNothingIsLeftBehind) {
+    ScratchFolder folder;
+    const std::string path = folder.Write("picture.bmp", "old picture");
+    WriteReplacing(path, "half a new pic", false);
+    EXPECT_EQ(ReadBytes(path), "old picture");
+    EXPECT_EQ(folder.Names(), Names{"picture.bmp"});
+
+    WriteReplacing(folder.Path("never.bmp"), "never", false);
+    EXPECT_EQ(folder.Names(), Names{"picture.bmp"});
+}
+
+TEST(CReplaceFile, KeepsThePermissionsOfTheOldFile) {
+    ScratchFolder folder;
+    for (mode_t mode : {mode_t{0640}, mode_t{0600}, mode_t{0755}}) {
+        SCOPED_TRACE(mode);
+        const std::string path = folder.Write("picture.bmp", "old");
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        WriteReplacing(path, "new", true);
+        EXPECT_EQ(ReadBytes(path), "new");
+        EXPECT_EQ(ModeOf(path) & 07777, mode);
+    }
+}
+
+TEST(CReplaceFile, FollowsASymbolicLinkAndKeepsIt) {
+    ScratchFolder folder;
+    ASSERT_EQ(mkdir(folder.Path("real").c_str(), 0755), 0);
+    const std::string target = folder.Write("real/picture.bmp", "old");
+    const std::string link = folder.Path("picture.bmp");
+    ASSERT_EQ(symlink("real/picture.bmp", link.c_str()), 0);
+
+    WriteReplacing(link, "new through the link", true);
+    struct stat st = {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    EXPECT_EQ(ReadBytes(target), "new through the link");
+    EXPECT_EQ(folder.Names(), (Names{"picture.bmp", "real"}));
+}
+
+TEST(CReplaceFile, WritesANonRegularFileInPlace) {
+    WriteReplacing("/dev/null", "into the void", true);
+    EXPECT_TRUE(S_ISCHR(ModeOf("/dev/null")));
+}
+
+TEST(CReplaceFile, FailedWriteLeavesTheOldFileByteForByte) {
+    ScratchFolder folder;
+    std::string old(4096, '\0');
+    for (size_t i = 0; i < old.size(); ++i)
+        old[i] = static_cast<char>(i * 7);
+    const std::string path = folder.Write("picture.bmp", old);
+
+    bool raised = false;
+    {
+        FileSizeLimit limit(1000);
+        try {
+            WriteReplacing(path, std::string(5000, 'n'), true);
+        } catch (CFileException* e) {
+            raised = true;
+            EXPECT_EQ(e->m_cause, CFileException::diskFull);
+            EXPECT_STREQ(e->m_strFileName, path.c_str());
+            e->Delete();
+        }
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_TRUE(ReadBytes(path) == old);
+    EXPECT_EQ(folder.Names(), Names{"picture.bmp"});
+}

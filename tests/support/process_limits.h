@@ -1,0 +1,22 @@
+// What the test process costs and may do: its resident memory, and a cap on the size of the files
+// that it writes, to stand in for a full disk.
+#pragma once
+
+#include <sys/resource.h>
+
+// VmRSS of this process in bytes, -1 when the system does not report it.
+long long ResidentBytes();
+
+// While it lives, writes that would make a file longer than `bytes` fail with EFBIG instead of
+// raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit m_old;
+    void (*m_oldHandler)(int);
+};
