@@ -59,9 +59,10 @@ std::string Range(const void* p, size_t size) {
     return std::string(static_cast<const char*>(p), size);
 }
 
-// A picture for a DIB to hold before it reads, so that what a failure leaves can be seen.
+// A picture for a DIB to hold before it reads, so that what a failure leaves can be seen; made in a
+// packed block whatever the storage's own Create does.
 void MakePicture(CPackedDib& dib) {
-    dib.Create(5, 4, 8, 10);
+    dib.CPackedDib::Create(5, 4, 8, 10);
     for (int i = 0; i < 32; ++i)
         dib.m_pBits[i] = static_cast<BYTE>(i + 1);
 }
