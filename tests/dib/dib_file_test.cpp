@@ -81,7 +81,9 @@ bool HoldsPicture(const CPackedDib& dib, HGLOBAL handle) {
 // header that Create makes for it, the colour table after the info header and the pixels from
 // bfOffBits on, zero where the file ends early.
 void ExpectHoldsFile(const CDib& dib, const std::string& bytes) {
-    const auto* info = reinterpret_cast<const BITMAPINFOHEADER*>(bytes.data() + 14);
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, bytes.data() + 14, sizeof header);
+    const BITMAPINFOHEADER* info = &header;
     const int colors = info->biBitCount <= 8 && info->biClrUsed == 0 ? 1 << info->biBitCount
                                                                      : static_cast<int>(info->biClrUsed);
     const size_t imageSize = static_cast<size_t>(CalcBytesPerLine(info->biWidth, info->biBitCount)) *
