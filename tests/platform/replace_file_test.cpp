@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,8 +84,21 @@ TEST(CReplaceFile, FollowsASymbolicLinkAndKeepsIt) {
 }
 
 TEST(CReplaceFile, WritesANonRegularFileInPlace) {
-    WriteReplacing("/dev/null", "into the void", true);
-    EXPECT_TRUE(S_ISCHR(ModeOf("/dev/null")));
+    // A pipe of our own rather than a device: should the file be renamed over, only the scratch
+    // folder suffers. The reader is opened first, so the writer never waits.
+    ScratchFolder folder;
+    const std::string path = folder.Path("pipe");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+
+    WriteReplacing(path, "through the pipe", true);
+    EXPECT_TRUE(S_ISFIFO(ModeOf(path))) << "the pipe is still there";
+    char buffer[64] = {};
+    const ssize_t n = read(reader, buffer, sizeof buffer);
+    close(reader);
+    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "through the pipe");
+    EXPECT_EQ(folder.Names(), Names{"pipe"});
 }
 
 TEST(CReplaceFile, FailedWriteLeavesTheOldFileByteForByte) {
