@@ -109,18 +109,20 @@ TEST(CPackedDibCreate, RefusesImpossibleGeometriesWithTheMemoryException) {
         int width, height, bitCount, colorsUsed;
     };
     const Case cases[] = {
-        {-1, 4, 8, 0},          // negative width
-        {4, -1, 8, 0},          // a top-down picture
-        {INT_MIN, 1, 24, 0},    //
-        {1, 1, 8, -5},          // negative colour count
-        {1, 1, -1, 0},          // negative depth
-        {1, 1, 0x10000, 0},     // a depth that is no 16-bit value
-        {INT_MAX, 1, 32, 0},    // one line needs 8 GiB
-        {65536, 65536, 32, 0},  // 16 GiB of pixels
-        {46341, 46341, 8, 0},   // just over 2 GiB of pixels
-        {1, 1, 24, INT_MAX},    // a colour table of 8 GiB
-        {1, 1, 24, 0x20000000}, // a colour table of exactly 2 GiB
-        {32768, 16384, 32, 0},  // 2 GiB of pixels, one byte more than an int holds
+        {-1, 4, 8, 0},            // negative width
+        {4, -1, 8, 0},            // a top-down picture
+        {INT_MIN, 1, 24, 0},      //
+        {1, 1, 8, -5},            // negative colour count
+        {1, 1, -1, 0},            // negative depth
+        {1, 1, 0x10000, 0},       // a depth that is no 16-bit value
+        {INT_MAX, 1, 32, 0},      // one line needs 8 GiB
+        {65536, 65536, 32, 0},    // 16 GiB of pixels
+        {46341, 46341, 8, 0},     // just over 2 GiB of pixels
+        {1, (1 << 24) + 1, 1, 0}, // more rows than the row table may hold
+        {0, INT_MAX, 8, 0},       // no pixels, but a row table of 16 GiB
+        {1, 1, 24, INT_MAX},      // a colour table of 8 GiB
+        {1, 1, 24, 0x20000000},   // a colour table of exactly 2 GiB
+        {32768, 16384, 32, 0},    // 2 GiB of pixels, one byte more than an int holds
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "Create(" << c.width << ", " << c.height << ", " << c.bitCount
@@ -263,6 +265,7 @@ TEST(CPackedDibAttach, RefusesBlocksThatDoNotHoldWhatTheirHeaderStates) {
         {"a colour count beyond any block", MakeHeader(1, 1, 8, 0xFFFFFFFF), 1000, 0},
         {"a negative height", MakeHeader(4, -4, 8), 40 + 1024 + 16, 0},
         {"a negative width", MakeHeader(-4, 4, 8), 40 + 1024 + 16, 0},
+        {"no pixels in 2^31 - 1 rows", MakeHeader(0, 0x7FFFFFFF, 24), -1, 0},
         {"rows of 8 GiB", MakeHeader(0x7FFFFFFF, 1, 32), 4096, 0},
         {"pixels of 16 GiB", MakeHeader(65536, 65536, 32), 4096, 0},
     };

@@ -11,10 +11,14 @@
 
 namespace {
 
-int OpenDescriptors() {
+// Descriptors of this process open on the file.
+int OpenDescriptors(const std::string& path) {
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == path)
+            ++count;
+    }
     return count;
 }
 
@@ -109,19 +113,18 @@ TEST(CFile, CreateTruncatesAndWriteWritesEverything) {
 TEST(CFile, DestructorCloses) {
     ScratchFolder folder;
     const std::string path = folder.Write("a.bin", "a");
-    const int before = OpenDescriptors();
     {
         CFile file(path.c_str(), CFile::modeRead);
-        EXPECT_EQ(OpenDescriptors(), before + 1);
+        EXPECT_EQ(OpenDescriptors(path), 1);
     }
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(OpenDescriptors(path), 0);
     // Also when the file is closed early.
     {
         CFile file(path.c_str(), CFile::modeRead);
         file.Close();
-        EXPECT_EQ(OpenDescriptors(), before);
+        EXPECT_EQ(OpenDescriptors(path), 0);
     }
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(OpenDescriptors(path), 0);
 }
 
 TEST(CFile, FailuresRaiseFileExceptionsWithCauseAndName) {

@@ -68,6 +68,25 @@ TEST(CReplaceFile, KeepsThePermissionsOfTheOldFile) {
     }
 }
 
+TEST(CReplaceFile, RefusesAFileThatMayNotBeWritten) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    ScratchFolder folder;
+    const std::string path = folder.Write("picture.bmp", "old");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    bool raised = false;
+    try {
+        WriteReplacing(path, "new", true);
+    } catch (CFileException* e) {
+        raised = true;
+        EXPECT_EQ(e->m_cause, CFileException::accessDenied);
+        e->Delete();
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(ReadBytes(path), "old");
+    EXPECT_EQ(folder.Names(), Names{"picture.bmp"});
+}
+
 TEST(CReplaceFile, FollowsASymbolicLinkAndKeepsIt) {
     ScratchFolder folder;
     ASSERT_EQ(mkdir(folder.Path("real").c_str(), 0755), 0);
