@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -142,8 +143,14 @@ void CReplaceFile::Commit() {
         ThrowOsError(error);
     }
     m_temporary.clear();
-    if (replaced >= 0)
-        std::thread([replaced] { close(replaced); }).detach();
+    if (replaced >= 0) {
+        // The file is in place by now: a helper that cannot be started only costs the wait.
+        try {
+            std::thread([replaced] { close(replaced); }).detach();
+        } catch (const std::system_error&) {
+            close(replaced);
+        }
+    }
     // The rename itself reaches the disk with the folder.
     int folder = open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
