@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,34 @@ TEST(CReplaceFile, WritesANonRegularFileInPlace) {
     EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "through the pipe");
     EXPECT_EQ(folder.Names(), Names{"pipe"});
 }
+
+// AddressSanitizer reserves far more address space than the limit below would leave.
+#if defined(__SANITIZE_ADDRESS__)
+#define PIXMORA_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PIXMORA_UNDER_ASAN 1
+#endif
+#endif
+#ifndef PIXMORA_UNDER_ASAN
+TEST(CReplaceFileDeathTest, CommitCompletesWhenNoHelperThreadCanStart) {
+    ScratchFolder folder;
+    const std::string path = folder.Write("picture.bmp", "old");
+    // A child whose address space has no room for another thread's stack.
+    EXPECT_EXIT(
+        {
+            struct rlimit limit = {};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(MappedBytes()) + (1 << 20);
+            setrlimit(RLIMIT_AS, &limit);
+            WriteReplacing(path, "new", true);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(folder.Names(), Names{"picture.bmp"});
+}
+#endif
 
 TEST(CReplaceFile, FailedWriteLeavesTheOldFileByteForByte) {
     ScratchFolder folder;

@@ -4,11 +4,14 @@
 #include <fstream>
 #include <string>
 
-long long ResidentBytes() {
+namespace {
+
+// A "Vm...:" line of /proc/self/status, in bytes.
+long long StatusBytes(const std::string& field) {
     std::ifstream status("/proc/self/status");
     std::string key;
     while (status >> key) {
-        if (key == "VmRSS:") {
+        if (key == field) {
             long long kilobytes = -1;
             status >> kilobytes;
             return kilobytes < 0 ? -1 : kilobytes * 1024;
@@ -16,6 +19,16 @@ long long ResidentBytes() {
         std::getline(status, key);
     }
     return -1;
+}
+
+} // namespace
+
+long long ResidentBytes() {
+    return StatusBytes("VmRSS:");
+}
+
+long long MappedBytes() {
+    return StatusBytes("VmSize:");
 }
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {

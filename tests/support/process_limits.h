@@ -6,6 +6,8 @@
 
 // VmRSS of this process in bytes, -1 when the system does not report it.
 long long ResidentBytes();
+// VmSize: all the address space that the process has mapped, in bytes, or -1.
+long long MappedBytes();
 
 // While it lives, writes that would make a file longer than `bytes` fail with EFBIG instead of
 // raising SIGXFSZ.
