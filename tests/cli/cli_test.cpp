@@ -134,6 +134,28 @@ TEST(CliInfo, WarnsOnStderrAndFailsWithTheReaderText) {
     EXPECT_NE(missing.err.find("missing.bmp"), std::string::npos) << missing.err;
 }
 
+// AddressSanitizer needs far more address space than the limit below leaves.
+#if defined(__SANITIZE_ADDRESS__)
+#define PIXMORA_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PIXMORA_UNDER_ASAN 1
+#endif
+#endif
+#ifndef PIXMORA_UNDER_ASAN
+TEST(CliInfo, StorageThatCannotBeHadIsReportedAsOutOfMemory) {
+    ScratchFolder folder;
+    folder.Write("huge.bmp",
+                 BmpBuilder{.width = 16384, .height = 16384, .bitCount = 32, .pixelBytes = 16}.Bytes());
+    // 1 GiB of pixels in an address space of 300 MB.
+    const Outcome run = RunProgram(
+        "/bin/sh", {"-c", "ulimit -v 300000 && exec \"$0\" info huge.bmp", PIXMORA_CLI}, folder.Path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Out of memory\n");
+}
+#endif
+
 TEST(CliResave, WritesWhatSaveWritesAndReadsBackTheSame) {
     ScratchFolder folder;
     std::vector<std::string> inputs;
