@@ -29,10 +29,12 @@ struct Outcome {
     std::string err;
 };
 
-// Runs the program with the arguments in `folder`, its output caught in files there.
+// Runs the program with the arguments in the working folder `folder`, its output caught in files of
+// a folder of its own.
 Outcome RunProgram(const char* program, const std::vector<std::string>& args, const std::string& folder) {
-    const std::string outPath = folder + "/.stdout";
-    const std::string errPath = folder + "/.stderr";
+    const ScratchFolder output;
+    const std::string outPath = output.Path("stdout");
+    const std::string errPath = output.Path("stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -56,8 +58,6 @@ Outcome RunProgram(const char* program, const std::vector<std::string>& args, co
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = ReadBytes(outPath);
     run.err = ReadBytes(errPath);
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
     return run;
 }
 
