@@ -1,8 +1,11 @@
 // Replays the public conformance corpus against the outcomes that its README lists for this reader.
 #include "dib/packed_dib.h"
 
+#include "support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -63,7 +66,7 @@ std::string Colors(const std::string& file) {
 
 } // namespace
 
-TEST(BmpSuite, EveryFileHasTheListedOutcome) {
+TEST(BmpSuite, EveryFileHasTheListedOutcomeAndSavesAgain) {
     if (kSuite.empty())
         GTEST_SKIP() << "no conformance corpus";
     const std::vector<Row> rows = OutcomeTable();
@@ -77,6 +80,7 @@ TEST(BmpSuite, EveryFileHasTheListedOutcome) {
         "Can not read CORE bitmaps",  "Can not read compressed .BMPs", "Out of memory",
         "Can not read image palette", "Can not locate bitmap contents"};
     std::set<std::string> listed;
+    ScratchFolder folder;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file + ": " + row.outcome);
         listed.insert(row.file);
@@ -92,6 +96,16 @@ TEST(BmpSuite, EveryFileHasTheListedOutcome) {
             EXPECT_EQ(dib.GetNumColors(), std::stoi(m[3]));
             EXPECT_EQ(dib.GetWidth(), std::stoi(m[4]));
             EXPECT_EQ(dib.GetHeight(), std::stoi(m[5]));
+
+            // Saved again, it reads back the same.
+            CString saveText;
+            ASSERT_TRUE(dib.Save(folder.Path("again.bmp").c_str(), saveText)) << saveText.GetString();
+            CPackedDib back;
+            ASSERT_TRUE(back.Read(folder.Path("again.bmp").c_str(), saveText)) << saveText.GetString();
+            const size_t tableSize = 4 * static_cast<size_t>(dib.GetNumColors());
+            EXPECT_EQ(std::memcmp(back.m_pHeader, dib.m_pHeader, 40), 0);
+            EXPECT_EQ(std::memcmp(back.m_pColors, dib.m_pColors, tableSize), 0);
+            EXPECT_EQ(std::memcmp(back.m_pBits, dib.m_pBits, dib.m_pHeader->biSizeImage), 0);
         } else if (std::regex_match(row.outcome, m, refused)) {
             EXPECT_FALSE(ok);
             EXPECT_EQ(std::string(errorText), m[1].str());
