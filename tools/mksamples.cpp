@@ -2,6 +2,7 @@
 // tables shorter than the depth allows, so that the row padding and the colour count show.
 #include "dib/packed_dib.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
