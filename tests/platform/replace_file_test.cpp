@@ -70,21 +70,35 @@ TEST(CReplaceFile, KeepsThePermissionsOfTheOldFile) {
     }
 }
 
+// Permissions do not bind the superuser, so as root the check runs in a child as an ordinary user.
 TEST(CReplaceFile, RefusesAFileThatMayNotBeWritten) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
     ScratchFolder folder;
     const std::string path = folder.Write("picture.bmp", "old");
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    bool raised = false;
-    try {
-        WriteReplacing(path, "new", true);
-    } catch (CFileException* e) {
-        raised = true;
-        EXPECT_EQ(e->m_cause, CFileException::accessDenied);
-        e->Delete();
+    const auto refused = [&path] {
+        try {
+            WriteReplacing(path, "new", true);
+        } catch (CFileException* e) {
+            const bool denied = e->m_cause == CFileException::accessDenied;
+            e->Delete();
+            return denied;
+        }
+        return false;
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(refused());
+    } else {
+        constexpr uid_t kNobody = 65534;
+        ASSERT_EQ(chown(folder.Path().c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+        EXPECT_EXIT(
+            {
+                if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                    std::_Exit(2);
+                std::_Exit(refused() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
     }
-    EXPECT_TRUE(raised);
     EXPECT_EQ(ReadBytes(path), "old");
     EXPECT_EQ(folder.Names(), Names{"picture.bmp"});
 }
