@@ -20,10 +20,13 @@ constexpr int kGlyphWidth = 16;
 constexpr int kGlyphHeight = 15;
 constexpr const char kColorLetters[] = "Krgybmc.xRGYBMCW";
 constexpr unsigned char kDefaultColors[16][3] = {
-    {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},   {128, 0, 128},
-    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-    {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+    {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128}, {128, 0, 128},
+    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0}, {255, 255, 0},
+    {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
 };
+
+// The maps keep one row to a line.
+// clang-format off
 
 // New: a blank white page.
 constexpr const char* kNewGlyph[] = {
@@ -287,6 +290,7 @@ constexpr const char* kDocumentIcon16[] = {
     "KWxxxxxxxxxxxWK ",
     "KKKKKKKKKKKKKKK ",
 };
+// clang-format on
 
 // A picture of colour indices with a transparency mask, rows top to bottom.
 struct Picture {
@@ -383,8 +387,12 @@ public:
     }
 
     static int Stride(int width, int bitCount) { return (width * bitCount + 31) / 32 * 4; }
-    static std::uint32_t BitsSize(const Picture& p) { return static_cast<std::uint32_t>(Stride(p.width, 4) * p.height); }
-    static std::uint32_t MaskSize(const Picture& p) { return static_cast<std::uint32_t>(Stride(p.width, 1) * p.height); }
+    static std::uint32_t BitsSize(const Picture& p) {
+        return static_cast<std::uint32_t>(Stride(p.width, 4) * p.height);
+    }
+    static std::uint32_t MaskSize(const Picture& p) {
+        return static_cast<std::uint32_t>(Stride(p.width, 1) * p.height);
+    }
 
     bool Save(const std::string& path) const {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -404,8 +412,9 @@ private:
 constexpr std::uint32_t kBitmapOffset = 14 + 40 + 16 * 4;
 
 bool WriteToolBar(const std::string& path) {
-    const std::span<const char* const> glyphs[] = {kNewGlyph,   kOpenGlyph, kSaveGlyph,  kCutGlyph,  kCopyGlyph,
-                                                    kPasteGlyph, kInfoGlyph, kPrintGlyph, kAboutGlyph};
+    const std::span<const char* const> glyphs[] = {kNewGlyph,  kOpenGlyph,  kSaveGlyph,
+                                                   kCutGlyph,  kCopyGlyph,  kPasteGlyph,
+                                                   kInfoGlyph, kPrintGlyph, kAboutGlyph};
     Picture strip{kGlyphWidth * 9, kGlyphHeight, {}, {}};
     strip.index.assign(static_cast<std::size_t>(strip.width * strip.height), 0);
     strip.transparent.assign(strip.index.size(), false);
@@ -430,7 +439,8 @@ bool WriteToolBar(const std::string& path) {
     return file.Save(path);
 }
 
-bool WriteIcon(const std::string& path, std::span<const std::span<const char* const>> maps, const char* name) {
+bool WriteIcon(const std::string& path, std::span<const std::span<const char* const>> maps,
+               const char* name) {
     std::vector<Picture> images;
     for (std::span<const char* const> map : maps) {
         Picture image = FromMap(map, static_cast<int>(map.size()), true, name);

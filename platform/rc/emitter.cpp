@@ -67,8 +67,9 @@ public:
         const std::string dialogs = Dialogs();
         const std::string words = Words();
         const std::string versions = Versions();
-        m_out << "constexpr ResourceModule kModule{" << strings << ", " << menus << ", " << accelerators << ", "
-              << bitmaps << ", " << icons << ", " << dialogs << ", " << words << ", " << versions << "};\n\n"
+        m_out << "constexpr ResourceModule kModule{" << strings << ", " << menus << ", " << accelerators
+              << ", " << bitmaps << ", " << icons << ", " << dialogs << ", " << words << ", " << versions
+              << "};\n\n"
               << "} // namespace\n\n"
               << "HINSTANCE " << m_entry << "() {\n    return &kModule;\n}\n";
         return m_out.str();
@@ -125,8 +126,8 @@ private:
         std::vector<std::string> rows;
         for (const MenuNode& node : nodes) {
             const std::string children = MenuItems(node.children);
-            rows.push_back("{" + Hex(node.flags) + ", " + std::to_string(node.id) + ", " + Quote(node.text) + ", " +
-                           children + "}");
+            rows.push_back("{" + Hex(node.flags) + ", " + std::to_string(node.id) + ", " + Quote(node.text) +
+                           ", " + children + "}");
         }
         return Array("MenuItem", "MenuItems", rows);
     }
@@ -143,8 +144,8 @@ private:
         for (const AcceleratorTable& table : m_script.accelerators) {
             std::vector<std::string> accels;
             for (const ACCEL& accel : table.entries)
-                accels.push_back("{" + Hex(accel.fVirt) + ", " + Hex(accel.key) + ", " + std::to_string(accel.cmd) +
-                                 "}");
+                accels.push_back("{" + Hex(accel.fVirt) + ", " + Hex(accel.key) + ", " +
+                                 std::to_string(accel.cmd) + "}");
             rows.push_back("{" + std::to_string(table.id) + ", " + Array("ACCEL", "Accels", accels) + "}");
         }
         return Table("AcceleratorEntry", "Accelerators", rows);
@@ -154,8 +155,8 @@ private:
         const BITMAPINFOHEADER& h = dib.header;
         std::vector<std::string> colors;
         for (const RGBQUAD& color : dib.colors)
-            colors.push_back("{" + std::to_string(color.rgbBlue) + ", " + std::to_string(color.rgbGreen) + ", " +
-                             std::to_string(color.rgbRed) + ", 0}");
+            colors.push_back("{" + std::to_string(color.rgbBlue) + ", " + std::to_string(color.rgbGreen) +
+                             ", " + std::to_string(color.rgbRed) + ", 0}");
         const std::string colorArray = Array("RGBQUAD", "Colors", colors);
         const std::string bits = Bytes("Bits", dib.bits);
         return "{{" + std::to_string(h.biSize) + ", " + std::to_string(h.biWidth) + ", " +
@@ -192,9 +193,9 @@ private:
             std::vector<std::string> controls;
             for (const Control& c : dialog.controls)
                 controls.push_back("{" + std::string(ClassName(c.kind)) + ", " + std::to_string(c.id) + ", " +
-                                   Quote(c.text) + ", " + std::to_string(c.imageId) + ", " + Hex(c.style) + ", " +
-                                   std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.cx) +
-                                   ", " + std::to_string(c.cy) + "}");
+                                   Quote(c.text) + ", " + std::to_string(c.imageId) + ", " + Hex(c.style) +
+                                   ", " + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " +
+                                   std::to_string(c.cx) + ", " + std::to_string(c.cy) + "}");
             const std::string controlArray = Array("DialogControl", "Controls", controls);
             rows.push_back("{" + std::to_string(dialog.id) + ", {" + Hex(dialog.style) + ", " +
                            std::to_string(dialog.x) + ", " + std::to_string(dialog.y) + ", " +
@@ -228,8 +229,8 @@ private:
                 std::vector<std::string> strings;
                 for (const auto& [key, value] : table.strings)
                     strings.push_back("{" + Quote(key) + ", " + Quote(value) + "}");
-                tables.push_back("{" + Quote(table.name) + ", " + Array("VersionString", "VersionStrings", strings) +
-                                 "}");
+                tables.push_back("{" + Quote(table.name) + ", " +
+                                 Array("VersionString", "VersionStrings", strings) + "}");
             }
             const std::string tableArray = Array("VersionStringTable", "VersionTables", tables);
             std::vector<std::string> translations;
@@ -237,9 +238,10 @@ private:
                 translations.push_back("{" + Hex(t.language) + ", " + Hex(t.codePage) + "}");
             const std::string translationArray = Array("VersionTranslation", "Translations", translations);
             const VS_FIXEDFILEINFO& f = version.fixed;
-            const DWORD fields[] = {f.dwSignature,        f.dwStrucVersion,     f.dwFileVersionMS, f.dwFileVersionLS,
-                                    f.dwProductVersionMS, f.dwProductVersionLS, f.dwFileFlagsMask, f.dwFileFlags,
-                                    f.dwFileOS,           f.dwFileType,         f.dwFileSubtype,   f.dwFileDateMS,
+            const DWORD fields[] = {f.dwSignature,     f.dwStrucVersion,     f.dwFileVersionMS,
+                                    f.dwFileVersionLS, f.dwProductVersionMS, f.dwProductVersionLS,
+                                    f.dwFileFlagsMask, f.dwFileFlags,        f.dwFileOS,
+                                    f.dwFileType,      f.dwFileSubtype,      f.dwFileDateMS,
                                     f.dwFileDateLS};
             std::string fixed = "{";
             for (const DWORD field : fields)

@@ -155,7 +155,9 @@ private:
     UINT ResourceId() { return static_cast<UINT>(Number("a resource id", 1, 65535)); }
     short Coordinate(const std::string& what) { return static_cast<short>(Number(what, -32768, 32767)); }
     WORD Word(const std::string& what) { return static_cast<WORD>(Number(what, 0, 65535)); }
-    DWORD Dword(const std::string& what) { return static_cast<DWORD>(Number(what, -2147483648LL, 0xFFFFFFFFLL)); }
+    DWORD Dword(const std::string& what) {
+        return static_cast<DWORD>(Number(what, -2147483648LL, 0xFFFFFFFFLL));
+    }
 
     // A style: terms joined by |, where NOT clears the term's bits from what comes before,
     // starting from the kind's own styles.
@@ -179,8 +181,8 @@ private:
     void CheckUnique(const List& list, UINT id, const char* kind, const SourceLocation& where) {
         for (const auto& item : list) {
             if (item.id == id)
-                throw CompileError(where, std::string("expected one ") + kind + " with id " + std::to_string(id) +
-                                              ", found a second");
+                throw CompileError(where, std::string("expected one ") + kind + " with id " +
+                                              std::to_string(id) + ", found a second");
         }
     }
 
@@ -235,7 +237,8 @@ private:
             AcceptPunct(",");
             const std::string text = ExpectString("the string's quoted text");
             if (!m_script.strings.emplace(id, text).second)
-                throw CompileError(where, "expected one string with id " + std::to_string(id) + ", found a second");
+                throw CompileError(where,
+                                   "expected one string with id " + std::to_string(id) + ", found a second");
         }
     }
 
@@ -294,8 +297,8 @@ private:
                 const bool letterOrDigit =
                     key.size() == 1 && ((key[0] >= 'A' && key[0] <= 'Z') || (key[0] >= '0' && key[0] <= '9'));
                 if (!letterOrDigit)
-                    throw CompileError(where, "expected an upper-case letter or a digit as the key, found \"" +
-                                                  key + "\"");
+                    throw CompileError(
+                        where, "expected an upper-case letter or a digit as the key, found \"" + key + "\"");
                 accel.key = static_cast<WORD>(key[0]);
             } else if (Current().kind == TokenKind::Number || Current().IsPunct("(")) {
                 accel.key = Word("a virtual key");
@@ -457,7 +460,8 @@ private:
                 break;
         }
         if (!AcceptKeyword("BEGIN"))
-            Expected("FILEVERSION, PRODUCTVERSION, FILEFLAGSMASK, FILEFLAGS, FILEOS, FILETYPE, FILESUBTYPE or BEGIN");
+            Expected("FILEVERSION, PRODUCTVERSION, FILEFLAGSMASK, FILEFLAGS, FILEOS, FILETYPE, FILESUBTYPE "
+                     "or BEGIN");
         while (!AcceptKeyword("END")) {
             ExpectKeyword("BLOCK", " or END to close the VERSIONINFO");
             const Token& nameToken = Current();
@@ -471,8 +475,8 @@ private:
                 while (!AcceptKeyword("END"))
                     Translation(version);
             } else {
-                throw CompileError(nameToken.where,
-                                   "expected \"StringFileInfo\" or \"VarFileInfo\", found " + nameToken.Describe());
+                throw CompileError(nameToken.where, "expected \"StringFileInfo\" or \"VarFileInfo\", found " +
+                                                        nameToken.Describe());
             }
         }
         m_script.versions.push_back(std::move(version));
@@ -482,12 +486,14 @@ private:
         ExpectKeyword("BLOCK", " or END to close the StringFileInfo block");
         const Token& nameToken = Current();
         VersionTable table{ExpectString("the string table's quoted language and code page"), {}};
-        const bool hexName = table.name.size() == 8 && std::all_of(table.name.begin(), table.name.end(), [](char c) {
-                                 return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-                             });
+        const bool hexName =
+            table.name.size() == 8 && std::all_of(table.name.begin(), table.name.end(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+            });
         if (!hexName)
-            throw CompileError(nameToken.where, "expected eight hex digits of language and code page, found \"" +
-                                                    table.name + "\"");
+            throw CompileError(nameToken.where,
+                               "expected eight hex digits of language and code page, found \"" + table.name +
+                                   "\"");
         Begin("string table block");
         while (!AcceptKeyword("END")) {
             ExpectKeyword("VALUE", " or END to close the string table block");

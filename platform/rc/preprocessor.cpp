@@ -307,8 +307,8 @@ private:
             Macro macro{std::vector<Token>(line.begin() + 2, line.end()), line[1].where};
             auto found = m_macros.find(line[1].text);
             if (found != m_macros.end() && !SameTokens(found->second.body, macro.body))
-                throw CompileError(line[1].where, "expected one definition of " + line[1].text + ", first at " +
-                                                      found->second.where.file + ":" +
+                throw CompileError(line[1].where, "expected one definition of " + line[1].text +
+                                                      ", first at " + found->second.where.file + ":" +
                                                       std::to_string(found->second.where.line));
             m_macros[line[1].text] = std::move(macro);
         } else if (name.Is(TokenKind::Identifier, "include")) {
@@ -359,8 +359,8 @@ private:
 
 } // namespace
 
-fs::path FindFile(const std::string& name, const fs::path& includingFile, const std::vector<fs::path>& includeDirs,
-                  const SourceLocation& where) {
+fs::path FindFile(const std::string& name, const fs::path& includingFile,
+                  const std::vector<fs::path>& includeDirs, const SourceLocation& where) {
     std::vector<fs::path> candidates{includingFile.parent_path() / name};
     for (const fs::path& dir : includeDirs)
         candidates.push_back(dir / name);

@@ -100,6 +100,7 @@ struct Script {
 };
 
 // Reads a script and everything it names. Throws CompileError at the first fault.
-Script ParseScript(const std::filesystem::path& script, const std::vector<std::filesystem::path>& includeDirs);
+Script ParseScript(const std::filesystem::path& script,
+                   const std::vector<std::filesystem::path>& includeDirs);
 
 } // namespace rc

@@ -27,8 +27,8 @@ struct Token {
 };
 
 struct PreprocessResult {
-    std::vector<Token> tokens;                   // ends with one End token
-    std::vector<std::filesystem::path> files;    // every file read, the script first
+    std::vector<Token> tokens;                // ends with one End token
+    std::vector<std::filesystem::path> files; // every file read, the script first
 };
 
 // Reads the script and the headers it includes. Quoted include names are looked up beside the

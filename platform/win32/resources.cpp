@@ -70,7 +70,8 @@ bool IconImage::IsTransparent(int x, int y) const {
         return true;
     // Mask rows are bottom-up like the picture's, each padded to 32 bits.
     const std::size_t stride = (static_cast<std::size_t>(Width()) + 31) / 32 * 4;
-    const std::size_t offset = static_cast<std::size_t>(Height() - 1 - y) * stride + static_cast<std::size_t>(x) / 8;
+    const std::size_t offset =
+        static_cast<std::size_t>(Height() - 1 - y) * stride + static_cast<std::size_t>(x) / 8;
     if (offset >= maskSize)
         return true;
     return (mask[offset] & (0x80 >> (x % 8))) != 0;
