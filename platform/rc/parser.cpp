@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <limits>
-#include <set>
 
 namespace rc {
 
