@@ -2,12 +2,14 @@
 // expectation it reports for broken ones.
 #include "platform/rc/script.h"
 #include "platform/win32/window_styles.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -16,22 +18,12 @@ namespace fs = std::filesystem;
 
 class RcCompiler : public testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::path(testing::TempDir()) /
-                ("pixmora-rc-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     fs::path Write(const std::string& name, const std::string& text) const {
-        const fs::path path = m_dir / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
+        return m_folder.Write(name, text);
     }
 
     rc::Script Parse(const fs::path& script) const {
-        return rc::ParseScript(script, {m_dir, PIXMORA_SOURCE_DIR});
+        return rc::ParseScript(script, {m_folder.Path(), PIXMORA_SOURCE_DIR});
     }
 
     // The error for the script, as "name:line: message" with the file's name only.
@@ -45,7 +37,7 @@ protected:
         return "no error";
     }
 
-    fs::path m_dir;
+    ScratchFolder m_folder;
 };
 
 TEST_F(RcCompiler, ReadsDefinesStylesAndEscapes) {
@@ -167,13 +159,16 @@ std::string Le32(unsigned v) {
     return Le16(v & 0xFFFF) + Le16(v >> 16);
 }
 
-// A 4-bit bitmap file of the given size with its colour table and pixels, cut to `keep` bytes.
+// A bitmap file of the given size with a 16-entry colour table and its pixels, cut to `keep` bytes.
 std::string BitmapFile(unsigned width, unsigned height, unsigned bitCount, std::size_t keep) {
-    const unsigned stride = (width * bitCount + 31) / 32 * 4;
-    std::string file = "BM" + Le32(118 + stride * height) + Le32(0) + Le32(118);
+    const std::uint64_t stride = (std::uint64_t{width} * bitCount + 31) / 32 * 4;
+    const std::uint64_t pixels = stride * height;
+    std::string file = "BM" + Le32(static_cast<unsigned>(118 + pixels)) + Le32(0) + Le32(118);
     file += Le32(40) + Le32(width) + Le32(height) + Le16(1) + Le16(bitCount) + Le32(0) + Le32(0) + Le32(0) +
             Le32(0) + Le32(0) + Le32(0);
-    file += std::string(64, '\0') + std::string(stride * height, '\x77');
+    file += std::string(64, '\0');
+    const std::uint64_t room = keep > file.size() ? keep - file.size() : 0;
+    file += std::string(static_cast<std::size_t>(std::min(pixels, room)), '\x77');
     return file.substr(0, keep);
 }
 
@@ -208,8 +203,8 @@ TEST_F(RcCompiler, BrokenPicturesAreReportedAtTheLineNamingThem) {
 
 TEST_F(RcCompiler, ToolReportsTheErrorAndWritesNothing) {
     const fs::path script = Write("broken.rc", "STRINGTABLE\nBEGIN\n  1 \"fine\"\n  2 oops\nEND\n");
-    const fs::path output = m_dir / "out.cpp";
-    const fs::path messages = m_dir / "messages.txt";
+    const fs::path output = fs::path(m_folder.Path("out.cpp"));
+    const fs::path messages = fs::path(m_folder.Path("messages.txt"));
     const std::string command = std::string("\"") + PIXMORA_RC + "\" --entry Module --output \"" +
                                 output.string() + "\" \"" + script.string() + "\" 2> \"" + messages.string() +
                                 "\"";
@@ -217,9 +212,7 @@ TEST_F(RcCompiler, ToolReportsTheErrorAndWritesNothing) {
     ASSERT_NE(status, -1);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_FALSE(fs::exists(output));
-    std::ifstream in(messages);
-    std::string line;
-    std::getline(in, line);
+    const std::string line = ReadBytes(messages.string());
     EXPECT_NE(line.find("broken.rc:4: expected the string's quoted text, found 'oops'"), std::string::npos)
         << line;
 }
