@@ -23,7 +23,8 @@ bool EqualsNoCase(const std::string& a, const char* b) {
     return i == a.size() && b[i] == '\0';
 }
 
-// Every control and the dialog itself is a visible child or popup; these come with each kind.
+// Every control is a visible child window; a dialog without a STYLE is a bordered popup with a
+// system menu.
 constexpr DWORD kControlBase = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kDefaultDialogStyle = WS_POPUP | WS_BORDER | WS_SYSMENU;
 

@@ -16,7 +16,8 @@ struct ResourceModule;
 using HINSTANCE = const ResourceModule*;
 
 // Copies string `uID` into the buffer, cut to cchBufferMax - 1 characters and terminated. Returns
-// the characters copied; 0, with an empty buffer, when there is no such string.
+// the characters copied; 0, with an empty buffer, when there is no such string. A buffer without
+// room for the terminator is left alone.
 int LoadString(HINSTANCE hInstance, UINT uID, LPTSTR lpBuffer, int cchBufferMax);
 // The whole text of string `uID`.
 std::optional<std::string_view> FindString(HINSTANCE hInstance, UINT uID);
