@@ -1,6 +1,8 @@
 // pixmora-cli: inspects and rewrites .BMP files with the viewer's own bitmap code.
 #include "dib/packed_dib.h"
 #include "platform/afx/exceptions.h"
+#include "platform/win32/version_flags.h"
+#include "res/resources.h"
 
 #include <cstdio>
 #include <cstring>
@@ -71,6 +73,18 @@ int Resave(char** args) {
     return kExitOk;
 }
 
+// The product version of the program's version block, as dotted numbers.
+std::string ProductVersion() {
+    const VersionInfo* version = LoadVersionInfo(PixmoraResourceHandle(), VS_VERSION_INFO);
+    if (version == nullptr)
+        return "unknown";
+    const VS_FIXEDFILEINFO& fixed = version->fixed;
+    return std::to_string(fixed.dwProductVersionMS >> 16) + "." +
+           std::to_string(fixed.dwProductVersionMS & 0xFFFF) + "." +
+           std::to_string(fixed.dwProductVersionLS >> 16) + "." +
+           std::to_string(fixed.dwProductVersionLS & 0xFFFF);
+}
+
 struct Command {
     const char* name;
     int argumentCount;
@@ -91,7 +105,7 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("pixmora-cli %s\n", PIXMORA_VERSION);
+        std::printf("pixmora-cli %s\n", ProductVersion().c_str());
         return kExitOk;
     }
     for (const Command& command : kCommands) {
