@@ -1,0 +1,48 @@
+// Where the GDI's drawing lands, and the display it emulates. Memory device contexts draw into
+// surface bitmaps; a device (a window, a printer) is wrapped in a device context of its own and
+// either hands out a surface that the GDI draws into or takes each picture at its source resolution.
+#pragma once
+
+#include "platform/win32/gdi.h"
+#include "platform/win32/surface.h"
+
+#include <functional>
+#include <memory>
+
+class GdiDevice {
+public:
+    virtual ~GdiDevice() = default;
+
+    // GetDeviceCaps for this device.
+    virtual int GetCaps(int index) const = 0;
+    // The pixels that the GDI draws into itself, or NULL for a device that takes whole pictures.
+    virtual Surface* GetSurface() { return nullptr; }
+    // A device without a surface receives the visible part of each blit: the source pixels in 32-bit
+    // colour at their own resolution, the device rectangle they are to be scaled into (edges may lie
+    // outside the clip) and the clip rectangle, both in device pixels. Never called for a device
+    // with a surface.
+    virtual void DrawPicture(const RECT& rcDest, const RECT& rcClip, const Surface& picture) = 0;
+};
+
+// A device context for the device. Its drawable area is the surface, or HORZRES x VERTRES for a
+// device without one. DeleteDC releases the context's hold on the device.
+HDC CreateDeviceDC(std::shared_ptr<GdiDevice> device);
+
+// The capabilities of the emulated screen for a drawing area of width x height pixels: what memory
+// contexts report, and what a window device can answer.
+int GetScreenCaps(int index, int width, int height);
+
+// A bitmap that draws into the surface, for memory device contexts; the surface lives as long as
+// the bitmap or whoever else holds it.
+HBITMAP CreateSurfaceBitmap(std::shared_ptr<Surface> surface);
+
+// The screen the GDI emulates: true colour, or a 256-colour palette display with 20 static colours.
+// PIXMORA_PALETTE_DISPLAY=1 in the environment chooses the palette display at the first use.
+enum class DisplayKind { TrueColor, Palette };
+DisplayKind GetDisplayKind();
+// Switching resets the system palette to its static colours and forgets every realization.
+void SetDisplayKind(DisplayKind kind);
+
+// Called after a realization changed the system palette, with the device context that realized it,
+// so that the window layer can tell the windows (WM_PALETTECHANGED). One handler; empty for none.
+void SetSystemPaletteChangedHandler(std::function<void(HDC)> handler);

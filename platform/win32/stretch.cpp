@@ -1,0 +1,342 @@
+// The stretched blits: StretchDIBits from DIB bits in memory and StretchBlt from the bitmap of a
+// memory context. Both keep the nearest source pixel. Only the visible part of the destination is
+// touched, a row at a time; destination pixels whose source lies outside the picture are left alone.
+#include "platform/win32/gdi_objects.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+
+using namespace gdi;
+
+namespace {
+
+using Pixel = Surface::Pixel;
+constexpr Pixel kOpaque = 0xFF000000u;
+
+// 5-bit channel to 8 bits, rounded: round(i * 255 / 31).
+constexpr std::array<Pixel, 32> kExpand5 = [] {
+    std::array<Pixel, 32> table = {};
+    for (Pixel i = 0; i < 32; ++i)
+        table[i] = (i * 255 + 15) / 31;
+    return table;
+}();
+
+// A picture to read from. Rows are addressed top-down whatever their order in memory.
+struct Source {
+    int width = 0;
+    int height = 0;
+    int bitCount = 0;
+    int bytesPerLine = 0;
+    const BYTE* bits = nullptr;
+    bool bottomUp = true;
+    // Every possible index has a colour: black past the end of the picture's table.
+    std::array<Pixel, 256> colors;
+
+    Source() { colors.fill(kOpaque); }
+    const BYTE* Row(LONGLONG y) const {
+        const LONGLONG storage = bottomUp ? height - 1 - y : y;
+        return bits + static_cast<std::size_t>(storage) * static_cast<std::size_t>(bytesPerLine);
+    }
+};
+
+Pixel FromQuad(const RGBQUAD& q) {
+    return kOpaque | static_cast<Pixel>(q.rgbRed) << 16 | static_cast<Pixel>(q.rgbGreen) << 8 | q.rgbBlue;
+}
+
+template <int Bpp>
+Pixel Fetch(const BYTE* row, int x, const Pixel* colors) {
+    if constexpr (Bpp == 1) {
+        return colors[(row[x >> 3] >> (7 - (x & 7))) & 1];
+    } else if constexpr (Bpp == 4) {
+        return colors[(row[x >> 1] >> ((x & 1) != 0 ? 0 : 4)) & 0x0F];
+    } else if constexpr (Bpp == 8) {
+        return colors[row[x]];
+    } else if constexpr (Bpp == 16) {
+        const Pixel w = row[2 * x] | static_cast<Pixel>(row[2 * x + 1]) << 8;
+        return kOpaque | kExpand5[(w >> 10) & 31] << 16 | kExpand5[(w >> 5) & 31] << 8 | kExpand5[w & 31];
+    } else if constexpr (Bpp == 24) {
+        const BYTE* p = row + 3 * x;
+        return kOpaque | static_cast<Pixel>(p[2]) << 16 | static_cast<Pixel>(p[1]) << 8 | p[0];
+    } else {
+        Pixel v;
+        std::memcpy(&v, row + 4 * static_cast<std::size_t>(x), sizeof v);
+        return v | kOpaque;
+    }
+}
+
+// `count` pixels from column x0 on.
+template <int Bpp>
+void ReadRun(const BYTE* row, int x0, int count, const Pixel* colors, Pixel* out) {
+    for (int i = 0; i < count; ++i)
+        out[i] = Fetch<Bpp>(row, x0 + i, colors);
+}
+
+// One pixel from each of the columns xs.
+template <int Bpp>
+void ReadSampled(const BYTE* row, const int* xs, int count, const Pixel* colors, Pixel* out) {
+    for (int i = 0; i < count; ++i)
+        out[i] = Fetch<Bpp>(row, xs[i], colors);
+}
+
+struct RowReaders {
+    void (*run)(const BYTE*, int, int, const Pixel*, Pixel*);
+    void (*sampled)(const BYTE*, const int*, int, const Pixel*, Pixel*);
+};
+
+template <int Bpp>
+constexpr RowReaders kReaders = {ReadRun<Bpp>, ReadSampled<Bpp>};
+
+RowReaders ReadersFor(int bitCount) {
+    switch (bitCount) {
+    case 1:
+        return kReaders<1>;
+    case 4:
+        return kReaders<4>;
+    case 8:
+        return kReaders<8>;
+    case 16:
+        return kReaders<16>;
+    case 24:
+        return kReaders<24>;
+    default:
+        return kReaders<32>;
+    }
+}
+
+// One axis of a blit: a destination span in device pixels and the source span it shows, both with
+// positive extents; `mirror` when the two were given with opposite signs.
+struct Axis {
+    LONGLONG destStart = 0;
+    LONGLONG destExtent = 0;
+    LONGLONG srcStart = 0;
+    LONGLONG srcExtent = 0;
+    bool mirror = false;
+
+    Axis(LONGLONG dest, LONGLONG destSize, LONGLONG src, LONGLONG srcSize)
+        : destStart(destSize >= 0 ? dest : dest + destSize), destExtent(destSize >= 0 ? destSize : -destSize),
+          srcStart(srcSize >= 0 ? src : src + srcSize), srcExtent(srcSize >= 0 ? srcSize : -srcSize),
+          mirror((destSize < 0) != (srcSize < 0)) {}
+
+    bool IsEmpty() const { return destExtent == 0 || srcExtent == 0; }
+    // Both extents are below 2^31, so the product stays below 2^62.
+    LONGLONG SourceAt(LONGLONG d) const {
+        LONGLONG i = d - destStart;
+        if (mirror)
+            i = destExtent - 1 - i;
+        return srcStart + i * srcExtent / destExtent;
+    }
+};
+
+void DrawToSurface(Surface& target, const RECT& area, const Axis& ax, const Axis& ay, const Source& src) {
+    const LONGLONG x0 = std::max<LONGLONG>(ax.destStart, area.left);
+    const LONGLONG x1 = std::min<LONGLONG>(ax.destStart + ax.destExtent, area.right);
+    const LONGLONG y0 = std::max<LONGLONG>(ay.destStart, area.top);
+    const LONGLONG y1 = std::min<LONGLONG>(ay.destStart + ay.destExtent, area.bottom);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+
+    // The source column of each visible destination column. The mapping is monotonic, so the
+    // columns whose source lies inside the picture are one run.
+    std::vector<int> xs;
+    xs.reserve(static_cast<std::size_t>(x1 - x0));
+    LONGLONG first = -1;
+    for (LONGLONG d = x0; d < x1; ++d) {
+        const LONGLONG s = ax.SourceAt(d);
+        if (s >= 0 && s < src.width) {
+            if (first < 0)
+                first = d;
+            xs.push_back(static_cast<int>(s));
+        } else if (first >= 0) {
+            break;
+        }
+    }
+    if (first < 0)
+        return;
+    const int count = static_cast<int>(xs.size());
+    const bool oneToOne = !ax.mirror && ax.srcExtent == ax.destExtent;
+    const RowReaders readers = ReadersFor(src.bitCount);
+
+    LONGLONG lastSource = -1;
+    const Pixel* lastRow = nullptr;
+    for (LONGLONG d = y0; d < y1; ++d) {
+        const LONGLONG s = ay.SourceAt(d);
+        if (s < 0 || s >= src.height)
+            continue;
+        Pixel* out = target.Row(static_cast<int>(d)) + first;
+        if (s == lastSource)
+            std::memcpy(out, lastRow, static_cast<std::size_t>(count) * sizeof(Pixel));
+        else if (oneToOne)
+            readers.run(src.Row(s), xs[0], count, src.colors.data(), out);
+        else
+            readers.sampled(src.Row(s), xs.data(), count, src.colors.data(), out);
+        lastSource = s;
+        lastRow = out;
+    }
+}
+
+// The destination span that source [s0, s1) of the axis covers.
+void CoveredSpan(const Axis& a, LONGLONG s0, LONGLONG s1, LONG& d0, LONG& d1) {
+    LONGLONG from = s0 - a.srcStart;
+    LONGLONG to = s1 - a.srcStart;
+    if (a.mirror) {
+        const LONGLONG f = a.srcExtent - to;
+        to = a.srcExtent - from;
+        from = f;
+    }
+    auto clampLong = [](LONGLONG v) {
+        return static_cast<LONG>(std::clamp<LONGLONG>(v, -0x7FFFFFFF, 0x7FFFFFFF));
+    };
+    d0 = clampLong(a.destStart + from * a.destExtent / a.srcExtent);
+    d1 = clampLong(a.destStart + to * a.destExtent / a.srcExtent);
+}
+
+void DrawToDevice(GdiDevice& device, const RECT& area, const Axis& ax, const Axis& ay, const Source& src) {
+    const LONGLONG sx0 = std::max<LONGLONG>(ax.srcStart, 0);
+    const LONGLONG sx1 = std::min<LONGLONG>(ax.srcStart + ax.srcExtent, src.width);
+    const LONGLONG sy0 = std::max<LONGLONG>(ay.srcStart, 0);
+    const LONGLONG sy1 = std::min<LONGLONG>(ay.srcStart + ay.srcExtent, src.height);
+    if (sx0 >= sx1 || sy0 >= sy1 || area.left >= area.right || area.top >= area.bottom)
+        return;
+    RECT dest;
+    CoveredSpan(ax, sx0, sx1, dest.left, dest.right);
+    CoveredSpan(ay, sy0, sy1, dest.top, dest.bottom);
+    if (dest.right <= area.left || dest.left >= area.right || dest.bottom <= area.top ||
+        dest.top >= area.bottom)
+        return;
+
+    // The picture is handed on in the destination's orientation.
+    const int width = static_cast<int>(sx1 - sx0);
+    const int height = static_cast<int>(sy1 - sy0);
+    Surface picture(width, height);
+    const RowReaders readers = ReadersFor(src.bitCount);
+    for (int r = 0; r < height; ++r) {
+        const LONGLONG s = ay.mirror ? sy1 - 1 - r : sy0 + r;
+        Pixel* out = picture.Row(r);
+        readers.run(src.Row(s), static_cast<int>(sx0), width, src.colors.data(), out);
+        if (ax.mirror)
+            std::reverse(out, out + width);
+    }
+    device.DrawPicture(dest, area, picture);
+}
+
+// Draws into whatever the context draws into; FALSE when it has nothing to draw into.
+BOOL Draw(DeviceContext& dc, const Axis& ax, const Axis& ay, const Source& src) {
+    if (ax.IsEmpty() || ay.IsEmpty())
+        return TRUE;
+    const RECT area = DrawableArea(dc);
+    if (dc.device) {
+        if (Surface* surface = dc.device->GetSurface())
+            DrawToSurface(*surface, area, ax, ay, src);
+        else
+            DrawToDevice(*dc.device, area, ax, ay, src);
+        return TRUE;
+    }
+    const auto& bitmap = std::get<Bitmap>(dc.state.bitmap->value);
+    if (!bitmap.surface)
+        return FALSE;
+    DrawToSurface(*bitmap.surface, area, ax, ay, src);
+    return TRUE;
+}
+
+bool IsDibDepth(int bitCount) {
+    return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
+           bitCount == 32;
+}
+
+// The colour count of a table that the header states, of which a picture of that depth can use at
+// most 2^depth.
+std::size_t UsableColors(const BITMAPINFOHEADER& h) {
+    if (h.biBitCount > 8)
+        return 0;
+    const std::size_t limit = std::size_t{1} << h.biBitCount;
+    return h.biClrUsed == 0 ? limit : std::min<std::size_t>(h.biClrUsed, limit);
+}
+
+} // namespace
+
+int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,
+                  int SrcWidth, int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage,
+                  DWORD rop) {
+    DeviceContext* dc = Find<DeviceContext>(hdc);
+    if (dc == nullptr || lpBits == nullptr || lpbmi == nullptr || rop != SRCCOPY ||
+        (iUsage != DIB_RGB_COLORS && iUsage != DIB_PAL_COLORS))
+        return 0;
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, &lpbmi->bmiHeader, sizeof h);
+    Source src;
+    if (h.biSize < sizeof h || h.biCompression != BI_RGB || !IsDibDepth(h.biBitCount) || h.biWidth <= 0 ||
+        h.biHeight <= 0 || !CheckedDibLine(h.biWidth, h.biHeight, h.biBitCount, src.bytesPerLine))
+        return 0;
+    src.width = h.biWidth;
+    src.height = h.biHeight;
+    src.bitCount = h.biBitCount;
+    src.bits = static_cast<const BYTE*>(lpBits);
+    const BYTE* table = reinterpret_cast<const BYTE*>(lpbmi) + h.biSize;
+    const std::size_t n = UsableColors(h);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (iUsage == DIB_RGB_COLORS) {
+            RGBQUAD q;
+            std::memcpy(&q, table + 4 * i, sizeof q);
+            src.colors[i] = FromQuad(q);
+        } else {
+            WORD index;
+            std::memcpy(&index, table + 2 * i, sizeof index);
+            src.colors[i] = FromQuad(ResolvePaletteIndex(dc->state, index));
+        }
+    }
+
+    // The source rectangle counts its rows from the bottom line; the rows are read top-down.
+    const POINT o = dc->state.origin;
+    const Axis ax(static_cast<LONGLONG>(xDest) + o.x, DestWidth, xSrc, SrcWidth);
+    const Axis ay(static_cast<LONGLONG>(yDest) + o.y, DestHeight,
+                  static_cast<LONGLONG>(src.height) - ySrc - SrcHeight, SrcHeight);
+    try {
+        if (!Draw(*dc, ax, ay, src))
+            return 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return SrcHeight >= 0 ? SrcHeight : -SrcHeight;
+}
+
+BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
+                int wSrc, int hSrc, DWORD rop) {
+    DeviceContext* dest = Find<DeviceContext>(hdcDest);
+    const DeviceContext* from = Find<DeviceContext>(hdcSrc);
+    if (dest == nullptr || from == nullptr || from->device || rop != SRCCOPY)
+        return FALSE;
+    const auto& bitmap = std::get<Bitmap>(from->state.bitmap->value);
+    Source src;
+    if (bitmap.section) {
+        const Section& section = *bitmap.section;
+        src.width = section.header.biWidth;
+        src.height = section.header.biHeight;
+        src.bitCount = section.header.biBitCount;
+        src.bytesPerLine = section.bytesPerLine;
+        src.bits = section.memory->Data();
+        const std::size_t n = std::min(UsableColors(section.header), section.colors.size());
+        for (std::size_t i = 0; i < n; ++i)
+            src.colors[i] = FromQuad(section.colors[i]);
+    } else if (bitmap.surface && bitmap.surface->Height() > 0) {
+        src.width = bitmap.surface->Width();
+        src.height = bitmap.surface->Height();
+        src.bitCount = 32;
+        src.bytesPerLine = src.width * 4;
+        src.bits = reinterpret_cast<const BYTE*>(bitmap.surface->Row(0));
+        src.bottomUp = false;
+    } else {
+        return FALSE;
+    }
+
+    const POINT od = dest->state.origin;
+    const POINT os = from->state.origin;
+    const Axis ax(static_cast<LONGLONG>(xDest) + od.x, wDest, static_cast<LONGLONG>(xSrc) + os.x, wSrc);
+    const Axis ay(static_cast<LONGLONG>(yDest) + od.y, hDest, static_cast<LONGLONG>(ySrc) + os.y, hSrc);
+    try {
+        return Draw(*dest, ax, ay, src);
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+}
