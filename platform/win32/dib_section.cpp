@@ -63,7 +63,8 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppv
         section->colors.resize(static_cast<std::size_t>(numColors));
         const BYTE* table = reinterpret_cast<const BYTE*>(pbmi) + header.biSize;
         if (usage == DIB_RGB_COLORS) {
-            std::memcpy(section->colors.data(), table, section->colors.size() * sizeof(RGBQUAD));
+            if (!section->colors.empty())
+                std::memcpy(section->colors.data(), table, section->colors.size() * sizeof(RGBQUAD));
         } else {
             for (std::size_t i = 0; i < section->colors.size(); ++i) {
                 WORD index;

@@ -38,7 +38,8 @@ HPALETTE MakePalette(const std::vector<PALETTEENTRY>& entries) {
     auto* pal = reinterpret_cast<LOGPALETTE*>(block.data());
     pal->palVersion = 0x300;
     pal->palNumEntries = static_cast<WORD>(entries.size());
-    std::memcpy(block.data() + 4, entries.data(), 4 * entries.size());
+    if (!entries.empty())
+        std::memcpy(block.data() + 4, entries.data(), 4 * entries.size());
     return CreatePalette(pal);
 }
 
