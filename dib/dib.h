@@ -9,6 +9,9 @@
 #include "platform/afx/object.h"
 #include "platform/win32/types.h"
 
+class CDC;
+class CPalette;
+
 using CRgbQuadArray = CArray<RGBQUAD, const RGBQUAD&>;
 using CRowArray = CArray<BYTE*, BYTE*>;
 
@@ -43,6 +46,16 @@ public:
     // Makes this DIB a copy of the source. An empty source, or the DIB itself, is refused and
     // changes nothing.
     void CopyFrom(const CDib& source);
+
+    // A logical palette from the colour table into pPalette, which loses any palette it held; FALSE
+    // for a DIB without colours.
+    BOOL CreatePalette(CPalette* pPalette);
+    // The header and the colour information that StretchDIBits takes, for DIB_RGB_COLORS or
+    // DIB_PAL_COLORS; any other mode leaves info as it was.
+    void BuildBitmapInfo(int nColorUse, CByteArray& info) const;
+    // Copies rcSrc (y downward from the top line) into rcDest, stretched; both rectangles are
+    // normalised first, so reversed edges do not mirror.
+    void Draw(CDC* pDC, CRect rcDest, CRect rcSrc, int nColorUse, DWORD dwRop);
 
     // .BMP files. FALSE with the reason in errorText; Read may also succeed with a warning there.
     BOOL Read(LPCTSTR fileName, CString& errorText);

@@ -12,6 +12,10 @@ DECLARE_HANDLE(HPALETTE);
 // Any GDI object; every object handle converts to it.
 using HGDIOBJ = void*;
 
+using LPRECT = RECT*;
+using LPCRECT = const RECT*;
+using LPPOINT = POINT*;
+
 struct PALETTEENTRY {
     BYTE peRed;
     BYTE peGreen;

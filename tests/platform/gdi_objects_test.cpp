@@ -1,7 +1,7 @@
 // Handles, DIB sections and the state of device contexts.
 #include "platform/win32/gdi.h"
 #include "platform/win32/gdi_device.h"
-#include "test_pictures.h"
+#include "tests/platform/test_pictures.h"
 
 #include <gtest/gtest.h>
 
