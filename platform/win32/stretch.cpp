@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -71,6 +72,65 @@ template <int Bpp>
 void ReadRun(const BYTE* row, int x0, int count, const Pixel* colors, Pixel* out) {
     for (int i = 0; i < count; ++i)
         out[i] = Fetch<Bpp>(row, x0 + i, colors);
+}
+
+// One-to-one runs are the blits of a scrolled view: loops of their own, four pixels a step, which the
+// compiler turns into vector code.
+template <>
+void ReadRun<32>(const BYTE* row, int x0, int count, const Pixel*, Pixel* out) {
+    // The fourth byte of a 32-bit DIB pixel is not alpha.
+    const BYTE* src = row + 4 * static_cast<std::size_t>(x0);
+    int i = 0;
+    for (; i + 4 <= count; i += 4, src += 16) {
+        Pixel v[4];
+        std::memcpy(v, src, sizeof v);
+        out[i] = v[0] | kOpaque;
+        out[i + 1] = v[1] | kOpaque;
+        out[i + 2] = v[2] | kOpaque;
+        out[i + 3] = v[3] | kOpaque;
+    }
+    for (; i < count; ++i, src += 4) {
+        Pixel v;
+        std::memcpy(&v, src, sizeof v);
+        out[i] = v | kOpaque;
+    }
+}
+
+template <>
+void ReadRun<8>(const BYTE* row, int x0, int count, const Pixel* colors, Pixel* out) {
+    const BYTE* src = row + x0;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        std::uint32_t v;
+        std::memcpy(&v, src + i, sizeof v);
+        out[i] = colors[v & 0xFF];
+        out[i + 1] = colors[(v >> 8) & 0xFF];
+        out[i + 2] = colors[(v >> 16) & 0xFF];
+        out[i + 3] = colors[v >> 24];
+    }
+    for (; i < count; ++i)
+        out[i] = colors[src[i]];
+}
+
+template <>
+void ReadRun<24>(const BYTE* row, int x0, int count, const Pixel*, Pixel* out) {
+    const BYTE* src = row + 3 * static_cast<std::size_t>(x0);
+    constexpr std::uint64_t kPairOpaque = 0xFF000000FF000000u;
+    constexpr std::uint64_t kLow = 0xFFFFFF;
+    constexpr std::uint64_t kHigh = kLow << 32;
+    int i = 0;
+    // Two pixels from each eight bytes read; the second read of a step ends in the pixel after the
+    // four, so it never reaches past the row.
+    for (; i + 5 <= count; i += 4, src += 12) {
+        std::uint64_t v[2];
+        std::memcpy(&v[0], src, 8);
+        std::memcpy(&v[1], src + 6, 8);
+        const std::uint64_t pairs[2] = {(v[0] & kLow) | ((v[0] << 8) & kHigh) | kPairOpaque,
+                                        (v[1] & kLow) | ((v[1] << 8) & kHigh) | kPairOpaque};
+        std::memcpy(out + i, pairs, sizeof pairs);
+    }
+    for (; i < count; ++i, src += 3)
+        out[i] = kOpaque | static_cast<Pixel>(src[2]) << 16 | static_cast<Pixel>(src[1]) << 8 | src[0];
 }
 
 // One pixel from each of the columns xs.
