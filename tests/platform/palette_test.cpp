@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -95,6 +96,23 @@ TEST(Palette, CreateKeepsTheEntriesAndRefusesOddSizes) {
     EXPECT_EQ(MakePalette({}), nullptr);
     EXPECT_EQ(MakePalette(std::vector<PALETTEENTRY>(1025)), nullptr);
     EXPECT_EQ(CreatePalette(nullptr), nullptr);
+}
+
+TEST(Palette, TheEnvironmentChoosesTheDisplayAtFirstUse) {
+    // Each statement runs in a fresh copy of this program, before anything asked for the display.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("PIXMORA_PALETTE_DISPLAY", "1", 1);
+            std::exit(GetDisplayKind() == DisplayKind::Palette ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            unsetenv("PIXMORA_PALETTE_DISPLAY");
+            std::exit(GetDisplayKind() == DisplayKind::TrueColor ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(Palette, TrueColourRealizesNothing) {
