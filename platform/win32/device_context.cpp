@@ -32,6 +32,11 @@ bool HeldByOtherContext(const ObjectRef& bitmap, const DeviceContext* self) {
     return false;
 }
 
+// Coordinates moved by an origin, kept within 32 bits.
+LONG Saturate(LONGLONG v) {
+    return static_cast<LONG>(std::clamp<LONGLONG>(v, -0x7FFFFFFFLL, 0x7FFFFFFFLL));
+}
+
 int RegionKind(const RECT& r) {
     return r.right > r.left && r.bottom > r.top ? SIMPLEREGION : NULLREGION;
 }
@@ -106,7 +111,10 @@ int GetClipBox(HDC hdc, RECT* lprect) {
         return kind;
     }
     const POINT o = dc->state.origin;
-    *lprect = RECT{area.left - o.x, area.top - o.y, area.right - o.x, area.bottom - o.y};
+    *lprect = RECT{Saturate(static_cast<LONGLONG>(area.left) - o.x),
+                   Saturate(static_cast<LONGLONG>(area.top) - o.y),
+                   Saturate(static_cast<LONGLONG>(area.right) - o.x),
+                   Saturate(static_cast<LONGLONG>(area.bottom) - o.y)};
     return kind;
 }
 
@@ -116,11 +124,10 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
         return ERROR;
     DcState& s = dc->state;
     // In device coordinates, saturated so that a far-off rectangle only clips everything away.
-    auto toDevice = [](LONGLONG v, LONG offset) {
-        return static_cast<LONG>(std::clamp<LONGLONG>(v + offset, -0x7FFFFFFFLL, 0x7FFFFFFFLL));
-    };
-    const RECT r = {toDevice(left, s.origin.x), toDevice(top, s.origin.y), toDevice(right, s.origin.x),
-                    toDevice(bottom, s.origin.y)};
+    const RECT r = {Saturate(static_cast<LONGLONG>(left) + s.origin.x),
+                    Saturate(static_cast<LONGLONG>(top) + s.origin.y),
+                    Saturate(static_cast<LONGLONG>(right) + s.origin.x),
+                    Saturate(static_cast<LONGLONG>(bottom) + s.origin.y)};
     if (s.clipped) {
         s.clip = RECT{std::max(s.clip.left, r.left), std::max(s.clip.top, r.top),
                       std::min(s.clip.right, r.right), std::min(s.clip.bottom, r.bottom)};

@@ -100,7 +100,8 @@ constexpr int NULLREGION = 1;
 constexpr int SIMPLEREGION = 2;
 
 // Device contexts. A memory context starts with a 1 x 1 placeholder bitmap and the default palette
-// selected, the default stretch mode BLACKONWHITE, origin (0, 0) and no clip.
+// selected, the default stretch mode BLACKONWHITE, origin (0, 0) and no clip. It draws into a
+// surface bitmap (gdi_device.h); with a DIB section selected it is a source of blits only.
 HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
 // Selects a bitmap into a memory context and returns the one selected before; NULL on failure (not a

@@ -37,7 +37,9 @@ int GetScreenCaps(int index, int width, int height);
 HBITMAP CreateSurfaceBitmap(std::shared_ptr<Surface> surface);
 
 // The screen the GDI emulates: true colour, or a 256-colour palette display with 20 static colours.
-// PIXMORA_PALETTE_DISPLAY=1 in the environment chooses the palette display at the first use.
+// PIXMORA_PALETTE_DISPLAY=1 in the environment chooses the palette display at the first use. The
+// palette display keeps the system palette, realizes logical palettes into it and reports its
+// changes; surfaces keep true colour on either display.
 enum class DisplayKind { TrueColor, Palette };
 DisplayKind GetDisplayKind();
 // Switching resets the system palette to its static colours and forgets every realization.

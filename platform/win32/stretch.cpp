@@ -358,7 +358,8 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, 
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    return SrcHeight >= 0 ? SrcHeight : -SrcHeight;
+    const LONGLONG lines = SrcHeight >= 0 ? SrcHeight : -static_cast<LONGLONG>(SrcHeight);
+    return static_cast<int>(std::min<LONGLONG>(lines, 0x7FFFFFFF));
 }
 
 BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -299,6 +300,18 @@ TEST(DeviceContext, ClipBoxFollowsTargetClipAndOrigin) {
     EXPECT_EQ(GetClipBox(target.dc, &box), SIMPLEREGION);
     EXPECT_EQ(box.right - box.left, 100);
     EXPECT_EQ(GetClipBox(target.dc, nullptr), ERROR);
+
+    // Far-off origins and rectangles saturate instead of overflowing.
+    SetViewportOrgEx(target.dc, INT_MIN, INT_MIN, nullptr);
+    EXPECT_EQ(GetClipBox(target.dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.left, 0x7FFFFFFF);
+    EXPECT_EQ(IntersectClipRect(target.dc, INT_MAX - 1, INT_MAX - 1, INT_MAX, INT_MAX), NULLREGION);
+    SetViewportOrgEx(target.dc, INT_MAX, INT_MAX, nullptr);
+    EXPECT_EQ(IntersectClipRect(target.dc, INT_MAX - 1, INT_MAX - 1, INT_MAX, INT_MAX), NULLREGION);
+    const TestDib dib = MakeDib(8, 2, 2);
+    StretchDIBits(target.dc, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MAX, INT_MIN, INT_MIN, INT_MIN,
+                  dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(target.At(0, 0), kBackground);
 }
 
 TEST(DeviceContext, StretchModes) {
