@@ -89,7 +89,7 @@ void CSectionDib::Create(int width, int height, int bitCount, int colorsUsed) {
         AfxThrowMemoryException();
     m_pBits = static_cast<BYTE*>(bits);
 
-    DIBSECTION ds;
+    DIBSECTION ds = {};
     ::GetObject(m_hBitmap, sizeof ds, &ds);
     m_header = ds.dsBmih;
     m_pHeader = &m_header;
