@@ -232,17 +232,20 @@ TEST(Draw, SourceRectangleCountsFromTheTopAndReversedRectanglesDoNotMirror) {
 }
 
 TEST(Draw, StretchesAndDrawsPaletteIndicesThroughTheSelectedPalette) {
-    const TestDib picture = MakeDib(4, 3, 2);
-    ForBothStorages([&picture](CDib& dib) {
-        Fill(dib, picture);
-        FrameworkTarget t(6, 4);
-        CPalette palette;
-        ASSERT_TRUE(dib.CreatePalette(&palette));
-        t.dc.SelectPalette(&palette, TRUE);
-        dib.Draw(&t.dc, CRect(0, 0, 6, 4), dib.GetRect(), DIB_PAL_COLORS, SRCCOPY);
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 6; ++x)
-                ASSERT_EQ(t.At(x, y), picture.Expected(x / 2, y / 2)) << x << ", " << y;
-        t.dc.DeleteDC();
-    });
+    for (int depth : {1, 4, 8}) {
+        SCOPED_TRACE(depth);
+        const TestDib picture = MakeDib(depth, 3, 2);
+        ForBothStorages([&picture](CDib& dib) {
+            Fill(dib, picture);
+            FrameworkTarget t(6, 4);
+            CPalette palette;
+            ASSERT_TRUE(dib.CreatePalette(&palette));
+            t.dc.SelectPalette(&palette, TRUE);
+            dib.Draw(&t.dc, CRect(0, 0, 6, 4), dib.GetRect(), DIB_PAL_COLORS, SRCCOPY);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 6; ++x)
+                    ASSERT_EQ(t.At(x, y), picture.Expected(x / 2, y / 2)) << x << ", " << y;
+            t.dc.DeleteDC();
+        });
+    }
 }
