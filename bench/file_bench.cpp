@@ -21,7 +21,8 @@ class BenchFiles {
 public:
     BenchFiles() {
         const char* folder = std::getenv("PIXMORA_BENCH_DIR");
-        m_folder = std::filesystem::path(folder != nullptr ? folder : std::filesystem::temp_directory_path().c_str()) /
+        m_folder = std::filesystem::path(folder != nullptr ? folder
+                                                           : std::filesystem::temp_directory_path().c_str()) /
                    ("pixmora-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(m_folder);
         m_picture.Create(kSide, kSide, 24, 0);

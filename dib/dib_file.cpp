@@ -18,6 +18,41 @@ void TakeFileError(CFileException* e, CString& errorText) {
     e->Delete();
 }
 
+// Refuses, with a text that names the cause, a width, height or bit count whose storage no DIB can
+// have: negative dimensions, too many rows, a scan line or pixel data too large for 32-bit sizes.
+BOOL CheckGeometry(const BITMAPINFOHEADER& header, CString& errorText) {
+    const long width = header.biWidth;
+    const long height = header.biHeight;
+    const unsigned bitCount = header.biBitCount;
+    if (width < 0) {
+        errorText.Format("Can not read a bitmap of negative width (%ld pixels)", width);
+        return FALSE;
+    }
+    if (height < 0) {
+        errorText.Format("Can not read top-down bitmaps (the height is %ld pixels)", height);
+        return FALSE;
+    }
+    if (height > kMaxDibHeight) {
+        errorText.Format("Can not read a bitmap of %ld rows: at most %lld rows are supported", height,
+                         static_cast<long long>(kMaxDibHeight));
+        return FALSE;
+    }
+    if (static_cast<LONGLONG>(width) * bitCount + 31 > kMaxDibBytes) {
+        errorText.Format("Can not read a bitmap %ld pixels wide at %u bits per pixel: a scan line would "
+                         "exceed 256 MB",
+                         width, bitCount);
+        return FALSE;
+    }
+    DibLayout layout;
+    if (!CalcDibLayout(width, height, bitCount, 0, sizeof header, layout)) {
+        errorText.Format("Can not read a bitmap of %ld x %ld pixels at %u bits per pixel: its pixel data "
+                         "would exceed 2 GB",
+                         width, height, bitCount);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 } // namespace
 
 BOOL CDib::Read(LPCTSTR fileName, CString& errorText) {
@@ -49,39 +84,25 @@ BOOL CDib::Read(LPCTSTR fileName, CString& errorText) {
         if (header.biClrUsed == 0 && header.biBitCount <= 8)
             header.biClrUsed = 1u << header.biBitCount;
 
-        // Everything the header promises is checked before anything is allocated or read, so a
-        // small file can never claim a large amount of memory.
-        if (header.biWidth < 0) {
-            errorText.Format("Can not read a bitmap of negative width (%ld pixels)",
-                             static_cast<long>(header.biWidth));
+        // What the header promises is checked before anything is allocated or read, so that a small
+        // file never claims much memory: the geometry first, as storage would refuse it, then the
+        // colour table against what is left of the file, then the size of the whole.
+        if (!CheckGeometry(header, errorText))
             return FALSE;
-        }
-        if (header.biHeight < 0) {
-            errorText.Format("Can not read top-down bitmaps (the height is %ld pixels)",
-                             static_cast<long>(header.biHeight));
-            return FALSE;
-        }
-        const ULONGLONG remaining = file.GetLength() - file.GetPosition();
-        if (4ULL * header.biClrUsed > remaining) {
+        if (4ULL * header.biClrUsed > file.GetLength() - file.GetPosition()) {
             if (IsValid())
                 Destroy();
             errorText = "Can not read image palette";
-            return FALSE;
-        }
-        if (header.biHeight > kMaxDibHeight) {
-            errorText.Format("Can not read a bitmap of %ld rows: at most %lld rows are supported",
-                             static_cast<long>(header.biHeight), static_cast<long long>(kMaxDibHeight));
             return FALSE;
         }
         DibLayout layout;
         if (!CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, header.biClrUsed,
                            sizeof header, layout)) {
             errorText.Format(
-                "Can not read a bitmap of %ld x %ld pixels at %u bits per pixel%s: it needs more "
-                "than 2 GB",
+                "Can not read a bitmap of %ld x %ld pixels at %u bits per pixel with %lu colors: "
+                "its pixel data and color table would exceed 2 GB",
                 static_cast<long>(header.biWidth), static_cast<long>(header.biHeight),
-                static_cast<unsigned>(header.biBitCount),
-                header.biBitCount > 8 && header.biClrUsed != 0 ? " with a color table" : "");
+                static_cast<unsigned>(header.biBitCount), static_cast<unsigned long>(header.biClrUsed));
             return FALSE;
         }
 

@@ -1,6 +1,7 @@
 // Hands arbitrary bytes to CPackedDib::Attach as a packed-DIB block, as a foreign clipboard block
 // arrives, and copies out what it accepted.
 #include "dib/packed_dib.h"
+#include "fuzz/promised_size.h"
 #include "platform/afx/exceptions.h"
 
 #include <cstddef>
@@ -8,13 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-constexpr int kMaxCopiedImage = 16 * 1024 * 1024;
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (PromisesHugePicture(data, size))
+        return 0;
     HGLOBAL hMem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
     if (hMem == NULL)
         return 0;
@@ -29,10 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (foreign.IsValid()) {
             if (foreign.GetHandle() != hMem)
                 std::abort();
-            if (static_cast<long long>(foreign.GetBytesPerLine()) * foreign.GetHeight() <= kMaxCopiedImage) {
-                CPackedDib copy;
-                copy.CopyFrom(foreign);
-            }
+            CPackedDib copy;
+            copy.CopyFrom(foreign);
             foreign.Detach();
         }
     } catch (CMemoryException* e) {

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the .BMP reader as a file, then copies and saves what it accepted.
 #include "dib/packed_dib.h"
+#include "fuzz/promised_size.h"
 #include "platform/afx/exceptions.h"
 
 #include <sys/mman.h>
@@ -11,10 +12,6 @@
 
 namespace {
 
-// Pictures larger than this are read (their pages stay untouched) but not copied or saved, which
-// would only spend the fuzzer's time writing zeros.
-constexpr int kMaxCopiedImage = 16 * 1024 * 1024;
-
 int InputFile() {
     static const int fd = memfd_create("bmp", 0);
     return fd;
@@ -23,6 +20,9 @@ int InputFile() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size >= sizeof(BITMAPFILEHEADER) &&
+        PromisesHugePicture(data + sizeof(BITMAPFILEHEADER), size - sizeof(BITMAPFILEHEADER)))
+        return 0;
     const int fd = InputFile();
     if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
         return 0;
@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CPackedDib dib;
     CString errorText;
     try {
-        if (!dib.Read(path.c_str(), errorText) ||
-            static_cast<int>(dib.m_pHeader->biSizeImage) > kMaxCopiedImage)
+        if (!dib.Read(path.c_str(), errorText))
             return 0;
         CPackedDib copy;
         copy.CopyFrom(dib);

@@ -157,8 +157,8 @@ CFile::CFile(LPCTSTR lpszFileName, UINT nOpenFlags) : m_strFileName(lpszFileName
     }
     if ((nOpenFlags & modeCreate) != 0)
         flags |= O_CREAT | O_TRUNC;
-    // shareDenyWrite has no counterpart here: the system has no mandatory locks. Saving never
-    // rewrites a file in place, so a reader still sees the file it opened complete.
+    // shareDenyWrite has no counterpart here: the system has no mandatory locks. A save that
+    // replaces the file by rename leaves a reader the file it opened, complete.
     // A pipe opened for reading would wait for a writer; opened without waiting, it simply reads
     // as empty when there is none. Later reads and writes wait as usual.
     const bool reading = (nOpenFlags & 3) == modeRead;

@@ -5,9 +5,10 @@
 
 namespace {
 
-// A function-local list, so registration works whatever order the static initialisers run in.
+// A function-local list, so registration works whatever order the static initialisers run in, and
+// never destroyed, so that it outlives every static object that might look a class up.
 std::vector<const CRuntimeClass*>& Registry() {
-    static std::vector<const CRuntimeClass*> classes;
+    static std::vector<const CRuntimeClass*>& classes = *new std::vector<const CRuntimeClass*>;
     return classes;
 }
 
@@ -15,6 +16,8 @@ std::vector<const CRuntimeClass*>& Registry() {
 
 const CRuntimeClass CObject::classCObject = {"CObject", sizeof(CObject), 0xFFFF, nullptr, nullptr};
 static const AFX_CLASSINIT afxClassInit_CObject(RUNTIME_CLASS(CObject));
+
+void CObject::Serialize(CArchive& /*ar*/) {}
 
 const CRuntimeClass* CObject::GetRuntimeClass() const {
     return RUNTIME_CLASS(CObject);

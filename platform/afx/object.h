@@ -4,6 +4,7 @@
 
 #include "platform/win32/types.h"
 
+class CArchive;
 class CObject;
 
 struct CRuntimeClass {
@@ -30,6 +31,9 @@ public:
     static const CRuntimeClass classCObject;
     virtual const CRuntimeClass* GetRuntimeClass() const;
     virtual ~CObject() = default;
+    // Objects are stored by their own code (none of them goes through an archive); the slot is
+    // here for classes that override it.
+    virtual void Serialize(CArchive& ar);
 
     BOOL IsKindOf(const CRuntimeClass* pClass) const;
 

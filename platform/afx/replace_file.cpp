@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <system_error>
@@ -32,7 +33,7 @@ std::string FollowLinks(const std::string& path) {
             current = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + link;
         }
     }
-    return current; // a loop of links: opening it reports the error
+    return current; // a loop of links, which the caller reports
 }
 
 std::string FolderOf(const std::string& path) {
@@ -47,19 +48,32 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The permissions a newly created file gets, as open(2) would give it.
-mode_t CreationMode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-int OpenInPlace(const std::string& path) {
-    int fd;
-    do {
-        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+// Makes a new, hidden file beside the target under a name that nobody uses, with the permissions
+// that open(2) gives new files (the umask and the folder's default ACL applied).
+int CreateBeside(const std::string& target, std::string& name) {
+    static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static unsigned long long counter = 0;
+    // Short enough for the file system's name limit.
+    const std::string stem = FolderOf(target) + "/." + NameOf(target).substr(0, 200) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned long long seed =
+            (static_cast<unsigned long long>(getpid()) << 32) ^ ++counter ^
+            static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+        std::string suffix;
+        for (int i = 0; i < 8; ++i) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            suffix += kDigits[(seed >> 33) % (sizeof kDigits - 1)];
+        }
+        name = stem + suffix;
+        int fd;
+        do {
+            fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 } // namespace
@@ -67,7 +81,14 @@ int OpenInPlace(const std::string& path) {
 CReplaceFile::CReplaceFile(LPCTSTR lpszFileName)
     : CFile(-1, lpszFileName), m_target(FollowLinks(lpszFileName)) {
     struct stat st;
-    const bool exists = stat(m_target.c_str(), &st) == 0;
+    bool exists = true;
+    if (stat(m_target.c_str(), &st) != 0) {
+        // Only a file that is not there yet is made anew; a loop of links or a folder that may not
+        // be searched is reported as it is.
+        if (errno != ENOENT)
+            ThrowOsError(errno);
+        exists = false;
+    }
     if (exists && S_ISDIR(st.st_mode))
         ThrowOsError(EISDIR);
     // Replacing by rename needs only the folder's permission; the file's own still decides.
@@ -75,42 +96,49 @@ CReplaceFile::CReplaceFile(LPCTSTR lpszFileName)
         ThrowOsError(errno);
     if (exists && !S_ISREG(st.st_mode)) {
         // A device or a pipe is written as it is: renaming over it would replace the node itself.
-        m_hFile = OpenInPlace(m_target);
-        if (m_hFile < 0)
-            ThrowOsError(errno);
+        WriteInPlace();
         return;
     }
 
-    // Hidden, beside the target, and short enough for the file system's name limit.
-    std::string pattern = FolderOf(m_target) + "/." + NameOf(m_target).substr(0, 200) + ".XXXXXX";
-    m_hFile = mkostemp(pattern.data(), O_CLOEXEC);
+    std::string name;
+    m_hFile = CreateBeside(m_target, name);
     if (m_hFile < 0) {
-        int error = errno;
+        const int error = errno;
         // A folder that we may not add to, holding a file that we may write: only writing in place
         // can save it, as it always could.
         if (exists && (error == EACCES || error == EPERM)) {
-            m_hFile = OpenInPlace(m_target);
-            if (m_hFile >= 0)
-                return;
-            error = errno;
+            WriteInPlace();
+            return;
         }
         // Here a missing name is a missing folder: the file itself is being made.
         if (error == ENOENT)
             AfxThrowFileException(CFileException::badPath, error, m_strFileName);
         ThrowOsError(error);
     }
-    m_temporary = pattern;
+    m_temporary = name;
+    if (!exists)
+        return;
 
-    const mode_t mode = exists ? (st.st_mode & 07777) : CreationMode();
-    if (exists && fchown(m_hFile, st.st_uid, st.st_gid) != 0) {
-        // Only the owner's own group or a privileged user can hand the file on; otherwise the new
-        // file belongs to whoever saves it, as a newly created file would.
+    // The new file must belong to whoever owned the old one. Where it cannot (a file of another
+    // user, or of a group that we are not in), the old file is written in place as it always was.
+    if (fchown(m_hFile, st.st_uid, st.st_gid) != 0) {
+        Discard();
+        WriteInPlace();
+        return;
     }
-    if (fchmod(m_hFile, mode) != 0) {
-        int error = errno;
+    if (fchmod(m_hFile, st.st_mode & 07777) != 0) {
+        const int error = errno;
         Discard();
         ThrowOsError(error);
     }
+}
+
+void CReplaceFile::WriteInPlace() {
+    do {
+        m_hFile = open(m_target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (m_hFile < 0 && errno == EINTR);
+    if (m_hFile < 0)
+        ThrowOsError(errno);
 }
 
 CReplaceFile::~CReplaceFile() {

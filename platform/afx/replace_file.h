@@ -1,6 +1,8 @@
 // A file written in full before it takes the place of the old one: the bytes go to a new file in
 // the same folder, and Commit flushes it to the disk and renames it over the target. Until then the
-// old file is untouched; a file that is never committed is removed again.
+// old file is untouched; a file that is never committed is removed again. A target that cannot be
+// replaced so (a device or a pipe, a file whose owner and group the new file could not keep, a file
+// in a folder that may not be added to) is written in place instead.
 #pragma once
 
 #include "platform/afx/cfile.h"
@@ -17,6 +19,7 @@ public:
     void Commit();
 
 private:
+    void WriteInPlace();
     void Discard();
 
     std::string m_target;    // the file to replace, symbolic links followed

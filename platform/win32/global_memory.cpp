@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 namespace {
@@ -66,8 +67,9 @@ private:
     UINT_PTR m_next = 0x1001;
 };
 
+// Never destroyed: blocks may be freed by the destructors of other static objects at exit.
 BlockTable& Table() {
-    static BlockTable table;
+    static BlockTable& table = *new BlockTable;
     return table;
 }
 
@@ -95,7 +97,12 @@ HGLOBAL GlobalAlloc(UINT /*uFlags*/, SIZE_T dwBytes) {
         if (block.address == nullptr)
             return NULL;
     }
-    return Table().Add(block);
+    try {
+        return Table().Add(block);
+    } catch (const std::bad_alloc&) {
+        Release(block);
+        return NULL;
+    }
 }
 
 LPVOID GlobalLock(HGLOBAL hMem) {

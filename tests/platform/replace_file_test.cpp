@@ -103,6 +103,61 @@ TEST(CReplaceFile, RefusesAFileThatMayNotBeWritten) {
     EXPECT_EQ(folder.Names(), Names{"picture.bmp"});
 }
 
+TEST(CReplaceFile, RefusesALoopOfLinks) {
+    ScratchFolder folder;
+    ASSERT_EQ(symlink("b", folder.Path("a").c_str()), 0);
+    ASSERT_EQ(symlink("a", folder.Path("b").c_str()), 0);
+    bool raised = false;
+    try {
+        WriteReplacing(folder.Path("a"), "new", true);
+    } catch (CFileException* e) {
+        raised = true;
+        EXPECT_EQ(e->m_cause, CFileException::badPath);
+        e->Delete();
+    }
+    EXPECT_TRUE(raised);
+    struct stat st = {};
+    ASSERT_EQ(lstat(folder.Path("a").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(folder.Names(), (Names{"a", "b"}));
+}
+
+// A saved file keeps its owner: replaced where the new file can take the old one's owner and group,
+// written in place where it cannot.
+TEST(CReplaceFile, KeepsTheOwnerOfTheFile) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "files of other users are made by the superuser";
+    constexpr uid_t kOwner = 4242;
+    constexpr uid_t kNobody = 65534;
+    ScratchFolder folder;
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+    const std::string path = folder.Write("picture.bmp", "old");
+    ASSERT_EQ(chown(path.c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+
+    WriteReplacing(path, "by root", true);
+    struct stat st = {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOwner);
+    EXPECT_EQ(st.st_gid, kOwner);
+    EXPECT_EQ(ReadBytes(path), "by root");
+
+    const ino_t inode = st.st_ino;
+    EXPECT_EXIT(
+        {
+            if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                std::_Exit(2);
+            WriteReplacing(path, "by another user", true);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOwner);
+    EXPECT_EQ(st.st_ino, inode) << "written in place";
+    EXPECT_EQ(ReadBytes(path), "by another user");
+    EXPECT_EQ(folder.Names(), Names{"picture.bmp"});
+}
+
 TEST(CReplaceFile, FollowsASymbolicLinkAndKeepsIt) {
     ScratchFolder folder;
     ASSERT_EQ(mkdir(folder.Path("real").c_str(), 0755), 0);

@@ -1,0 +1,23 @@
+// What an info header promises, read from raw bytes. The fuzzers pass over inputs that promise
+// more than a few megabytes: reading them only spends each run on mapping and clearing memory (the
+// unit tests cover those refusals and their memory use), and fuzzing is about the bytes that follow.
+#pragma once
+
+#include "platform/win32/types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+inline bool PromisesHugePicture(const uint8_t* header, size_t size) {
+    constexpr long long kMaxRows = 1 << 16;
+    constexpr long long kMaxImage = 16LL * 1024 * 1024;
+    if (size < sizeof(BITMAPINFOHEADER))
+        return false;
+    BITMAPINFOHEADER info;
+    std::memcpy(&info, header, sizeof info);
+    const long long width = info.biWidth < 0 ? 0 : info.biWidth;
+    const long long height = info.biHeight < 0 ? 0 : info.biHeight;
+    const long long bytesPerLine = (width * info.biBitCount + 31) / 32 * 4;
+    return height > kMaxRows || bytesPerLine * height > kMaxImage;
+}
