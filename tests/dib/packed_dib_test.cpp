@@ -374,3 +374,16 @@ TEST(CPackedDibClass, CarriesItsRunTimeClass) {
     EXPECT_EQ(RUNTIME_CLASS(CDib)->CreateObject(), nullptr);
     EXPECT_EQ(RUNTIME_CLASS(CPackedDib)->CreateObject(), nullptr);
 }
+
+namespace {
+
+// Built at static initialisation, before the block table exists, so destroyed after it would be
+// were the table an ordinary static: its block is then freed at exit, when the sanitizers look.
+CPackedDib g_dibFreedAtExit;
+
+} // namespace
+
+TEST(CPackedDib, MayBeFreedByAStaticObjectAtExit) {
+    g_dibFreedAtExit.Create(8, 8, 8, 0);
+    EXPECT_TRUE(g_dibFreedAtExit.IsValid());
+}
