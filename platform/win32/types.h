@@ -16,6 +16,12 @@ using LONGLONG = std::int64_t;
 using ULONGLONG = std::uint64_t;
 using SIZE_T = std::size_t;
 using UINT_PTR = std::uintptr_t;
+using LONG_PTR = std::intptr_t;
+
+// A window message's two parameters and its result, each wide enough to carry a pointer.
+using WPARAM = UINT_PTR;
+using LPARAM = LONG_PTR;
+using LRESULT = LONG_PTR;
 
 // Text is UTF-8 throughout.
 using TCHAR = char;
