@@ -1,9 +1,8 @@
 #include "platform/afx/cmd_target.h"
 
-IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
+namespace {
 
-const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP_ENTRY* entries, UINT nMessage, int nCode,
-                                            UINT nID) {
+const AFX_MSGMAP_ENTRY* FindInTable(const AFX_MSGMAP_ENTRY* entries, UINT nMessage, int nCode, UINT nID) {
     for (const AFX_MSGMAP_ENTRY* entry = entries; entry->pfn != nullptr; ++entry) {
         if (entry->nMessage == nMessage && entry->nCode == nCode && entry->nID == nID) {
             return entry;
@@ -11,6 +10,10 @@ const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP_ENTRY* entries, UIN
     }
     return nullptr;
 }
+
+} // namespace
+
+IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
     static constexpr AFX_MSGMAP_ENTRY messageEntries[] = {{0, 0, 0, nullptr}};
@@ -25,7 +28,7 @@ const AFX_MSGMAP* CCmdTarget::GetMessageMap() const {
 const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT nMessage, int nCode, UINT nID) const {
     for (const AFX_MSGMAP* map = GetMessageMap(); map != nullptr;
          map = map->pfnGetBaseMap != nullptr ? map->pfnGetBaseMap() : nullptr) {
-        if (const AFX_MSGMAP_ENTRY* entry = AfxFindMessageEntry(map->lpEntries, nMessage, nCode, nID)) {
+        if (const AFX_MSGMAP_ENTRY* entry = FindInTable(map->lpEntries, nMessage, nCode, nID)) {
             return entry;
         }
     }

@@ -23,7 +23,6 @@ public:
     BOOL DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
 
     UINT m_nID = 0;
-    UINT m_nIndex = 0;
     // Whether Enable was called since DoUpdate began.
     BOOL m_bEnableChanged = FALSE;
 

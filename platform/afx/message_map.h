@@ -35,10 +35,6 @@ struct AFX_MSGMAP {
     const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
-// The entry of `entries` for the message, code and id; NULL when there is none.
-const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP_ENTRY* entries, UINT nMessage, int nCode,
-                                            UINT nID);
-
 namespace afx_map {
 
 template <typename>

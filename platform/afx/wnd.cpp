@@ -15,12 +15,12 @@ std::unordered_map<HWND, CWnd*>& PermanentMap() {
 
 // The object whose window is being made: its window's first message attaches the two, so that
 // m_hWnd is set before WM_CREATE arrives. Creations nest (frames make their bars in OnCreate).
-CWnd* t_pWndInit = nullptr;
+CWnd* g_pWndInit = nullptr;
 
 class CreatingWindow {
 public:
-    explicit CreatingWindow(CWnd* pWnd) : m_pPrevious(t_pWndInit) { t_pWndInit = pWnd; }
-    ~CreatingWindow() { t_pWndInit = m_pPrevious; }
+    explicit CreatingWindow(CWnd* pWnd) : m_pPrevious(g_pWndInit) { g_pWndInit = pWnd; }
+    ~CreatingWindow() { g_pWndInit = m_pPrevious; }
     CreatingWindow(const CreatingWindow&) = delete;
     CreatingWindow& operator=(const CreatingWindow&) = delete;
 
@@ -89,9 +89,9 @@ void CWnd::Detach() {
 
 LRESULT CWnd::AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     CWnd* pWnd = FromHandlePermanent(hWnd);
-    if (pWnd == nullptr && t_pWndInit != nullptr) {
-        pWnd = t_pWndInit;
-        t_pWndInit = nullptr;
+    if (pWnd == nullptr && g_pWndInit != nullptr) {
+        pWnd = g_pWndInit;
+        g_pWndInit = nullptr;
         pWnd->Attach(hWnd);
     }
     if (pWnd == nullptr) {
@@ -116,7 +116,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszWindowName, DWORD dwStyle, int 
         CreatingWindow creating(this);
         hWnd = ::CreateWindowEx(cs.dwExStyle, &CWnd::AfxWndProc, cs.lpszName, cs.style, cs.x, cs.y, cs.cx,
                                 cs.cy, cs.hwndParent, cs.nID, cs.lpCreateParams);
-        attached = t_pWndInit != this;
+        attached = g_pWndInit != this;
     }
     // A window that got as far as its first message has told the object of its end already.
     if (!attached) {

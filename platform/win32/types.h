@@ -131,4 +131,6 @@ static_assert(offsetof(BITMAPINFOHEADER, biSize) == 0 && offsetof(BITMAPINFOHEAD
               offsetof(BITMAPINFOHEADER, biClrUsed) == 32 &&
               offsetof(BITMAPINFOHEADER, biClrImportant) == 36);
 static_assert(offsetof(BITMAPINFO, bmiColors) == 40);
+static_assert(sizeof(WPARAM) == sizeof(void*) && sizeof(LPARAM) == sizeof(void*) &&
+              sizeof(LRESULT) == sizeof(void*));
 static_assert(sizeof(RECT) == 16 && sizeof(POINT) == 8 && sizeof(SIZE) == 8);

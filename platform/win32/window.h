@@ -13,7 +13,6 @@ DECLARE_HANDLE(HWND);
 // Messages
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
-constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_COMMAND = 0x0111;
@@ -24,7 +23,7 @@ constexpr UINT WM_USER = 0x0400;
 
 // The halves of a message parameter: WM_COMMAND carries the command id in the low word of wParam,
 // where it came from in the high word (0 a menu, 1 an accelerator, or a control's notification
-// code) and the control's window, if any, in lParam. WM_SIZE carries width and height in lParam.
+// code) and the control's window, if any, in lParam.
 constexpr WORD LOWORD(UINT_PTR value) {
     return static_cast<WORD>(value & 0xFFFF);
 }
@@ -33,9 +32,6 @@ constexpr WORD HIWORD(UINT_PTR value) {
 }
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
     return static_cast<WPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
-}
-constexpr LPARAM MAKELPARAM(WORD low, WORD high) {
-    return static_cast<LPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
 }
 
 // What WM_CREATE points to in lParam: the arguments of CreateWindowEx.

@@ -168,6 +168,21 @@ TEST_F(WindowTest, WmCreateComesBeforeShowingAndMinusOneUndoesTheWindow) {
     EXPECT_EQ(GetWindow(created, GW_CHILD), nullptr);
 }
 
+TEST_F(WindowTest, AnExceptionFromWmCreateLeavesNoWindowBehind) {
+    HWND seen = nullptr;
+    g_answer = [&seen](HWND hWnd, UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message == WM_CREATE) {
+            seen = hWnd;
+            throw 7;
+        }
+        return 0;
+    };
+    EXPECT_THROW(Make(), int);
+    EXPECT_FALSE(IsWindow(seen));
+    EXPECT_EQ(MessagesTo(seen), (std::vector<UINT>{WM_CREATE, WM_DESTROY, WM_NCDESTROY}));
+    EXPECT_EQ(driver.destroyed, std::vector<HWND>{seen});
+}
+
 TEST_F(WindowTest, AChildNeedsAParent) {
     EXPECT_EQ(CreateWindowEx(0, &RecordingProc, "", WS_CHILD, 0, 0, 1, 1, nullptr, 0, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_TLW_WITH_WSCHILD);
