@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -147,10 +147,14 @@ std::vector<std::string> g_pinged;
 class Node : public CWnd {
 public:
     explicit Node(std::string name) : m_name(std::move(name)) {}
+    std::function<void()> m_onPing;
 
 protected:
     afx_msg LRESULT OnPing(WPARAM, LPARAM) {
         g_pinged.push_back(m_name);
+        if (m_onPing) {
+            m_onPing();
+        }
         return 0;
     }
     DECLARE_MESSAGE_MAP()
@@ -207,6 +211,17 @@ TEST(CWnd, SendMessageToDescendantsReachesEveryDepthOnceAndCanSkipForeignWindows
     g_pinged.clear();
     b.SendMessageToDescendants(WM_PING);
     EXPECT_TRUE(g_pinged.empty());
+
+    // A receiver that destroys windows still to be reached: they are skipped, not followed.
+    a.m_onPing = [&] {
+        a1.DestroyWindow();
+        b.DestroyWindow();
+    };
+    g_pinged.clear();
+    top.SendMessageToDescendants(WM_PING);
+    EXPECT_EQ(g_pinged, std::vector<std::string>{"a"});
+    EXPECT_FALSE(IsWindow(foreign));
+    EXPECT_EQ(deep.m_hWnd, nullptr);
 }
 
 } // namespace
