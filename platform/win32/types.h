@@ -16,6 +16,12 @@ using LONGLONG = std::int64_t;
 using ULONGLONG = std::uint64_t;
 using SIZE_T = std::size_t;
 using UINT_PTR = std::uintptr_t;
+using LONG_PTR = std::intptr_t;
+
+// A window message's two parameters and its result, each wide enough to carry a pointer.
+using WPARAM = UINT_PTR;
+using LPARAM = LONG_PTR;
+using LRESULT = LONG_PTR;
 
 // Text is UTF-8 throughout.
 using TCHAR = char;
@@ -125,4 +131,6 @@ static_assert(offsetof(BITMAPINFOHEADER, biSize) == 0 && offsetof(BITMAPINFOHEAD
               offsetof(BITMAPINFOHEADER, biClrUsed) == 32 &&
               offsetof(BITMAPINFOHEADER, biClrImportant) == 36);
 static_assert(offsetof(BITMAPINFO, bmiColors) == 40);
+static_assert(sizeof(WPARAM) == sizeof(void*) && sizeof(LPARAM) == sizeof(void*) &&
+              sizeof(LRESULT) == sizeof(void*));
 static_assert(sizeof(RECT) == 16 && sizeof(POINT) == 8 && sizeof(SIZE) == 8);
