@@ -61,6 +61,13 @@ public:
     BOOL Read(LPCTSTR fileName, CString& errorText);
     BOOL Save(LPCTSTR fileName, CString& errorText) const;
 
+    // Pixel x of storage row y, read in the DIB's own format; neither checks its arguments. The
+    // colour-table index of a 1, 4 or 8 bpp pixel, else 0.
+    BYTE GetPixelIndex(int x, int y) const;
+    // The colour of a 16, 24 or 32 bpp pixel (5-bit channels expanded to 8 bits, the fourth byte of
+    // a 32-bpp pixel as stored, else 0), else four zero bytes.
+    RGBQUAD GetPixelColor(int x, int y) const;
+
     BITMAPINFOHEADER* m_pHeader;
     BYTE* m_pBits;
     CRowArray m_rows; // row 0 is the bottom line of the picture

@@ -1,0 +1,253 @@
+// Depth conversion. Each offered pair of depths has its own loop over whole rows, reached through
+// the row table; a pair that is not offered (reachable only by calling a routine directly) is
+// converted pixel by pixel through GetPixelIndex and GetPixelColor, which gives the same bytes.
+// No loop reads beyond a source pixel's own bytes or writes beyond a target pixel's own bytes, so
+// the alignment bytes at the ends of target rows keep what the target's Create put there.
+#include "dib/convert.h"
+
+#include "dib/channel_tables.h"
+#include "platform/afx/wait_cursor.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+using RowConverter = void (*)(const BYTE* src, BYTE* dst, int width);
+
+// The four target bytes of the eight 1-bpp pixels of one source byte, two pixels to a byte.
+constexpr auto kBitsToNibbles = [] {
+    std::array<std::array<BYTE, 4>, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        for (int i = 0; i < 4; ++i)
+            table[b][i] = static_cast<BYTE>(((b >> (7 - 2 * i)) & 1) << 4 | ((b >> (6 - 2 * i)) & 1));
+    return table;
+}();
+
+// The eight target bytes of the eight 1-bpp pixels of one source byte.
+constexpr auto kBitsToBytes = [] {
+    std::array<std::array<BYTE, 8>, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        for (int i = 0; i < 8; ++i)
+            table[b][i] = static_cast<BYTE>((b >> (7 - i)) & 1);
+    return table;
+}();
+
+// The two target bytes of the two 4-bpp pixels of one source byte.
+constexpr auto kNibblesToBytes = [] {
+    std::array<std::array<BYTE, 2>, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        table[b] = {static_cast<BYTE>(b >> 4), static_cast<BYTE>(b & 0x0F)};
+    return table;
+}();
+
+// g_reduce8To5 already shifted into the blue, green and red fields of a 16-bpp word.
+template <int Shift>
+constexpr auto kReduceTo = [] {
+    std::array<WORD, 256> table{};
+    for (int v = 0; v < 256; ++v)
+        table[v] = static_cast<WORD>(g_reduce8To5[v] << Shift);
+    return table;
+}();
+
+void StoreWord(BYTE* p, WORD word) {
+    p[0] = static_cast<BYTE>(word);
+    p[1] = static_cast<BYTE>(word >> 8);
+}
+
+unsigned LoadWord(const BYTE* p) {
+    return p[0] | static_cast<unsigned>(p[1]) << 8;
+}
+
+WORD ReducedWord(const BYTE* bgr) {
+    return static_cast<WORD>(kReduceTo<0>[bgr[0]] | kReduceTo<5>[bgr[1]] | kReduceTo<10>[bgr[2]]);
+}
+
+void Row1To4(const BYTE* src, BYTE* dst, int width) {
+    const int wholeBytes = width / 8;
+    for (int i = 0; i < wholeBytes; ++i)
+        std::memcpy(dst + 4 * i, kBitsToNibbles[src[i]].data(), 4);
+    const int rest = width % 8;
+    if (rest == 0)
+        return;
+    const std::array<BYTE, 4>& last = kBitsToNibbles[src[wholeBytes]];
+    BYTE* out = dst + 4 * wholeBytes;
+    std::memcpy(out, last.data(), static_cast<size_t>(rest / 2));
+    // The last pixel of an odd row fills only the high nibble of its byte.
+    if (rest % 2 != 0)
+        out[rest / 2] = static_cast<BYTE>((last[rest / 2] & 0xF0) | (out[rest / 2] & 0x0F));
+}
+
+void Row1To8(const BYTE* src, BYTE* dst, int width) {
+    const int wholeBytes = width / 8;
+    for (int i = 0; i < wholeBytes; ++i)
+        std::memcpy(dst + 8 * i, kBitsToBytes[src[i]].data(), 8);
+    const int rest = width % 8;
+    if (rest != 0)
+        std::memcpy(dst + 8 * wholeBytes, kBitsToBytes[src[wholeBytes]].data(), static_cast<size_t>(rest));
+}
+
+void Row4To8(const BYTE* src, BYTE* dst, int width) {
+    const int wholeBytes = width / 2;
+    for (int i = 0; i < wholeBytes; ++i)
+        std::memcpy(dst + 2 * i, kNibblesToBytes[src[i]].data(), 2);
+    if (width % 2 != 0)
+        dst[width - 1] = static_cast<BYTE>(src[wholeBytes] >> 4);
+}
+
+void Row16To24(const BYTE* src, BYTE* dst, int width) {
+    for (int x = 0; x < width; ++x, src += 2, dst += 3) {
+        const unsigned word = LoadWord(src);
+        dst[0] = g_expand5To8[word & 0x1F];
+        dst[1] = g_expand5To8[(word >> 5) & 0x1F];
+        dst[2] = g_expand5To8[(word >> 10) & 0x1F];
+    }
+}
+
+void Row16To32(const BYTE* src, BYTE* dst, int width) {
+    for (int x = 0; x < width; ++x, src += 2, dst += 4) {
+        const unsigned word = LoadWord(src);
+        const DWORD pixel = g_expand5To8[word & 0x1F] |
+                            static_cast<DWORD>(g_expand5To8[(word >> 5) & 0x1F]) << 8 |
+                            static_cast<DWORD>(g_expand5To8[(word >> 10) & 0x1F]) << 16;
+        std::memcpy(dst, &pixel, 4);
+    }
+}
+
+void Row24To16(const BYTE* src, BYTE* dst, int width) {
+    for (int x = 0; x < width; ++x, src += 3, dst += 2)
+        StoreWord(dst, ReducedWord(src));
+}
+
+void Row32To16(const BYTE* src, BYTE* dst, int width) {
+    for (int x = 0; x < width; ++x, src += 4, dst += 2)
+        StoreWord(dst, ReducedWord(src));
+}
+
+void Row24To32(const BYTE* src, BYTE* dst, int width) {
+    for (int x = 0; x < width; ++x, src += 3, dst += 4) {
+        const DWORD pixel = src[0] | static_cast<DWORD>(src[1]) << 8 | static_cast<DWORD>(src[2]) << 16;
+        std::memcpy(dst, &pixel, 4);
+    }
+}
+
+void Row32To24(const BYTE* src, BYTE* dst, int width) {
+    for (int x = 0; x < width; ++x, src += 4, dst += 3) {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+    }
+}
+
+struct OfferedPair {
+    int sourceBits;
+    int targetBits;
+    RowConverter convertRow;
+};
+
+// The conversions that CanConvert offers, each with its row loop.
+constexpr OfferedPair kOfferedPairs[] = {
+    {1, 4, Row1To4},     {1, 8, Row1To8},     {4, 8, Row4To8},     {16, 24, Row16To24}, {16, 32, Row16To32},
+    {24, 16, Row24To16}, {24, 32, Row24To32}, {32, 16, Row32To16}, {32, 24, Row32To24},
+};
+
+RowConverter FindRowConverter(int sourceBits, int targetBits) {
+    for (const OfferedPair& pair : kOfferedPairs)
+        if (pair.sourceBits == sourceBits && pair.targetBits == targetBits)
+            return pair.convertRow;
+    return nullptr;
+}
+
+// Pixel by pixel through the reading operations, for the pairs that are not offered.
+void ConvertPixels(const CDib* pSrc, CDib* pDst, int targetBits, int width, int height) {
+    for (int y = height - 1; y >= 0; --y) {
+        BYTE* row = pDst->m_rows[y];
+        for (int x = width - 1; x >= 0; --x) {
+            switch (targetBits) {
+            case 4: {
+                const BYTE i = pSrc->GetPixelIndex(x, y);
+                BYTE& b = row[x / 2];
+                b = static_cast<BYTE>(x % 2 == 0 ? (i << 4) | (b & 0x0F) : (b & 0xF0) | (i & 0x0F));
+                break;
+            }
+            case 8:
+                row[x] = pSrc->GetPixelIndex(x, y);
+                break;
+            case 16: {
+                const RGBQUAD c = pSrc->GetPixelColor(x, y);
+                const BYTE bgr[3] = {c.rgbBlue, c.rgbGreen, c.rgbRed};
+                StoreWord(row + 2 * x, ReducedWord(bgr));
+                break;
+            }
+            case 24: {
+                const RGBQUAD c = pSrc->GetPixelColor(x, y);
+                row[3 * x] = c.rgbBlue;
+                row[3 * x + 1] = c.rgbGreen;
+                row[3 * x + 2] = c.rgbRed;
+                break;
+            }
+            case 32: {
+                const RGBQUAD c = pSrc->GetPixelColor(x, y);
+                std::memcpy(row + 4 * x, &c, 4);
+                break;
+            }
+            }
+        }
+    }
+}
+
+// The frame that every routine but ConvertTo1Bpp shares.
+void Convert(CDib* pSrc, CDib* pDst, int targetBits) {
+    // Create would release the source's storage before a pixel was read.
+    if (pSrc == pDst)
+        return;
+    CWaitCursor wait;
+    const int width = pSrc->GetWidth();
+    const int height = pSrc->GetHeight();
+    pDst->Create(width, height, targetBits, pSrc->GetNumColors());
+    CopyColorTable(pSrc, pDst);
+
+    const RowConverter convertRow = FindRowConverter(pSrc->GetBitCount(), targetBits);
+    if (convertRow == nullptr) {
+        ConvertPixels(pSrc, pDst, targetBits, width, height);
+        return;
+    }
+    for (int y = height - 1; y >= 0; --y)
+        convertRow(pSrc->m_rows[y], pDst->m_rows[y], width);
+}
+
+} // namespace
+
+BOOL CanConvert(CDib* pDib, int nBitCount) {
+    return FindRowConverter(pDib->GetBitCount(), nBitCount) != nullptr ? TRUE : FALSE;
+}
+
+void CopyColorTable(CDib* pSrc, CDib* pDst) {
+    CRgbQuadArray colors;
+    pSrc->GetColorTable(0, pSrc->GetNumColors(), colors);
+    pDst->SetColorTable(0, pDst->GetNumColors(), colors);
+}
+
+void ConvertTo1Bpp(CDib* /*pSrc*/, CDib* /*pDst*/) {
+    // No depth converts to 1 bpp: the target stays as it was passed in.
+}
+
+void ConvertTo4Bpp(CDib* pSrc, CDib* pDst) {
+    Convert(pSrc, pDst, 4);
+}
+
+void ConvertTo8Bpp(CDib* pSrc, CDib* pDst) {
+    Convert(pSrc, pDst, 8);
+}
+
+void ConvertTo16Bpp(CDib* pSrc, CDib* pDst) {
+    Convert(pSrc, pDst, 16);
+}
+
+void ConvertTo24Bpp(CDib* pSrc, CDib* pDst) {
+    Convert(pSrc, pDst, 24);
+}
+
+void ConvertTo32Bpp(CDib* pSrc, CDib* pDst) {
+    Convert(pSrc, pDst, 32);
+}
