@@ -41,26 +41,92 @@ constexpr auto kNibblesToBytes = [] {
     return table;
 }();
 
-// g_reduce8To5 already shifted into the blue, green and red fields of a 16-bpp word.
-template <int Shift>
-constexpr auto kReduceTo = [] {
-    std::array<WORD, 256> table{};
-    for (int v = 0; v < 256; ++v)
-        table[v] = static_cast<WORD>(g_reduce8To5[v] << Shift);
+// Pixels are moved in 32- and 64-bit words of the bytes they occupy (little-endian, as the formats
+// are), four at a time; the tail of a row goes one pixel at a time.
+template <typename T>
+T Load(const BYTE* p) {
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+template <typename T>
+void Store(BYTE* p, T value) {
+    std::memcpy(p, &value, sizeof value);
+}
+
+// The channel tables applied to whole pixels, so that a pixel takes one or two lookups. Random
+// pictures make them miss the first-level cache, but they still beat three lookups a pixel.
+
+// The blue, green and red bytes (the low three bytes of the value) of each 15-bit colour.
+constexpr auto kExpand15 = [] {
+    std::array<DWORD, 32768> table{};
+    for (int i = 0; i < 32768; ++i)
+        table[i] = g_expand5To8[i & 0x1F] | static_cast<DWORD>(g_expand5To8[(i >> 5) & 0x1F]) << 8 |
+                   static_cast<DWORD>(g_expand5To8[i >> 10]) << 16;
     return table;
 }();
+
+// The blue and green fields of a 16-bpp word from a blue byte and a green byte taken as one
+// little-endian 16-bit value, and the red field from the red byte.
+constexpr auto kReduceBlueGreen = [] {
+    std::array<WORD, 65536> table{};
+    for (int v = 0; v < 65536; ++v)
+        table[v] = static_cast<WORD>(g_reduce8To5[v & 0xFF] | g_reduce8To5[v >> 8] << 5);
+    return table;
+}();
+constexpr auto kReduceRed = [] {
+    std::array<WORD, 256> table{};
+    for (int v = 0; v < 256; ++v)
+        table[v] = static_cast<WORD>(g_reduce8To5[v] << 10);
+    return table;
+}();
+
+// Blue, green and red bytes of a 16-bpp word, in the low three bytes; bit 15 is ignored.
+DWORD Expanded(unsigned word) {
+    return kExpand15[word & 0x7FFF];
+}
+
+// The 16-bpp word of the blue, green and red bytes at bgr; bit 15 is 0.
+WORD Reduced(const BYTE* bgr) {
+    return static_cast<WORD>(kReduceBlueGreen[Load<WORD>(bgr)] | kReduceRed[bgr[2]]);
+}
+
+WORD LoadWord(const BYTE* p) {
+    return static_cast<WORD>(p[0] | p[1] << 8);
+}
 
 void StoreWord(BYTE* p, WORD word) {
     p[0] = static_cast<BYTE>(word);
     p[1] = static_cast<BYTE>(word >> 8);
 }
 
-unsigned LoadWord(const BYTE* p) {
-    return p[0] | static_cast<unsigned>(p[1]) << 8;
+DWORD Load3(const BYTE* p) {
+    return p[0] | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16;
 }
 
-WORD ReducedWord(const BYTE* bgr) {
-    return static_cast<WORD>(kReduceTo<0>[bgr[0]] | kReduceTo<5>[bgr[1]] | kReduceTo<10>[bgr[2]]);
+void Store3(BYTE* p, DWORD bgr) {
+    p[0] = static_cast<BYTE>(bgr);
+    p[1] = static_cast<BYTE>(bgr >> 8);
+    p[2] = static_cast<BYTE>(bgr >> 16);
+}
+
+// Four 3-byte pixels (bytes 0-2 of each value) packed into twelve bytes, and back.
+void Store3x4(BYTE* p, DWORD a, DWORD b, DWORD c, DWORD d) {
+    Store<DWORD>(p, (a & 0xFFFFFF) | b << 24);
+    Store<DWORD>(p + 4, ((b >> 8) & 0xFFFF) | c << 16);
+    Store<DWORD>(p + 8, ((c >> 16) & 0xFF) | d << 8);
+}
+
+struct Pixels4 {
+    DWORD a, b, c, d;
+};
+
+Pixels4 Load3x4(const BYTE* p) {
+    const DWORD w0 = Load<DWORD>(p);
+    const DWORD w1 = Load<DWORD>(p + 4);
+    const DWORD w2 = Load<DWORD>(p + 8);
+    return {w0 & 0xFFFFFF, (w0 >> 24 | w1 << 8) & 0xFFFFFF, (w1 >> 16 | w2 << 16) & 0xFFFFFF, w2 >> 8};
 }
 
 void Row1To4(const BYTE* src, BYTE* dst, int width) {
@@ -96,47 +162,67 @@ void Row4To8(const BYTE* src, BYTE* dst, int width) {
 }
 
 void Row16To24(const BYTE* src, BYTE* dst, int width) {
-    for (int x = 0; x < width; ++x, src += 2, dst += 3) {
-        const unsigned word = LoadWord(src);
-        dst[0] = g_expand5To8[word & 0x1F];
-        dst[1] = g_expand5To8[(word >> 5) & 0x1F];
-        dst[2] = g_expand5To8[(word >> 10) & 0x1F];
+    int x = 0;
+    for (; x + 4 <= width; x += 4, src += 8, dst += 12) {
+        const ULONGLONG words = Load<ULONGLONG>(src);
+        Store3x4(dst, Expanded(static_cast<unsigned>(words)), Expanded(static_cast<unsigned>(words >> 16)),
+                 Expanded(static_cast<unsigned>(words >> 32)), Expanded(static_cast<unsigned>(words >> 48)));
     }
+    for (; x < width; ++x, src += 2, dst += 3)
+        Store3(dst, Expanded(LoadWord(src)));
 }
 
 void Row16To32(const BYTE* src, BYTE* dst, int width) {
-    for (int x = 0; x < width; ++x, src += 2, dst += 4) {
-        const unsigned word = LoadWord(src);
-        const DWORD pixel = g_expand5To8[word & 0x1F] |
-                            static_cast<DWORD>(g_expand5To8[(word >> 5) & 0x1F]) << 8 |
-                            static_cast<DWORD>(g_expand5To8[(word >> 10) & 0x1F]) << 16;
-        std::memcpy(dst, &pixel, 4);
+    int x = 0;
+    for (; x + 4 <= width; x += 4, src += 8, dst += 16) {
+        const ULONGLONG words = Load<ULONGLONG>(src);
+        Store<ULONGLONG>(dst, Expanded(static_cast<unsigned>(words)) |
+                                  static_cast<ULONGLONG>(Expanded(static_cast<unsigned>(words >> 16))) << 32);
+        Store<ULONGLONG>(dst + 8, Expanded(static_cast<unsigned>(words >> 32)) |
+                                      static_cast<ULONGLONG>(Expanded(static_cast<unsigned>(words >> 48)))
+                                          << 32);
     }
+    for (; x < width; ++x, src += 2, dst += 4)
+        Store<DWORD>(dst, Expanded(LoadWord(src)));
 }
 
 void Row24To16(const BYTE* src, BYTE* dst, int width) {
-    for (int x = 0; x < width; ++x, src += 3, dst += 2)
-        StoreWord(dst, ReducedWord(src));
+    int x = 0;
+    for (; x + 4 <= width; x += 4, src += 12, dst += 8)
+        Store<ULONGLONG>(dst, Reduced(src) | static_cast<ULONGLONG>(Reduced(src + 3)) << 16 |
+                                  static_cast<ULONGLONG>(Reduced(src + 6)) << 32 |
+                                  static_cast<ULONGLONG>(Reduced(src + 9)) << 48);
+    for (; x < width; ++x, src += 3, dst += 2)
+        StoreWord(dst, Reduced(src));
 }
 
 void Row32To16(const BYTE* src, BYTE* dst, int width) {
-    for (int x = 0; x < width; ++x, src += 4, dst += 2)
-        StoreWord(dst, ReducedWord(src));
+    int x = 0;
+    for (; x + 4 <= width; x += 4, src += 16, dst += 8)
+        Store<ULONGLONG>(dst, Reduced(src) | static_cast<ULONGLONG>(Reduced(src + 4)) << 16 |
+                                  static_cast<ULONGLONG>(Reduced(src + 8)) << 32 |
+                                  static_cast<ULONGLONG>(Reduced(src + 12)) << 48);
+    for (; x < width; ++x, src += 4, dst += 2)
+        StoreWord(dst, Reduced(src));
 }
 
 void Row24To32(const BYTE* src, BYTE* dst, int width) {
-    for (int x = 0; x < width; ++x, src += 3, dst += 4) {
-        const DWORD pixel = src[0] | static_cast<DWORD>(src[1]) << 8 | static_cast<DWORD>(src[2]) << 16;
-        std::memcpy(dst, &pixel, 4);
+    int x = 0;
+    for (; x + 4 <= width; x += 4, src += 12, dst += 16) {
+        const Pixels4 p = Load3x4(src);
+        Store<ULONGLONG>(dst, p.a | static_cast<ULONGLONG>(p.b) << 32);
+        Store<ULONGLONG>(dst + 8, p.c | static_cast<ULONGLONG>(p.d) << 32);
     }
+    for (; x < width; ++x, src += 3, dst += 4)
+        Store<DWORD>(dst, Load3(src));
 }
 
 void Row32To24(const BYTE* src, BYTE* dst, int width) {
-    for (int x = 0; x < width; ++x, src += 4, dst += 3) {
-        dst[0] = src[0];
-        dst[1] = src[1];
-        dst[2] = src[2];
-    }
+    int x = 0;
+    for (; x + 4 <= width; x += 4, src += 16, dst += 12)
+        Store3x4(dst, Load<DWORD>(src), Load<DWORD>(src + 4), Load<DWORD>(src + 8), Load<DWORD>(src + 12));
+    for (; x < width; ++x, src += 4, dst += 3)
+        Store3(dst, Load<DWORD>(src));
 }
 
 struct OfferedPair {
@@ -176,7 +262,7 @@ void ConvertPixels(const CDib* pSrc, CDib* pDst, int targetBits, int width, int 
             case 16: {
                 const RGBQUAD c = pSrc->GetPixelColor(x, y);
                 const BYTE bgr[3] = {c.rgbBlue, c.rgbGreen, c.rgbRed};
-                StoreWord(row + 2 * x, ReducedWord(bgr));
+                StoreWord(row + 2 * x, Reduced(bgr));
                 break;
             }
             case 24: {

@@ -1,0 +1,220 @@
+// Every offered depth conversion on an 8192 x 8192 picture, each beside a memcpy of the larger of
+// its two pictures' pixel data, on one thread. A conversion includes what the routine itself does:
+// making the target through its Create (fresh zeroed memory from the system), copying the colour
+// table and writing every row. After the runs a table gives each conversion's time as a multiple
+// of its memcpy, the warm one (both buffers already touched: bandwidth only) and the cold one (into
+// a new block each time, as the conversion's target is).
+#include "dib/convert.h"
+#include "dib/dib_layout.h"
+#include "dib/packed_dib.h"
+#include "platform/afx/exceptions.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 8192;
+
+struct Conversion {
+    int sourceBits;
+    int targetBits;
+    void (*convert)(CDib* pSrc, CDib* pDst);
+};
+
+constexpr Conversion kConversions[] = {
+    {1, 4, ConvertTo4Bpp},    {1, 8, ConvertTo8Bpp},    {4, 8, ConvertTo8Bpp},
+    {16, 24, ConvertTo24Bpp}, {16, 32, ConvertTo32Bpp}, {24, 16, ConvertTo16Bpp},
+    {24, 32, ConvertTo32Bpp}, {32, 16, ConvertTo16Bpp}, {32, 24, ConvertTo24Bpp},
+};
+
+size_t ImageBytes(int bitCount) {
+    return static_cast<size_t>(CalcBytesPerLine(kSide, bitCount)) * kSide;
+}
+
+std::string PairName(const Conversion& c) {
+    return std::to_string(c.sourceBits) + "to" + std::to_string(c.targetBits);
+}
+
+// One source picture of random pixels at a time, so that only one is resident.
+CPackedDib& Source(int bitCount) {
+    static std::unique_ptr<CPackedDib> source;
+    if (!source || source->GetBitCount() != bitCount) {
+        source.reset();
+        source = std::make_unique<CPackedDib>();
+        source->Create(kSide, kSide, bitCount, 0);
+        unsigned long long state = 0x9E3779B97F4A7C15ull;
+        const size_t size = ImageBytes(bitCount);
+        for (size_t i = 0; i < size; ++i) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            source->m_pBits[i] = static_cast<BYTE>(state);
+        }
+    }
+    return *source;
+}
+
+// A DIB whose Create keeps its memory when the size stays the same (zeroing it, as a new packed
+// DIB is zeroed), so that a conversion into it runs on memory that is already mapped: the routine's
+// own work without the cost of fresh pages from the system.
+class CKeptDib : public CDib {
+public:
+    void Create(int width, int height, int bitCount, int colorsUsed) override {
+        const int n = colorsUsed == 0 && bitCount <= 8 ? 1 << bitCount : colorsUsed;
+        DibLayout layout;
+        if (!CalcDibLayout(width, height, bitCount, n, sizeof(BITMAPINFOHEADER), layout))
+            AfxThrowMemoryException();
+        if (m_block.size() != static_cast<size_t>(layout.blockSize))
+            m_block.assign(static_cast<size_t>(layout.blockSize), 0);
+        else
+            std::memset(m_block.data(), 0, m_block.size());
+        m_pHeader = reinterpret_cast<BITMAPINFOHEADER*>(m_block.data());
+        *m_pHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER),
+                                      width,
+                                      height,
+                                      1,
+                                      static_cast<WORD>(bitCount),
+                                      BI_RGB,
+                                      static_cast<DWORD>(layout.imageSize),
+                                      0,
+                                      0,
+                                      static_cast<DWORD>(n),
+                                      static_cast<DWORD>(n)};
+        m_pColors = reinterpret_cast<RGBQUAD*>(m_block.data() + sizeof(BITMAPINFOHEADER));
+        m_pBits = m_block.data() + sizeof(BITMAPINFOHEADER) + layout.colorTableSize;
+        FillRows();
+    }
+    void Destroy() override {}
+    BOOL IsValid() const override { return m_pHeader != nullptr ? TRUE : FALSE; }
+    int GetColorTable(int, int, CRgbQuadArray&) const override { return 0; }
+    int SetColorTable(int, int, const CRgbQuadArray&) override { return 0; }
+
+private:
+    std::vector<BYTE> m_block;
+    RGBQUAD* m_pColors = nullptr;
+};
+
+void BM_ConvertKept(benchmark::State& state, Conversion c) {
+    CDib& source = Source(c.sourceBits);
+    CKeptDib target;
+    // The first conversion maps the target's memory; only the later ones are timed.
+    c.convert(&source, &target);
+    for (auto _ : state) {
+        c.convert(&source, &target);
+        benchmark::DoNotOptimize(target.m_pBits);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_Convert(benchmark::State& state, Conversion c) {
+    CDib& source = Source(c.sourceBits);
+    CPackedDib target;
+    for (auto _ : state) {
+        c.convert(&source, &target);
+        benchmark::DoNotOptimize(target.m_pBits);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(ImageBytes(c.sourceBits) + ImageBytes(c.targetBits)));
+}
+
+size_t LargerImage(const Conversion& c) {
+    return std::max(ImageBytes(c.sourceBits), ImageBytes(c.targetBits));
+}
+
+void BM_MemcpyWarm(benchmark::State& state, Conversion c) {
+    const size_t size = LargerImage(c);
+    std::vector<BYTE> from(size, 1);
+    std::vector<BYTE> to(size, 0);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), size);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_MemcpyCold(benchmark::State& state, Conversion c) {
+    const size_t size = LargerImage(c);
+    std::vector<BYTE> from(size, 1);
+    for (auto _ : state) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+        auto* to = static_cast<BYTE*>(GlobalLock(block));
+        std::memcpy(to, from.data(), size);
+        benchmark::DoNotOptimize(to);
+        benchmark::ClobberMemory();
+        GlobalUnlock(block);
+        GlobalFree(block);
+    }
+}
+
+// The console output as usual, then the ratios of each conversion to its two memcpys.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            // With repetitions the median stands for the run.
+            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median"))
+                continue;
+            m_seconds[run.run_name.str()] =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-8s %10s %10s %10s %10s %10s %10s\n", "pair", "new ms", "cold cp ms", "new/cold",
+                    "kept ms", "warm cp ms", "kept/warm");
+        for (const Conversion& c : kConversions) {
+            const std::string pair = PairName(c);
+            const double convert = Seconds("convert/" + pair);
+            const double kept = Seconds("convert_kept/" + pair);
+            const double warm = Seconds("memcpy_warm/" + pair);
+            const double cold = Seconds("memcpy_cold/" + pair);
+            if (convert <= 0)
+                continue;
+            std::printf("%-8s %10.1f %10.1f %10.2f %10.1f %10.1f %10.2f\n", pair.c_str(), convert * 1e3,
+                        cold * 1e3, cold > 0 ? convert / cold : 0.0, kept * 1e3, warm * 1e3,
+                        warm > 0 ? kept / warm : 0.0);
+        }
+    }
+
+private:
+    double Seconds(const std::string& name) const {
+        auto it = m_seconds.find(name);
+        return it == m_seconds.end() ? 0.0 : it->second;
+    }
+
+    std::map<std::string, double> m_seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (const Conversion& c : kConversions) {
+        const std::string pair = PairName(c);
+        benchmark::RegisterBenchmark(("convert/" + pair).c_str(), BM_Convert, c)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("convert_kept/" + pair).c_str(), BM_ConvertKept, c)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("memcpy_warm/" + pair).c_str(), BM_MemcpyWarm, c)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("memcpy_cold/" + pair).c_str(), BM_MemcpyCold, c)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
