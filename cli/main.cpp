@@ -1,10 +1,13 @@
 // pixmora-cli: inspects and rewrites .BMP files with the viewer's own bitmap code.
+#include "dib/convert.h"
 #include "dib/packed_dib.h"
 #include "platform/afx/exceptions.h"
 #include "platform/win32/version_flags.h"
 #include "res/resources.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -15,7 +18,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-constexpr const char* kUsage = "usage: pixmora-cli info FILE | resave IN OUT | --help | --version\n";
+constexpr const char* kUsage =
+    "usage: pixmora-cli info FILE | resave IN OUT | convert --to N IN OUT | --help | --version\n";
 
 constexpr const char* kHelp =
     "Inspects and rewrites Windows bitmap files (.BMP) as the Pixmora viewer does.\n"
@@ -23,11 +27,14 @@ constexpr const char* kHelp =
     "  info FILE       print the file's name, bits per pixel, color table size,\n"
     "                  width and height\n"
     "  resave IN OUT   read IN and save it as OUT\n"
+    "  convert --to N IN OUT\n"
+    "                  read IN, convert it to N bits per pixel and save it as OUT;\n"
+    "                  offered: 1 to 4 or 8, 4 to 8, and 16, 24 and 32 to each other\n"
     "  --help          show this text\n"
     "  --version       show the version\n"
     "\n"
     "Exit status: 0 done (a warning may go to stderr), 1 the file could not be\n"
-    "read or written, 2 wrong usage.\n";
+    "read or written or the conversion is not offered, 2 wrong usage.\n";
 
 void Report(const CString& text) {
     std::fprintf(stderr, "%s\n", text.GetString());
@@ -73,6 +80,57 @@ int Resave(char** args) {
     return kExitOk;
 }
 
+struct Conversion {
+    int bitCount;
+    void (*convert)(CDib* pSrc, CDib* pDst);
+};
+
+constexpr Conversion kConversions[] = {
+    {1, ConvertTo1Bpp},   {4, ConvertTo4Bpp},   {8, ConvertTo8Bpp},
+    {16, ConvertTo16Bpp}, {24, ConvertTo24Bpp}, {32, ConvertTo32Bpp},
+};
+
+// The depth of `--to N`: a decimal number, else -1.
+long ParseDepth(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || value < 0)
+        return -1;
+    return value;
+}
+
+// args: "--to", N, IN, OUT. Converts as the viewer's conversion commands do, into a new packed
+// DIB, and saves that; a conversion that is not offered for IN is refused before OUT is touched.
+int Convert(char** args) {
+    const long depth = ParseDepth(args[1]);
+    if (std::strcmp(args[0], "--to") != 0 || depth < 0) {
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    CPackedDib source;
+    if (!ReadDib(source, args[2]))
+        return kExitFailure;
+    const Conversion* conversion = nullptr;
+    for (const Conversion& c : kConversions)
+        if (c.bitCount == depth && CanConvert(&source, c.bitCount))
+            conversion = &c;
+    if (conversion == nullptr) {
+        CString text;
+        text.Format("Can not convert from %d bpp to %ld bpp", source.GetBitCount(), depth);
+        Report(text);
+        return kExitFailure;
+    }
+    CPackedDib target;
+    conversion->convert(&source, &target);
+    CString errorText;
+    if (!target.Save(args[3], errorText)) {
+        Report(errorText);
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
 // The product version of the program's version block, as dotted numbers.
 std::string ProductVersion() {
     const VersionInfo* version = LoadVersionInfo(PixmoraResourceHandle(), VS_VERSION_INFO);
@@ -94,6 +152,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", 1, Info},
     {"resave", 2, Resave},
+    {"convert", 4, Convert},
 };
 
 } // namespace
