@@ -61,8 +61,9 @@ void Store(BYTE* p, T value) {
 // The blue, green and red bytes (the low three bytes of the value) of each 15-bit colour.
 constexpr auto kExpand15 = [] {
     std::array<DWORD, 32768> table{};
+    DWORD* entry = table.data(); // a plain pointer keeps the build within clang's constexpr step limit
     for (int i = 0; i < 32768; ++i)
-        table[i] = g_expand5To8[i & 0x1F] | static_cast<DWORD>(g_expand5To8[(i >> 5) & 0x1F]) << 8 |
+        entry[i] = g_expand5To8[i & 0x1F] | static_cast<DWORD>(g_expand5To8[(i >> 5) & 0x1F]) << 8 |
                    static_cast<DWORD>(g_expand5To8[i >> 10]) << 16;
     return table;
 }();
@@ -71,8 +72,9 @@ constexpr auto kExpand15 = [] {
 // little-endian 16-bit value, and the red field from the red byte.
 constexpr auto kReduceBlueGreen = [] {
     std::array<WORD, 65536> table{};
+    WORD* entry = table.data(); // as above
     for (int v = 0; v < 65536; ++v)
-        table[v] = static_cast<WORD>(g_reduce8To5[v & 0xFF] | g_reduce8To5[v >> 8] << 5);
+        entry[v] = static_cast<WORD>(g_reduce8To5[v & 0xFF] | g_reduce8To5[v >> 8] << 5);
     return table;
 }();
 constexpr auto kReduceRed = [] {
