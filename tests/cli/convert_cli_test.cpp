@@ -2,36 +2,23 @@
 #include "dib/convert.h"
 #include "dib/packed_dib.h"
 
+#include "support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
-#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<char> FileBytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 class ConvertCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pixmora-convert-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     // Saves a picture of random pixels (alignment bytes and colour table too) as `name`.
     fs::path MakeFile(const std::string& name, int width, int height, int bitCount, int colorsUsed) {
         CPackedDib dib;
@@ -57,26 +44,26 @@ protected:
         const std::string command =
             std::string("'") + PIXMORA_CLI + "' " + arguments + " 2>'" + err.string() + "'";
         const int status = std::system(command.c_str());
-        const std::vector<char> text = FileBytes(err);
-        m_stderr.assign(text.begin(), text.end());
+        m_stderr = ReadBytes(err);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-    fs::path m_dir;
+    ScratchFolder m_folder;
+    fs::path m_dir = m_folder.Path();
     std::string m_stderr;
 };
 
 // What the viewer writes: the file read, converted into a new packed DIB, saved.
-std::vector<char> ExpectedBytes(const fs::path& in, void (*convert)(CDib*, CDib*), const fs::path& out) {
+std::string ExpectedBytes(const fs::path& in, void (*convert)(CDib*, CDib*), const fs::path& out) {
     CPackedDib source;
     CString errorText;
     source.Read(in.c_str(), errorText);
     CPackedDib target;
     convert(&source, &target);
     target.Save(out.c_str(), errorText);
-    return FileBytes(out);
+    return ReadBytes(out);
 }
 
 } // namespace
@@ -98,7 +85,7 @@ TEST_F(ConvertCommand, WritesTheConvertedPictureForEveryOfferedPair) {
         ASSERT_EQ(Run("convert --to " + std::to_string(c.to) + " " + Quoted(in) + " " + Quoted(out)), 0)
             << m_stderr;
         EXPECT_EQ(m_stderr, "");
-        EXPECT_EQ(FileBytes(out), ExpectedBytes(in, c.convert, m_dir / "expected.bmp"));
+        EXPECT_EQ(ReadBytes(out), ExpectedBytes(in, c.convert, m_dir / "expected.bmp"));
     }
 }
 
@@ -125,14 +112,12 @@ TEST_F(ConvertCommand, RefusesWhatIsNotOfferedAndLeavesNoFile) {
 
 TEST_F(ConvertCommand, ConvertsWhatWasReadOfATruncatedFile) {
     const fs::path whole = MakeFile("whole.bmp", 31, 9, 24, 0);
-    std::vector<char> bytes = FileBytes(whole);
-    bytes.resize(bytes.size() - 200);
-    const fs::path in = m_dir / "cut.bmp";
-    std::ofstream(in, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::string bytes = ReadBytes(whole);
+    const fs::path in = m_folder.Write("cut.bmp", bytes.substr(0, bytes.size() - 200));
     const fs::path out = m_dir / "out.bmp";
     ASSERT_EQ(Run("convert --to 16 " + Quoted(in) + " " + Quoted(out)), 0);
     EXPECT_EQ(m_stderr, "Can not read complete bitmap.\nBitmap will appear truncated\n");
-    EXPECT_EQ(FileBytes(out), ExpectedBytes(in, ConvertTo16Bpp, m_dir / "expected.bmp"));
+    EXPECT_EQ(ReadBytes(out), ExpectedBytes(in, ConvertTo16Bpp, m_dir / "expected.bmp"));
 }
 
 TEST_F(ConvertCommand, ReportsReadErrorsAndWrongUsage) {
