@@ -43,21 +43,70 @@ std::string PairName(const Conversion& c) {
     return std::to_string(c.sourceBits) + "to" + std::to_string(c.targetBits);
 }
 
-// One source picture of random pixels at a time, so that only one is resident.
-CPackedDib& Source(int bitCount) {
+// The two kinds of source picture: smooth gradients with a little noise, as photographs mostly
+// are, and pixels of pure noise, the worst case for the whole-pixel channel tables, whose entries
+// are then reached at random.
+enum class Picture { Photo, Noise };
+constexpr Picture kPictures[] = {Picture::Photo, Picture::Noise};
+
+const char* PictureName(Picture picture) {
+    return picture == Picture::Photo ? "photo" : "noise";
+}
+
+void FillPicture(CPackedDib& dib, Picture picture) {
+    unsigned long long state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<unsigned>(state);
+    };
+    const int bits = dib.GetBitCount();
+    for (int y = 0; y < kSide; ++y) {
+        BYTE* row = dib.m_rows[y];
+        if (picture == Picture::Noise) {
+            for (int i = 0; i < dib.GetBytesPerLine(); ++i)
+                row[i] = static_cast<BYTE>(next());
+            continue;
+        }
+        for (int x = 0; x < kSide; ++x) {
+            const int noise = static_cast<int>(next() % 9) - 4;
+            const BYTE blue = static_cast<BYTE>(std::clamp(x * 255 / (kSide - 1) + noise, 0, 255));
+            const BYTE green = static_cast<BYTE>(std::clamp(y * 255 / (kSide - 1) - noise, 0, 255));
+            const BYTE red = static_cast<BYTE>(((x + y) / 64) & 0xFF);
+            switch (bits) {
+            case 1:
+                row[x / 8] = static_cast<BYTE>(row[x / 8] | ((blue > green) << (7 - x % 8)));
+                break;
+            case 4:
+                row[x / 2] = static_cast<BYTE>(row[x / 2] | (blue >> 4) << (x % 2 == 0 ? 4 : 0));
+                break;
+            case 16: {
+                const unsigned word = blue >> 3 | (green >> 3) << 5 | (red >> 3) << 10;
+                row[2 * x] = static_cast<BYTE>(word);
+                row[2 * x + 1] = static_cast<BYTE>(word >> 8);
+                break;
+            }
+            default: // 24 and 32: blue, green, red, and a fourth byte 0
+                row[x * bits / 8] = blue;
+                row[x * bits / 8 + 1] = green;
+                row[x * bits / 8 + 2] = red;
+                break;
+            }
+        }
+    }
+}
+
+// One source picture at a time, so that only one is resident.
+CPackedDib& Source(int bitCount, Picture picture) {
     static std::unique_ptr<CPackedDib> source;
-    if (!source || source->GetBitCount() != bitCount) {
+    static Picture sourcePicture;
+    if (!source || source->GetBitCount() != bitCount || sourcePicture != picture) {
         source.reset();
         source = std::make_unique<CPackedDib>();
         source->Create(kSide, kSide, bitCount, 0);
-        unsigned long long state = 0x9E3779B97F4A7C15ull;
-        const size_t size = ImageBytes(bitCount);
-        for (size_t i = 0; i < size; ++i) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            source->m_pBits[i] = static_cast<BYTE>(state);
-        }
+        FillPicture(*source, picture);
+        sourcePicture = picture;
     }
     return *source;
 }
@@ -102,8 +151,8 @@ private:
     RGBQUAD* m_pColors = nullptr;
 };
 
-void BM_ConvertKept(benchmark::State& state, Conversion c) {
-    CDib& source = Source(c.sourceBits);
+void BM_ConvertKept(benchmark::State& state, Conversion c, Picture picture) {
+    CDib& source = Source(c.sourceBits, picture);
     CKeptDib target;
     // The first conversion maps the target's memory; only the later ones are timed.
     c.convert(&source, &target);
@@ -114,8 +163,8 @@ void BM_ConvertKept(benchmark::State& state, Conversion c) {
     }
 }
 
-void BM_Convert(benchmark::State& state, Conversion c) {
-    CDib& source = Source(c.sourceBits);
+void BM_Convert(benchmark::State& state, Conversion c, Picture picture) {
+    CDib& source = Source(c.sourceBits, picture);
     CPackedDib target;
     for (auto _ : state) {
         c.convert(&source, &target);
@@ -171,19 +220,21 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-8s %10s %10s %10s %10s %10s %10s\n", "pair", "new ms", "cold cp ms", "new/cold",
+        std::printf("\n%-14s %9s %11s %9s %9s %11s %10s\n", "pair", "new ms", "cold cp ms", "new/cold",
                     "kept ms", "warm cp ms", "kept/warm");
-        for (const Conversion& c : kConversions) {
-            const std::string pair = PairName(c);
-            const double convert = Seconds("convert/" + pair);
-            const double kept = Seconds("convert_kept/" + pair);
-            const double warm = Seconds("memcpy_warm/" + pair);
-            const double cold = Seconds("memcpy_cold/" + pair);
-            if (convert <= 0)
-                continue;
-            std::printf("%-8s %10.1f %10.1f %10.2f %10.1f %10.1f %10.2f\n", pair.c_str(), convert * 1e3,
-                        cold * 1e3, cold > 0 ? convert / cold : 0.0, kept * 1e3, warm * 1e3,
-                        warm > 0 ? kept / warm : 0.0);
+        for (Picture picture : kPictures) {
+            for (const Conversion& c : kConversions) {
+                const std::string pair = PairName(c);
+                const std::string name = pair + "/" + PictureName(picture);
+                const double convert = Seconds("convert/" + name);
+                const double kept = Seconds("convert_kept/" + name);
+                const double cold = Seconds("memcpy_cold/" + pair);
+                const double warm = Seconds("memcpy_warm/" + pair);
+                if (convert <= 0 || kept <= 0 || cold <= 0 || warm <= 0)
+                    continue;
+                std::printf("%-14s %9.1f %11.1f %9.2f %9.1f %11.1f %10.2f\n", name.c_str(), convert * 1e3,
+                            cold * 1e3, convert / cold, kept * 1e3, warm * 1e3, kept / warm);
+            }
         }
     }
 
@@ -201,13 +252,16 @@ private:
 int main(int argc, char** argv) {
     for (const Conversion& c : kConversions) {
         const std::string pair = PairName(c);
-        benchmark::RegisterBenchmark(("convert/" + pair).c_str(), BM_Convert, c)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("convert_kept/" + pair).c_str(), BM_ConvertKept, c)
+        for (Picture picture : kPictures) {
+            const std::string name = pair + "/" + PictureName(picture);
+            benchmark::RegisterBenchmark(("convert/" + name).c_str(), BM_Convert, c, picture)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("convert_kept/" + name).c_str(), BM_ConvertKept, c, picture)
+                ->Unit(benchmark::kMillisecond);
+        }
+        benchmark::RegisterBenchmark(("memcpy_cold/" + pair).c_str(), BM_MemcpyCold, c)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("memcpy_warm/" + pair).c_str(), BM_MemcpyWarm, c)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("memcpy_cold/" + pair).c_str(), BM_MemcpyCold, c)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

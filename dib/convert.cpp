@@ -1,8 +1,9 @@
 // Depth conversion. Each offered pair of depths has its own loop over whole rows, reached through
 // the row table; a pair that is not offered (reachable only by calling a routine directly) is
 // converted pixel by pixel through GetPixelIndex and GetPixelColor, which gives the same bytes.
-// No loop reads beyond a source pixel's own bytes or writes beyond a target pixel's own bytes, so
-// the alignment bytes at the ends of target rows keep what the target's Create put there.
+// No loop reads or writes beyond the pixel bytes of a row, so the alignment bytes at the ends of
+// target rows keep what the target's Create put there, and a picture's last row never reaches
+// past its storage.
 #include "dib/convert.h"
 
 #include "dib/channel_tables.h"
@@ -113,22 +114,11 @@ void Store3(BYTE* p, DWORD bgr) {
     p[2] = static_cast<BYTE>(bgr >> 16);
 }
 
-// Four 3-byte pixels (bytes 0-2 of each value) packed into twelve bytes, and back.
+// Four 3-byte pixels (bytes 0-2 of each value) packed into twelve bytes.
 void Store3x4(BYTE* p, DWORD a, DWORD b, DWORD c, DWORD d) {
     Store<DWORD>(p, (a & 0xFFFFFF) | b << 24);
     Store<DWORD>(p + 4, ((b >> 8) & 0xFFFF) | c << 16);
     Store<DWORD>(p + 8, ((c >> 16) & 0xFF) | d << 8);
-}
-
-struct Pixels4 {
-    DWORD a, b, c, d;
-};
-
-Pixels4 Load3x4(const BYTE* p) {
-    const DWORD w0 = Load<DWORD>(p);
-    const DWORD w1 = Load<DWORD>(p + 4);
-    const DWORD w2 = Load<DWORD>(p + 8);
-    return {w0 & 0xFFFFFF, (w0 >> 24 | w1 << 8) & 0xFFFFFF, (w1 >> 16 | w2 << 16) & 0xFFFFFF, w2 >> 8};
 }
 
 void Row1To4(const BYTE* src, BYTE* dst, int width) {
@@ -165,10 +155,14 @@ void Row4To8(const BYTE* src, BYTE* dst, int width) {
 
 void Row16To24(const BYTE* src, BYTE* dst, int width) {
     int x = 0;
-    for (; x + 4 <= width; x += 4, src += 8, dst += 12) {
+    // Each 4-byte store also writes the first byte of the next pixel, which that pixel's own store
+    // then overwrites; so this loop stops while a pixel is still to come after its four.
+    for (; x + 4 < width; x += 4, src += 8, dst += 12) {
         const ULONGLONG words = Load<ULONGLONG>(src);
-        Store3x4(dst, Expanded(static_cast<unsigned>(words)), Expanded(static_cast<unsigned>(words >> 16)),
-                 Expanded(static_cast<unsigned>(words >> 32)), Expanded(static_cast<unsigned>(words >> 48)));
+        Store<DWORD>(dst, Expanded(static_cast<unsigned>(words)));
+        Store<DWORD>(dst + 3, Expanded(static_cast<unsigned>(words >> 16)));
+        Store<DWORD>(dst + 6, Expanded(static_cast<unsigned>(words >> 32)));
+        Store<DWORD>(dst + 9, Expanded(static_cast<unsigned>(words >> 48)));
     }
     for (; x < width; ++x, src += 2, dst += 3)
         Store3(dst, Expanded(LoadWord(src)));
@@ -210,11 +204,9 @@ void Row32To16(const BYTE* src, BYTE* dst, int width) {
 
 void Row24To32(const BYTE* src, BYTE* dst, int width) {
     int x = 0;
-    for (; x + 4 <= width; x += 4, src += 12, dst += 16) {
-        const Pixels4 p = Load3x4(src);
-        Store<ULONGLONG>(dst, p.a | static_cast<ULONGLONG>(p.b) << 32);
-        Store<ULONGLONG>(dst + 8, p.c | static_cast<ULONGLONG>(p.d) << 32);
-    }
+    // A 4-byte load takes the next pixel's first byte too: not for the last pixel of the row.
+    for (; x + 1 < width; ++x, src += 3, dst += 4)
+        Store<DWORD>(dst, Load<DWORD>(src) & 0xFFFFFF);
     for (; x < width; ++x, src += 3, dst += 4)
         Store<DWORD>(dst, Load3(src));
 }

@@ -265,7 +265,9 @@ TEST(Convert, GivesTheBytesOfThePerPixelAlgorithm) {
     };
     const SourceKind sources[] = {{1, 0},  {1, 1},  {1, 3},  {4, 0},  {4, 5},  {8, 0}, {8, 20},
                                   {16, 0}, {16, 7}, {24, 0}, {24, 4}, {32, 0}, {32, 9}};
-    const int widths[] = {1, 2, 3, 5, 31, 33, 1001};
+    // 4 and 8 leave no alignment bytes at the end of a 24-bpp row, so that a read past the last pixel
+    // of the last row reaches past the storage.
+    const int widths[] = {1, 2, 3, 4, 5, 8, 31, 33, 1001};
     std::mt19937 rng(20261222);
 
     for (const SourceKind& kind : sources) {
