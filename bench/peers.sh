@@ -63,7 +63,7 @@ export MAGICK_CONFIGURE_PATH=$work/policy
 echo "ImageMagick limits raised for this run (MAGICK_CONFIGURE_PATH=$MAGICK_CONFIGURE_PATH):" \
     "$(/usr/bin/convert -list resource | awk '/Memory|Area/ {printf "%s %s ", $1, $2}')"
 
-exec "$python" - "$cli" "$work" "$runs" <<'PYTHON'
+"$python" - "$cli" "$work" "$runs" <<'PYTHON'
 import os
 import statistics
 import struct
