@@ -42,8 +42,8 @@ constexpr auto kNibblesToBytes = [] {
     return table;
 }();
 
-// Pixels are moved in 32- and 64-bit words of the bytes they occupy (little-endian, as the formats
-// are), four at a time; the tail of a row goes one pixel at a time.
+// Pixels are moved as 16-, 32- and 64-bit words of the bytes they occupy (little-endian, as the
+// formats are), up to four pixels at a time; the tail of a row goes one pixel at a time.
 template <typename T>
 T Load(const BYTE* p) {
     T value;
