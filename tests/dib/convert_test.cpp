@@ -1,6 +1,7 @@
 #include "dib/channel_tables.h"
 #include "dib/convert.h"
 #include "dib/packed_dib.h"
+#include "dib/section_dib.h"
 #include "platform/afx/exceptions.h"
 #include "platform/afx/wait_cursor.h"
 
@@ -293,6 +294,30 @@ TEST(Convert, GivesTheBytesOfThePerPixelAlgorithm) {
             EXPECT_TRUE(SameBytes(BlockBytes(source), sourceBefore)) << "the source was changed";
         }
     }
+}
+
+// The document converts the DIB section that a file was opened into; a section may also be the
+// target. Either way the pixels are those of the packed conversion.
+TEST(Convert, WorksTheSameForSectionStorage) {
+    std::mt19937 rng(33);
+    CPackedDib packed;
+    packed.Create(33, 5, 24, 3);
+    FillRandom(packed, rng);
+    CSectionDib section;
+    section.CopyFrom(packed);
+    ASSERT_TRUE(section.IsValid());
+
+    CPackedDib fromPacked, fromSection;
+    ConvertTo16Bpp(&packed, &fromPacked);
+    ConvertTo16Bpp(&section, &fromSection);
+    EXPECT_TRUE(SameBytes(BlockBytes(fromSection), BlockBytes(fromPacked)));
+
+    CSectionDib target;
+    ConvertTo32Bpp(&packed, &target);
+    CPackedDib expected, copied;
+    ConvertTo32Bpp(&packed, &expected);
+    copied.CopyFrom(target);
+    EXPECT_TRUE(SameBytes(BlockBytes(copied), BlockBytes(expected)));
 }
 
 TEST(Convert, OneBppRowToFourBpp) {
