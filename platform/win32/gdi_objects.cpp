@@ -1,6 +1,6 @@
 #include "platform/win32/gdi_objects.h"
 
-#include <sys/mman.h>
+#include "platform/win32/zeroed_pages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -88,14 +88,12 @@ int Describe(const Bitmap& bitmap, int c, LPVOID pv) {
 } // namespace
 
 SectionMemory::SectionMemory(std::size_t bytes) : m_data(nullptr), m_length(std::max<std::size_t>(bytes, 1)) {
-    void* p = mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p != MAP_FAILED)
-        m_data = static_cast<BYTE*>(p);
+    m_data = static_cast<BYTE*>(MapZeroedPages(m_length));
 }
 
 SectionMemory::~SectionMemory() {
     if (m_data != nullptr)
-        munmap(m_data, m_length);
+        UnmapZeroedPages(m_data, m_length);
 }
 
 void* AddObject(ObjectRef object) {

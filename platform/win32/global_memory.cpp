@@ -1,6 +1,6 @@
 #include "platform/win32/global_memory.h"
 
-#include <sys/mman.h>
+#include "platform/win32/zeroed_pages.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -75,7 +75,7 @@ BlockTable& Table() {
 
 void Release(const Block& block) {
     if (block.mapped)
-        munmap(block.address, block.size);
+        UnmapZeroedPages(block.address, block.size);
     else
         std::free(block.address);
 }
@@ -87,8 +87,8 @@ HGLOBAL GlobalAlloc(UINT /*uFlags*/, SIZE_T dwBytes) {
     Block block;
     block.size = dwBytes;
     if (dwBytes >= kMapThreshold) {
-        void* p = mmap(nullptr, dwBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
+        void* p = MapZeroedPages(dwBytes);
+        if (p == nullptr)
             return NULL;
         block.address = p;
         block.mapped = true;
