@@ -1,5 +1,7 @@
 #include "dib/dib_layout.h"
 
+#include "platform/afx/exceptions.h"
+
 BOOL CalcDibLayout(LONGLONG width, LONGLONG height, LONGLONG bitCount, LONGLONG numColors,
                    LONGLONG headerSize, DibLayout& layout) {
     if (width < 0 || height < 0 || numColors < 0 || headerSize < 0 || bitCount < 0 || bitCount > 0xFFFF)
@@ -24,4 +26,26 @@ BOOL CalcDibLayout(LONGLONG width, LONGLONG height, LONGLONG bitCount, LONGLONG 
     layout.colorTableSize = static_cast<int>(colorTableSize);
     layout.blockSize = static_cast<int>(blockSize);
     return TRUE;
+}
+
+int CreateColorCount(int bitCount, int colorsUsed) {
+    if (colorsUsed == 0 && bitCount >= 0 && bitCount <= 8)
+        return 1 << bitCount;
+    return colorsUsed;
+}
+
+BITMAPINFOHEADER ComposeCreateHeader(int width, int height, int bitCount, int numColors, DibLayout& layout) {
+    if (!CalcDibLayout(width, height, bitCount, numColors, sizeof(BITMAPINFOHEADER), layout))
+        AfxThrowMemoryException();
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<WORD>(bitCount);
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<DWORD>(layout.imageSize);
+    header.biClrUsed = static_cast<DWORD>(numColors);
+    header.biClrImportant = static_cast<DWORD>(numColors);
+    return header;
 }

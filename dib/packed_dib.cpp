@@ -29,27 +29,12 @@ CPackedDib::~CPackedDib() {
 }
 
 void CPackedDib::Create(int width, int height, int bitCount, int colorsUsed) {
-    int n = colorsUsed;
-    if (n == 0 && bitCount >= 0 && bitCount <= 8)
-        n = 1 << bitCount;
+    const int n = CreateColorCount(bitCount, colorsUsed);
     if (IsValid())
         Destroy();
 
     DibLayout layout;
-    if (!CalcDibLayout(width, height, bitCount, n, sizeof(BITMAPINFOHEADER), layout))
-        AfxThrowMemoryException();
-
-    BITMAPINFOHEADER header = {};
-    header.biSize = sizeof(BITMAPINFOHEADER);
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = static_cast<WORD>(bitCount);
-    header.biCompression = BI_RGB;
-    header.biSizeImage = static_cast<DWORD>(layout.imageSize);
-    header.biClrUsed = static_cast<DWORD>(n);
-    header.biClrImportant = static_cast<DWORD>(n);
-
+    const BITMAPINFOHEADER header = ComposeCreateHeader(width, height, bitCount, n, layout);
     HGLOBAL hMem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(layout.blockSize));
     if (hMem == NULL)
         AfxThrowMemoryException();

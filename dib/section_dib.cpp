@@ -50,29 +50,16 @@ CSectionDib::~CSectionDib() {
 }
 
 void CSectionDib::Create(int width, int height, int bitCount, int colorsUsed) {
-    int n = colorsUsed;
-    if (n == 0 && bitCount >= 0 && bitCount <= 8)
-        n = 1 << bitCount;
+    const int n = CreateColorCount(bitCount, colorsUsed);
     if (IsValid())
         Destroy();
 
-    // The block has room for n four-byte entries; a count whose block does not fit is refused like a
-    // refused section.
+    // The block is sized for a colour table of n entries and holds n two-byte palette indices in its
+    // place; a geometry or count that no DIB can have is refused like a refused section.
     DibLayout layout;
-    if (!CalcDibLayout(width, height, bitCount, n, sizeof(BITMAPINFOHEADER), layout))
-        AfxThrowMemoryException();
+    const BITMAPINFOHEADER header = ComposeCreateHeader(width, height, bitCount, n, layout);
     CByteArray block;
     block.SetSize(static_cast<int>(sizeof(BITMAPINFOHEADER)) + layout.colorTableSize);
-    BITMAPINFOHEADER header = {};
-    header.biSize = sizeof(BITMAPINFOHEADER);
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = static_cast<WORD>(bitCount);
-    header.biCompression = BI_RGB;
-    header.biSizeImage = static_cast<DWORD>(layout.imageSize);
-    header.biClrUsed = static_cast<DWORD>(n);
-    header.biClrImportant = static_cast<DWORD>(n);
     std::memcpy(block.GetData(), &header, sizeof header);
     BYTE* indices = block.GetData() + sizeof header;
     for (int i = 0; i < n; ++i) {
