@@ -2,6 +2,7 @@
 
 IMPLEMENT_DYNAMIC(CException, CObject)
 IMPLEMENT_DYNAMIC(CMemoryException, CException)
+IMPLEMENT_DYNAMIC(CUserException, CException)
 
 void CException::Delete() {
     if (m_bAutoDelete)
@@ -11,4 +12,8 @@ void CException::Delete() {
 void AfxThrowMemoryException() {
     static CMemoryException memoryException(FALSE);
     throw &memoryException;
+}
+
+void AfxThrowUserException() {
+    throw new CUserException;
 }

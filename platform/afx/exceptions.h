@@ -23,6 +23,16 @@ public:
     explicit CMemoryException(BOOL bAutoDelete = TRUE) : CException(bAutoDelete) {}
 };
 
+// An operation the user has already been told about failed (a dialog's data exchange, after its
+// message box): the handler only undoes, it reports nothing more.
+class CUserException : public CException {
+    DECLARE_DYNAMIC(CUserException)
+public:
+    CUserException() = default;
+};
+
+[[noreturn]] void AfxThrowUserException();
+
 // Throws the one preallocated CMemoryException: when memory has run out, a new exception object
 // could not be allocated either.
 [[noreturn]] void AfxThrowMemoryException();

@@ -1,0 +1,8 @@
+// The resources the framework loads by id (dialog templates, strings): the program's module, set
+// by the application at start-up. NULL until then, so that every load finds nothing.
+#pragma once
+
+#include "platform/win32/resources.h"
+
+HINSTANCE AfxGetResourceHandle();
+void AfxSetResourceHandle(HINSTANCE hInstance);

@@ -1,0 +1,4 @@
+// Dialogs and message boxes on Qt: installs the dialog driver. Needs a QApplication.
+#pragma once
+
+void InstallQtDialogs();

@@ -1,0 +1,32 @@
+// The one place where tests answer modal user interface in-process: while a hook is set, every
+// message box and every modal dialog asks it instead of waiting for a user. Production never sets
+// it. A dialog is built in full before its question is asked, so the hook may read and change its
+// controls (GetDlgItemText, SetDlgItemText) before it answers.
+#pragma once
+
+#include "platform/win32/window.h"
+
+#include <functional>
+#include <string>
+
+enum class ModalKind { MessageBox, Dialog };
+
+struct ModalQuestion {
+    ModalKind kind;
+    HWND hOwner;     // the window the box or dialog belongs to; NULL for none
+    HWND hDlg;       // the dialog's window; NULL for message boxes
+    UINT templateId; // the dialog template; 0 for message boxes
+    std::string caption;
+    std::string text; // the message; empty for dialogs
+    UINT style;       // MB_ buttons and icon of a message box; the template's style for a dialog
+};
+
+// Returns what the user would have chosen: a message box's button (IDOK, IDCANCEL, IDYES, IDNO),
+// or for a dialog the id of the button pressed, which is then handled as a click on it (IDCANCEL
+// stands for Esc and the close box). A dialog that is still open afterwards asks again.
+using ModalHook = std::function<int(const ModalQuestion& question)>;
+
+// An empty hook removes it.
+void SetModalHook(ModalHook hook);
+// Asks the hook; FALSE when none is set.
+BOOL AskModalHook(const ModalQuestion& question, int* pAnswer);
