@@ -41,8 +41,10 @@ public:
     void RunModal();
     void EndModal();
 
-protected:
+    // Esc: sends IDCANCEL; the dialog decides whether it ends.
     void reject() override;
+
+protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:

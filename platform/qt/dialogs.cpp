@@ -313,7 +313,6 @@ void DialogForm::SendCommand(int nID) {
     ::SendMessage(m_hDlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(nID), BN_CLICKED), 0);
 }
 
-// Esc: the dialog decides whether it ends.
 void DialogForm::reject() {
     SendCommand(IDCANCEL);
 }
