@@ -17,11 +17,16 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -390,6 +395,27 @@ TEST_F(DialogTest, AMessageBoxShowsOnTheScreenWithoutTheHook) {
         EXPECT_EQ(AfxMessageBox("Line one\nLine two", c.type, 0), c.result);
         EXPECT_TRUE(shown);
     }
+}
+
+// Whatever a test saves for the user (the recent-file profile) lands in a folder of its own, empty
+// when the test starts; run twice, the second run must not see the first one's file.
+void ExpectOwnConfigFolder() {
+    static std::vector<std::string> seen;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(config, nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(config));
+    EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::ConfigLocation).toStdString(), config);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), config), 0);
+    seen.emplace_back(config);
+    std::ofstream(std::string(config) + "/pixmora.ini") << "[Recent File List]\n";
+}
+
+TEST(UserFolders, FirstTestHasItsOwnConfigFolder) {
+    ExpectOwnConfigFolder();
+}
+
+TEST(UserFolders, SecondTestHasItsOwnConfigFolder) {
+    ExpectOwnConfigFolder();
 }
 
 } // namespace
