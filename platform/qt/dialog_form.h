@@ -1,5 +1,6 @@
 // The Qt form of a dialog: a QDialog with one widget per control of its template, placed in
-// pixels converted from dialog units with the metrics of the dialog's font. Buttons, Enter, Esc and
+// pixels converted from dialog units with the metrics of the dialog's font. A one-line static text
+// that the font makes wider than its box is widened to show it whole. Buttons, Enter, Esc and
 // the close box do not close the form themselves: they send their command (or WM_CLOSE) to the
 // dialog's window, and the form closes when the dialog ends.
 #pragma once
@@ -48,7 +49,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void AddControl(HINSTANCE hInstance, const DialogControl& control, QSize baseUnits);
+    void AddControl(HINSTANCE hInstance, const DialogControl& control, QSize baseUnits, int clientWidth);
     void SendCommand(int nID);
 
     HWND m_hDlg;

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -219,10 +220,11 @@ DialogForm::DialogForm(HWND hDlg, HINSTANCE hInstance, const DialogTemplate& dia
     setFont(DialogFont(dialog));
     const QSize baseUnits = DialogBaseUnits(font());
     // A modal frame: the size of the template, not to be changed.
-    setFixedSize(DialogUnitsToPixels(baseUnits, 0, 0, dialog.cx, dialog.cy).size());
+    const QSize client = DialogUnitsToPixels(baseUnits, 0, 0, dialog.cx, dialog.cy).size();
+    setFixedSize(client);
 
     for (const DialogControl& control : dialog.Controls()) {
-        AddControl(hInstance, control, baseUnits);
+        AddControl(hInstance, control, baseUnits, client.width());
     }
     // Tab goes through the controls in template order.
     QWidget* previous = nullptr;
@@ -244,14 +246,15 @@ DialogForm::DialogForm(HWND hDlg, HINSTANCE hInstance, const DialogTemplate& dia
     }
 }
 
-void DialogForm::AddControl(HINSTANCE hInstance, const DialogControl& control, QSize baseUnits) {
+void DialogForm::AddControl(HINSTANCE hInstance, const DialogControl& control, QSize baseUnits,
+                            int clientWidth) {
     QWidget* widget = nullptr;
     QRect geometry = DialogUnitsToPixels(baseUnits, control.x, control.y, control.cx, control.cy);
     switch (control.kind) {
     case ControlClass::Button: {
         auto* button = new QPushButton(QString::fromUtf8(control.text != nullptr ? control.text : ""), this);
         button->setAutoDefault(true);
-        button->setDefault((control.style & 0xF) == BS_DEFPUSHBUTTON);
+        button->setDefault((control.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
         const int id = control.id;
         connect(button, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
         widget = button;
@@ -267,7 +270,7 @@ void DialogForm::AddControl(HINSTANCE hInstance, const DialogControl& control, Q
     }
     case ControlClass::Static: {
         auto* label = new QLabel(this);
-        if ((control.style & 0x1F) == SS_ICON) {
+        if ((control.style & SS_TYPEMASK) == SS_ICON) {
             const QImage icon = LoadIconImage(hInstance, control.imageId, 32);
             label->setPixmap(QPixmap::fromImage(icon));
             // An icon control takes the size of its icon.
@@ -275,10 +278,19 @@ void DialogForm::AddControl(HINSTANCE hInstance, const DialogControl& control, Q
                 geometry.setSize(icon.size());
             }
         } else {
+            const QString text = StaticText(control.text, control.style);
             label->setTextFormat(Qt::PlainText);
-            label->setText(StaticText(control.text, control.style));
-            label->setWordWrap(true);
+            label->setText(text);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            const QFontMetrics metrics(font());
+            if (text.contains(u'\n') || geometry.height() >= 2 * metrics.height()) {
+                label->setWordWrap(true);
+            } else {
+                // A line that the substitute face makes wider than its box is shown whole, as far as
+                // the dialog reaches, rather than wrapped out of sight or cut.
+                const int needed = std::max(geometry.width(), metrics.horizontalAdvance(text));
+                geometry.setWidth(std::max(geometry.width(), std::min(needed, clientWidth - geometry.x())));
+            }
         }
         widget = label;
         break;

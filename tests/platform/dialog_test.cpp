@@ -130,7 +130,10 @@ void ExpectLayout(UINT templateId, const char* caption, int cx, int cy,
                 EXPECT_EQ(widget->focusPolicy(), Qt::NoFocus);
                 continue;
             }
-            EXPECT_EQ(widget->geometry(), Pixels(font, e.x, e.y, e.cx, e.cy));
+            const QRect box = Pixels(font, e.x, e.y, e.cx, e.cy);
+            if (e.kind != Kind::Label) {
+                EXPECT_EQ(widget->geometry(), box);
+            }
             if (e.kind == Kind::Button) {
                 auto* button = qobject_cast<QPushButton*>(widget);
                 ASSERT_NE(button, nullptr);
@@ -149,7 +152,20 @@ void ExpectLayout(UINT templateId, const char* caption, int cx, int cy,
                 ASSERT_NE(label, nullptr);
                 EXPECT_EQ(label->text().toStdString(), e.text);
                 EXPECT_EQ(label->textFormat(), Qt::PlainText);
-                EXPECT_TRUE(label->wordWrap());
+                // Shown whole: a line wider than its box in this face widens the box, never
+                // beyond the dialog.
+                EXPECT_EQ(widget->pos(), box.topLeft());
+                EXPECT_EQ(widget->height(), box.height());
+                EXPECT_GE(widget->width(), box.width());
+                EXPECT_LE(widget->geometry().right(), form->width() - 1);
+                const bool lines = std::string(e.text).find('\n') != std::string::npos;
+                EXPECT_EQ(label->wordWrap(), lines);
+                if (lines) {
+                    EXPECT_EQ(widget->width(), box.width());
+                    EXPECT_LE(label->heightForWidth(box.width()), box.height());
+                } else {
+                    EXPECT_LE(QFontMetrics(font).horizontalAdvance(label->text()), widget->width());
+                }
                 EXPECT_EQ(widget->focusPolicy(), Qt::NoFocus);
             }
             if (e.kind != Kind::Edit) {
