@@ -43,7 +43,7 @@ int CDialog::DoModal() {
     CWnd* pOwner = m_pParentWnd != nullptr ? m_pParentWnd : AfxGetModalOwner();
     // The owner is not the window's parent: a dialog is a top-level window of its own.
     if (!CreateEx(0, dialog->caption, dialog->style & ~static_cast<DWORD>(WS_VISIBLE), dialog->x, dialog->y,
-                  dialog->cx, dialog->cy, nullptr, 0)) {
+                  dialog->cx, dialog->cy, nullptr, 0, ::DialogCreateParam())) {
         return -1;
     }
     ModalSession session(this);

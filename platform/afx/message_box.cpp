@@ -14,8 +14,7 @@ UINT WithDefaultIcon(UINT nType) {
     if ((nType & MB_ICONMASK) != 0) {
         return nType;
     }
-    const UINT buttons = nType & MB_TYPEMASK;
-    return nType | (buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? MB_ICONQUESTION : MB_ICONEXCLAMATION);
+    return nType | ((nType & MB_TYPEMASK) == MB_YESNOCANCEL ? MB_ICONQUESTION : MB_ICONEXCLAMATION);
 }
 
 } // namespace

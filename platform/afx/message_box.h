@@ -8,7 +8,7 @@ class CWnd;
 
 // Shows lpszText under the application's title (string AFX_IDS_APP_TITLE) with the buttons of
 // nType, owned by the main window, and returns the button chosen. Without an icon in nType, OK
-// boxes show the exclamation icon and Yes/No boxes the question mark. nIDHelp is not used: the
+// boxes show the exclamation mark and Yes/No/Cancel boxes the question mark. nIDHelp is not used: the
 // program has no help.
 int AfxMessageBox(LPCTSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 

@@ -126,25 +126,10 @@ public:
             return 0;
         }
         static const std::vector<ButtonAnswer> kOk = {{QMessageBox::Ok, IDOK}};
-        static const std::vector<ButtonAnswer> kOkCancel = {{QMessageBox::Ok, IDOK},
-                                                            {QMessageBox::Cancel, IDCANCEL}};
-        static const std::vector<ButtonAnswer> kYesNo = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
         static const std::vector<ButtonAnswer> kYesNoCancel = {
             {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-        const std::vector<ButtonAnswer>* answers = &kOk;
-        switch (uType & MB_TYPEMASK) {
-        case MB_OKCANCEL:
-            answers = &kOkCancel;
-            break;
-        case MB_YESNO:
-            answers = &kYesNo;
-            break;
-        case MB_YESNOCANCEL:
-            answers = &kYesNoCancel;
-            break;
-        default:
-            break;
-        }
+        const std::vector<ButtonAnswer>& answers =
+            (uType & MB_TYPEMASK) == MB_YESNOCANCEL ? kYesNoCancel : kOk;
 
         QMessageBox box(PeerWidget(hWndOwner));
         box.setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
@@ -161,17 +146,12 @@ public:
             break;
         }
         std::vector<std::pair<QAbstractButton*, int>> buttons;
-        for (const ButtonAnswer& answer : *answers) {
+        for (const ButtonAnswer& answer : answers) {
             buttons.emplace_back(box.addButton(answer.button), answer.id);
         }
         box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front().first));
-        // Esc chooses Cancel, or OK where it is the only button; a Yes/No box has no way out but
-        // its buttons.
-        for (const auto& [button, id] : buttons) {
-            if (id == IDCANCEL || answers == &kOk) {
-                box.setEscapeButton(button);
-            }
-        }
+        // Esc chooses Cancel, or OK where it is the only button.
+        box.setEscapeButton(buttons.back().first);
         box.exec();
         for (const auto& [button, id] : buttons) {
             if (box.clickedButton() == button) {

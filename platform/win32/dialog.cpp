@@ -34,6 +34,11 @@ DialogState* FindForm(HWND hDlg) {
 
 } // namespace
 
+LPVOID DialogCreateParam() {
+    static const char mark = 0;
+    return const_cast<char*>(&mark);
+}
+
 void SetDialogDriver(DialogDriver* pDriver) {
     State().driver = pDriver;
 }
@@ -93,9 +98,7 @@ int RunModalDialog(HWND hDlg) {
     if (form == nullptr) {
         return -1;
     }
-    const int result = form->result;
-    form->ended = false;
-    return result;
+    return form->result;
 }
 
 BOOL EndDialog(HWND hDlg, int nResult) {
