@@ -58,6 +58,28 @@ protected:
     }
 };
 
+// A framework window with a widget, standing in for the main window.
+class MainWindow {
+public:
+    MainWindow() {
+        m_wnd.CreateEx(0, "main", WS_POPUP, 0, 0, 100, 100, nullptr, 0);
+        SetPeerWidget(m_wnd.m_hWnd, &m_widget);
+        s_pMain = &m_wnd;
+        AfxSetModalOwnerSource([] { return s_pMain; });
+    }
+    ~MainWindow() {
+        AfxSetModalOwnerSource(nullptr);
+        SetPeerWidget(m_wnd.m_hWnd, nullptr);
+    }
+    CWnd& Wnd() { return m_wnd; }
+    QWidget& Widget() { return m_widget; }
+
+private:
+    static inline CWnd* s_pMain = nullptr;
+    CWnd m_wnd;
+    QWidget m_widget;
+};
+
 std::string ItemText(HWND hDlg, int nID) {
     std::string text;
     EXPECT_TRUE(GetDlgItemText(hDlg, nID, text)) << "control " << nID;
@@ -210,6 +232,7 @@ TEST_F(DialogTest, InfoBoxLayoutFromDialogUnits) {
 }
 
 TEST_F(DialogTest, ExchangeFillsControlsAndReadsThemBackOnOk) {
+    MainWindow main;
     CInfoDialog dialog;
     dialog.m_nWidth = -47;
     dialog.m_strFileName = "/tmp/a very long folder name/picture.bmp";
@@ -217,6 +240,8 @@ TEST_F(DialogTest, ExchangeFillsControlsAndReadsThemBackOnOk) {
         EXPECT_EQ(q.kind, ModalKind::Dialog);
         EXPECT_EQ(q.templateId, static_cast<UINT>(IDD_DIB_INFO));
         EXPECT_EQ(q.caption, "Info about bitmap");
+        EXPECT_EQ(q.hOwner, main.Wnd().m_hWnd) << "without a parent the main window owns the dialog";
+        EXPECT_EQ(FindDialogForm(q.hDlg)->parentWidget(), &main.Widget());
         EXPECT_EQ(ItemText(q.hDlg, IDC_WIDTH), "-47");
         EXPECT_EQ(ItemText(q.hDlg, IDC_FILE_NAME), "/tmp/a very long folder name/picture.bmp");
         EXPECT_EQ(ItemText(q.hDlg, IDC_HEIGHT), "") << "a control without a field stays empty";
@@ -322,28 +347,6 @@ TEST_F(DialogTest, AMissingTemplateMakesNoDialog) {
     EXPECT_TRUE(answers.Asked().empty());
     EXPECT_EQ(dialog.m_hWnd, nullptr);
 }
-
-// A framework window with a widget, standing in for the main window.
-class MainWindow {
-public:
-    MainWindow() {
-        m_wnd.CreateEx(0, "main", WS_POPUP, 0, 0, 100, 100, nullptr, 0);
-        SetPeerWidget(m_wnd.m_hWnd, &m_widget);
-        s_pMain = &m_wnd;
-        AfxSetModalOwnerSource([] { return s_pMain; });
-    }
-    ~MainWindow() {
-        AfxSetModalOwnerSource(nullptr);
-        SetPeerWidget(m_wnd.m_hWnd, nullptr);
-    }
-    CWnd& Wnd() { return m_wnd; }
-    QWidget& Widget() { return m_widget; }
-
-private:
-    static inline CWnd* s_pMain = nullptr;
-    CWnd m_wnd;
-    QWidget m_widget;
-};
 
 TEST_F(DialogTest, MessageBoxAsksWithTheApplicationTitle) {
     MainWindow main;
