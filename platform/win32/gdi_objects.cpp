@@ -14,8 +14,8 @@ namespace {
 class ObjectTable {
 public:
     void* Add(ObjectRef object) {
-        // Small odd numbers in a range of their own: never an address, never a memory block's handle.
-        m_next += 2;
+        // Small numbers of their own residue: never an address, never another kind of handle.
+        m_next += 4;
         void* handle = reinterpret_cast<void*>(m_next);
         object->handle = handle;
         m_objects.emplace(m_next, std::move(object));
@@ -37,7 +37,7 @@ public:
 
 private:
     std::unordered_map<UINT_PTR, ObjectRef> m_objects;
-    UINT_PTR m_next = 0x40001;
+    UINT_PTR m_next = 0x40003; // 3 modulo 4
 };
 
 ObjectTable& Table() {

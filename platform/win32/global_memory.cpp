@@ -10,21 +10,8 @@
 namespace {
 
 // Blocks at least this large come straight from the kernel, which hands out zeroed pages on first
-// touch: a big picture that is never written costs no resident memory and no time to clear. Under
-// AddressSanitizer every block goes through its allocator instead, so that reads and writes past a
-// block's end are caught; its allocator maps large blocks lazily as well.
-#if defined(__SANITIZE_ADDRESS__)
-#define PIXMORA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PIXMORA_ASAN 1
-#endif
-#endif
-#ifdef PIXMORA_ASAN
-constexpr SIZE_T kMapThreshold = SIZE_T(-1);
-#else
+// touch: a big picture that is never written costs no resident memory and no time to clear.
 constexpr SIZE_T kMapThreshold = 64 * 1024;
-#endif
 
 struct Block {
     void* address = nullptr;
@@ -37,8 +24,9 @@ class BlockTable {
 public:
     HGLOBAL Add(const Block& block) {
         std::lock_guard lock(m_mutex);
-        // Handles are small odd numbers: never a valid address, so a handle used as a pointer faults.
-        m_next += 2;
+        // Handles are small numbers of their own residue (1 modulo 4; windows and GDI objects take
+        // others): never a valid address, and never the value of another kind of handle.
+        m_next += 4;
         UINT_PTR id = m_next;
         m_blocks.emplace(id, block);
         return reinterpret_cast<HGLOBAL>(id);

@@ -29,7 +29,7 @@ struct PostedMessage {
 // Handles count up from 1 and are never reused, so a stale handle can never reach a newer window.
 struct WindowTable {
     std::unordered_map<UINT_PTR, Window> windows;
-    UINT_PTR next = 1;
+    UINT_PTR next = 4; // multiples of 4: no other kind of handle takes these values
     std::deque<PostedMessage> posted;
     WindowDriver* driver = nullptr;
 };
@@ -109,7 +109,7 @@ HWND CreateWindowEx(DWORD dwExStyle, WNDPROC lpfnWndProc, LPCTSTR lpWindowName, 
     HWND hWnd = reinterpret_cast<HWND>(table.next);
     Window window{lpfnWndProc, hWndParent, {}, dwStyle & ~static_cast<DWORD>(WS_VISIBLE), nID};
     table.windows.emplace(table.next, std::move(window));
-    ++table.next;
+    table.next += 4;
     if (hWndParent != nullptr) {
         Find(hWndParent)->children.push_back(hWnd);
     }

@@ -2,6 +2,30 @@
 
 #include <sys/mman.h>
 
+#include <cstdlib>
+
+// Under AddressSanitizer the pages come from its allocator instead, so that reads and writes past
+// a picture's end are caught; it maps large blocks lazily as well.
+#if defined(__SANITIZE_ADDRESS__)
+#define PIXMORA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PIXMORA_ASAN 1
+#endif
+#endif
+
+#ifdef PIXMORA_ASAN
+
+void* MapZeroedPages(std::size_t bytes) {
+    return std::calloc(bytes == 0 ? 1 : bytes, 1);
+}
+
+void UnmapZeroedPages(void* address, std::size_t /*bytes*/) {
+    std::free(address);
+}
+
+#else
+
 namespace {
 
 constexpr std::size_t kHugePageThreshold = 4 * 1024 * 1024;
@@ -21,3 +45,5 @@ void* MapZeroedPages(std::size_t bytes) {
 void UnmapZeroedPages(void* address, std::size_t bytes) {
     munmap(address, bytes);
 }
+
+#endif

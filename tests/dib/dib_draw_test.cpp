@@ -3,10 +3,12 @@
 #include "dib/section_dc.h"
 #include "dib/section_dib.h"
 #include "platform/afx/cdc.h"
+#include "support/packed_block.h"
 #include "tests/dib/dib_pictures.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -248,4 +250,34 @@ TEST(Draw, StretchesAndDrawsPaletteIndicesThroughTheSelectedPalette) {
             t.dc.DeleteDC();
         });
     }
+}
+
+TEST(Draw, RectanglesBeyondTheIntRangeDrawNothing) {
+    CPackedDib dib;
+    dib.Create(4, 8, 24, 0);
+    FrameworkTarget target(4, 8);
+    const Pixel before = target.At(0, 0);
+    dib.Draw(&target.dc, CRect(INT_MIN + 1, 0, INT_MAX, 8), CRect(0, 0, 4, 8), DIB_RGB_COLORS, SRCCOPY);
+    dib.Draw(&target.dc, CRect(0, 0, 4, 8), CRect(0, -0x7FFFFFFF, 4, -0x7FFFFFFE), DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(target.At(0, 0), before);
+}
+
+// A block from another program may state a longer header; its colours still come from its own table.
+TEST(Draw, ABlockTakenOverWithALongerHeaderDrawsItsOwnColours) {
+    BITMAPINFOHEADER header = MakeHeader(1, 1, 1, 2, 124);
+    HGLOBAL hMem = MakeBlock(header, static_cast<SIZE_T>(PackedSize(header)));
+    auto* block = static_cast<BYTE*>(GlobalLock(hMem));
+    const RGBQUAD colors[2] = {{0, 0, 0, 0}, {0x30, 0x20, 0x10, 0}};
+    std::memcpy(block + 124, colors, sizeof colors);
+    block[124 + 8] = 0x80; // the one pixel has index 1
+    GlobalUnlock(hMem);
+
+    CPackedDib foreign;
+    foreign.Attach(hMem);
+    ASSERT_TRUE(foreign.IsValid());
+    FrameworkTarget target(1, 1);
+    foreign.Draw(&target.dc, CRect(0, 0, 1, 1), CRect(0, 0, 1, 1), DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(target.At(0, 0), ToPixel(colors[1]));
+    foreign.Detach();
+    GlobalFree(hMem);
 }
