@@ -3,6 +3,7 @@
 #include "frame_program.h"
 
 #include "platform/afx/standard_ids.h"
+#include "platform/afx/wait_cursor.h"
 #include "platform/qt/bar_peer.h"
 #include "platform/qt/frame_peer.h"
 #include "platform/qt/window_system.h"
@@ -373,6 +374,18 @@ TEST_F(FrameTest, PaletteMessagesReachTheMainFrame) {
     DeleteObject(hPal);
     SetDisplayKind(before);
     EXPECT_EQ(m_pFrame->m_paletteChanges, std::vector<HWND>{nullptr});
+}
+
+TEST_F(FrameTest, WaitCursorShowsTheBusyCursorUntilTheOutermostEnd) {
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    BeginWaitCursor();
+    BeginWaitCursor();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EndWaitCursor();
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    EndWaitCursor();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(FrameTest, ClosingTheMainWindowEndsTheProgram) {
