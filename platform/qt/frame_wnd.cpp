@@ -37,7 +37,7 @@ public:
 protected:
     void OnEnable(BOOL bOn) override { m_action->setEnabled(bOn != FALSE); }
     void OnSetCheck(int nCheck) override {
-        m_action->setCheckable(nCheck != 0 || m_action->isCheckable());
+        m_action->setCheckable(true);
         m_action->setChecked(nCheck != 0);
     }
     void OnSetText(LPCTSTR lpszText) override { m_action->setText(QString::fromUtf8(lpszText)); }
@@ -533,27 +533,39 @@ void CFrameWnd::EnableDocking(DWORD dwDockStyle) {
     }
 }
 
+// Docks the bar at the edge that nDockBarID names, or with 0 at the first edge its alignment
+// allows, in the order top, bottom, left, right.
 void CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID, const RECT*) {
     QToolBar* toolBar = ToolBarOf(pBar);
     if (toolBar == nullptr || m_pPeer == nullptr || m_pPeer->MainWindow() == nullptr) {
         return;
     }
-    Qt::ToolBarArea area = Qt::TopToolBarArea;
     const DWORD align = pBar->GetBarStyle() & CBRS_ALIGN_ANY;
-    if (nDockBarID == AFX_IDW_DOCKBAR_LEFT ||
-        (nDockBarID == 0 && (align & CBRS_ALIGN_TOP) == 0 && (align & CBRS_ALIGN_LEFT) != 0)) {
-        area = Qt::LeftToolBarArea;
-    } else if (nDockBarID == AFX_IDW_DOCKBAR_RIGHT ||
-               (nDockBarID == 0 && (align & (CBRS_ALIGN_TOP | CBRS_ALIGN_LEFT)) == 0 &&
-                (align & CBRS_ALIGN_RIGHT) != 0)) {
-        area = Qt::RightToolBarArea;
-    } else if (nDockBarID == AFX_IDW_DOCKBAR_BOTTOM || (nDockBarID == 0 && align == CBRS_ALIGN_BOTTOM)) {
+    Qt::ToolBarArea area = Qt::TopToolBarArea;
+    switch (nDockBarID) {
+    case 0:
+        area = (align & CBRS_ALIGN_TOP) != 0      ? Qt::TopToolBarArea
+               : (align & CBRS_ALIGN_BOTTOM) != 0 ? Qt::BottomToolBarArea
+               : (align & CBRS_ALIGN_LEFT) != 0   ? Qt::LeftToolBarArea
+               : (align & CBRS_ALIGN_RIGHT) != 0  ? Qt::RightToolBarArea
+                                                  : Qt::TopToolBarArea;
+        break;
+    case AFX_IDW_DOCKBAR_TOP:
+        area = Qt::TopToolBarArea;
+        break;
+    case AFX_IDW_DOCKBAR_BOTTOM:
         area = Qt::BottomToolBarArea;
-    } else if (nDockBarID != 0 && nDockBarID != AFX_IDW_DOCKBAR_TOP) {
+        break;
+    case AFX_IDW_DOCKBAR_LEFT:
+        area = Qt::LeftToolBarArea;
+        break;
+    case AFX_IDW_DOCKBAR_RIGHT:
+        area = Qt::RightToolBarArea;
+        break;
+    default:
         return;
     }
     m_pPeer->MainWindow()->addToolBar(area, toolBar);
-    toolBar->setVisible(!toolBar->isHidden() || pBar->IsVisible());
 }
 
 CControlBar* CFrameWnd::GetControlBar(UINT nID) const {
@@ -843,15 +855,4 @@ void CMDIChildWnd::OnMDIActivate(BOOL bActivate, CWnd*, CWnd*) {
     if (CView* pView = GetActiveView()) {
         pView->OnActivateView(bActivate, pView, pView);
     }
-}
-
-// CView
-
-IMPLEMENT_DYNAMIC(CView, CWnd)
-
-CFrameWnd* CView::GetParentFrame() const {
-    return m_hWnd != nullptr ? FrameOf<CFrameWnd>(::GetParent(m_hWnd)) : nullptr;
-}
-
-void CView::OnActivateView(BOOL, CView*, CView*) {
 }

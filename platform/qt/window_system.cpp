@@ -243,7 +243,11 @@ void WindowSystem::ShowWindow(HWND hWnd, int nCmdShow) {
         break;
     case SW_RESTORE:
     case SW_SHOWNORMAL:
-        widget->isWindow() || qobject_cast<QMdiSubWindow*>(widget) ? widget->showNormal() : widget->show();
+        if (widget->isWindow() || qobject_cast<QMdiSubWindow*>(widget) != nullptr) {
+            widget->showNormal();
+        } else {
+            widget->show();
+        }
         break;
     default:
         widget->show();
