@@ -260,7 +260,7 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource) {
             ++glyph;
             action = toolBar->addAction(QIcon(QPixmap::fromImage(image)), TooltipOf(nID));
             action->setToolTip(TooltipOf(nID));
-            QObject::connect(action, &QAction::triggered, [this, nID] {
+            QObject::connect(action, &QAction::triggered, m_pPeer->hoverFilter.get(), [this, nID] {
                 if (CFrameWnd* pFrame = GetDockingFrame(); pFrame != nullptr && pFrame->m_hWnd != nullptr) {
                     pFrame->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(nID), 0), 0);
                 }

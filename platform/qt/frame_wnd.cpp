@@ -46,50 +46,43 @@ private:
     QAction* m_action;
 };
 
+// Sends the message to the window whose peer the widget is; nothing once that window is gone (its
+// widget lives on until it is deleted later).
+void SendToPeerWindow(const QWidget* widget, UINT message) {
+    WindowSystem* system = WindowSystem::Instance();
+    const HWND hWnd = system != nullptr ? system->Handle(widget) : nullptr;
+    if (hWnd != nullptr && system->Widget(hWnd) == widget) {
+        ::SendMessage(hWnd, message, 0, 0);
+    }
+}
+
 // The main window: closing asks the frame (WM_CLOSE), the menu and toolbar prompts go to the
 // frame's own status pane rather than Qt's status tips, and gaining the focus asks the frame to
 // realize its palette.
 class FrameMainWindow : public QMainWindow {
-public:
-    explicit FrameMainWindow(CFrameWnd* pOwner) : m_pOwner(pOwner) {}
-
 protected:
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
-        if (m_pOwner->m_hWnd != nullptr) {
-            m_pOwner->SendMessage(WM_CLOSE);
-        }
+        SendToPeerWindow(this, WM_CLOSE);
     }
     bool event(QEvent* event) override {
         if (event->type() == QEvent::StatusTip) {
             return true;
         }
-        if (event->type() == QEvent::WindowActivate && m_pOwner->m_hWnd != nullptr) {
-            const bool handled = QMainWindow::event(event);
-            m_pOwner->SendMessage(WM_QUERYNEWPALETTE);
-            return handled;
+        const bool handled = QMainWindow::event(event);
+        if (event->type() == QEvent::WindowActivate) {
+            SendToPeerWindow(this, WM_QUERYNEWPALETTE);
         }
-        return QMainWindow::event(event);
+        return handled;
     }
-
-private:
-    CFrameWnd* m_pOwner;
 };
 
 class ChildWindow : public QMdiSubWindow {
-public:
-    explicit ChildWindow(CFrameWnd* pOwner) : m_pOwner(pOwner) {}
-
 protected:
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
-        if (m_pOwner->m_hWnd != nullptr) {
-            m_pOwner->SendMessage(WM_CLOSE);
-        }
+        SendToPeerWindow(this, WM_CLOSE);
     }
-
-private:
-    CFrameWnd* m_pOwner;
 };
 
 QWidget* MakeClient(QWidget* parent) {
@@ -159,13 +152,13 @@ private:
 QtFrame::QtFrame(CFrameWnd* pOwner, Kind kind)
     : m_pOwner(pOwner), m_kind(kind), m_filter(std::make_unique<Filter>(this)) {
     if (kind == Kind::MdiChild) {
-        m_sub = new ChildWindow(pOwner);
+        m_sub = new ChildWindow;
         m_sub->setAttribute(Qt::WA_DeleteOnClose, false);
         m_client = MakeClient(nullptr);
         m_sub->setWidget(m_client);
         return;
     }
-    m_main = new FrameMainWindow(pOwner);
+    m_main = new FrameMainWindow;
     m_main->resize(800, 600);
     if (kind == Kind::MdiMain) {
         m_area = new QMdiArea;
@@ -249,17 +242,18 @@ QMenu* QtFrame::BuildPopup(const MenuItem& popup, QWidget* parent) {
             action->setProperty(kCommandProperty, item.id);
             action->setEnabled((item.flags & MF_GRAYED) == 0);
             const UINT nID = item.id;
-            QObject::connect(action, &QAction::triggered, [this, nID] { RunCommand(nID, 0); });
+            QObject::connect(action, &QAction::triggered, m_filter.get(),
+                             [this, nID] { RunCommand(nID, 0); });
             windowPopup = windowPopup || (item.id >= ID_WINDOW_NEW && item.id <= ID_WINDOW_SPLIT);
         }
     }
-    QObject::connect(menu, &QMenu::aboutToShow, [this, menu, windowPopup] {
+    QObject::connect(menu, &QMenu::aboutToShow, m_filter.get(), [this, menu, windowPopup] {
         UpdatePopup(menu);
         if (windowPopup) {
             FillWindowList(menu);
         }
     });
-    QObject::connect(menu, &QMenu::hovered, [this](QAction* action) {
+    QObject::connect(menu, &QMenu::hovered, m_filter.get(), [this](QAction* action) {
         const QVariant id = action->property(kCommandProperty);
         if (action->property(kWindowListProperty).toBool()) {
             m_pOwner->SetMessageText(static_cast<UINT>(AFX_IDS_MDICHILD));
@@ -319,7 +313,7 @@ void QtFrame::FillWindowList(QMenu* menu) {
         action->setProperty(kWindowListProperty, true);
         action->setCheckable(true);
         action->setChecked(hChild == hActive);
-        QObject::connect(action, &QAction::triggered, [pMDIFrame, hChild] {
+        QObject::connect(action, &QAction::triggered, m_filter.get(), [pMDIFrame, hChild] {
             if (::IsWindow(hChild)) {
                 pMDIFrame->MDIActivate(CWnd::FromHandlePermanent(hChild));
             }
