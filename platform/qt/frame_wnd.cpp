@@ -165,7 +165,7 @@ QtFrame::QtFrame(CFrameWnd* pOwner, Kind kind)
         m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_main->setCentralWidget(m_area);
-        QObject::connect(m_area, &QMdiArea::subWindowActivated,
+        QObject::connect(m_area, &QMdiArea::subWindowActivated, m_filter.get(),
                          [this](QMdiSubWindow*) { SyncActiveChild(); });
         m_client = m_area;
     } else {
@@ -263,7 +263,7 @@ QMenu* QtFrame::BuildPopup(const MenuItem& popup, QWidget* parent) {
             m_pOwner->SetMessageText("");
         }
     });
-    QObject::connect(menu, &QMenu::aboutToHide,
+    QObject::connect(menu, &QMenu::aboutToHide, m_filter.get(),
                      [this] { m_pOwner->SetMessageText(static_cast<UINT>(AFX_IDS_IDLEMESSAGE)); });
     return menu;
 }
