@@ -41,7 +41,7 @@ public:
     CString m_strAppName;
     LPCTSTR m_pszAppName = nullptr;
     CWnd* m_pMainWnd = nullptr;
-    int m_nCmdShow = 1; // SW_SHOWNORMAL
+    int m_nCmdShow = SW_SHOWNORMAL;
     int m_argc = 0;
     char** m_argv = nullptr;
 
