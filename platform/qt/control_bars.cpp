@@ -14,6 +14,10 @@
 
 #include <string>
 
+static_assert((WS_CHILD | WS_VISIBLE | CBRS_TOP) == 0x50002800);
+static_assert((WS_CHILD | WS_VISIBLE | CBRS_BOTTOM) == 0x50008200);
+static_assert((CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC) == 0x34);
+
 namespace {
 
 Qt::ToolBarAreas AreasOf(DWORD dwAlign) {

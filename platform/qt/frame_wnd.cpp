@@ -19,6 +19,10 @@
 
 #include <string>
 
+static_assert(WS_OVERLAPPEDWINDOW ==
+              (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+static_assert((WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE) == 0x00CF8000);
+
 namespace {
 
 constexpr char kCommandProperty[] = "pixmoraCommand";
