@@ -185,6 +185,10 @@ QtFrame::~QtFrame() {
     if (qApp != nullptr) {
         qApp->removeEventFilter(m_filter.get());
     }
+    // A frame refused before its window was made leaves its widget unadopted.
+    if (WindowSystem* system = WindowSystem::Instance()) {
+        system->CancelAdoption(Widget());
+    }
 }
 
 void QtFrame::WatchChild(QMdiSubWindow* sub) {

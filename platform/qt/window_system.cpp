@@ -150,6 +150,14 @@ void WindowSystem::AdoptNext(QWidget* widget, QWidget* host) {
     m_pendingHost = host != nullptr ? host : widget;
 }
 
+void WindowSystem::CancelAdoption(QWidget* widget) {
+    if (widget != nullptr && m_pendingWidget == widget) {
+        m_pendingWidget = nullptr;
+        m_pendingHost = nullptr;
+        widget->deleteLater();
+    }
+}
+
 QWidget* WindowSystem::Widget(HWND hWnd) const {
     auto it = m_peers.find(hWnd);
     return it != m_peers.end() ? it->second.widget.data() : nullptr;

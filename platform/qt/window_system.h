@@ -27,6 +27,8 @@ public:
     // The next window made takes this widget as its peer; its children go into host (the widget
     // itself when NULL). The driver deletes the widget when the window is destroyed.
     void AdoptNext(QWidget* widget, QWidget* host = nullptr);
+    // The window that was to take the widget was never made: the widget is deleted.
+    void CancelAdoption(QWidget* widget);
     QWidget* Widget(HWND hWnd) const;
     QWidget* Host(HWND hWnd) const;
     // The window whose peer is the widget or holds it; NULL when there is none.

@@ -388,6 +388,38 @@ TEST_F(FrameTest, WaitCursorShowsTheBusyCursorUntilTheOutermostEnd) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// A frame that refuses its creation, before its window is made or in OnCreate.
+class CRefusingFrame : public CMDIFrameWnd {
+public:
+    explicit CRefusingFrame(bool inPreCreate, int* pDeleted)
+        : m_inPreCreate(inPreCreate), m_pDeleted(pDeleted) {}
+    ~CRefusingFrame() override { ++*m_pDeleted; }
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+        return !m_inPreCreate && CMDIFrameWnd::PreCreateWindow(cs);
+    }
+    afx_msg int OnCreate(LPCREATESTRUCT) { return -1; }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    bool m_inPreCreate;
+    int* m_pDeleted;
+};
+
+BEGIN_MESSAGE_MAP(CRefusingFrame, CMDIFrameWnd)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+TEST_F(FrameTest, AFrameRefusedOnCreationIsDeletedAndLeavesNoWidgetBehind) {
+    for (bool inPreCreate : {true, false}) {
+        const qsizetype windows = QApplication::topLevelWidgets().size();
+        int deleted = 0;
+        EXPECT_FALSE((new CRefusingFrame(inPreCreate, &deleted))->LoadFrame(IDR_MAINFRAME));
+        EXPECT_EQ(deleted, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), windows) << inPreCreate;
+    }
+}
+
 TEST_F(FrameTest, ClosingTheMainWindowEndsTheProgram) {
     m_pFrame->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
     EXPECT_FALSE(::IsWindow(m_hFrame));
