@@ -2,6 +2,7 @@
 
 #include "platform/afx/cmd_ui.h"
 
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -143,6 +144,17 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep, BOOL bOnlyPerm) {
     SendToDescendants(m_hWnd, message, wParam, lParam, bDeep, bOnlyPerm);
+}
+
+void CWnd::SetWindowText(LPCTSTR lpszString) {
+    ::SetWindowText(m_hWnd, lpszString);
+}
+
+void CWnd::GetWindowText(CString& rString) const {
+    std::string text(static_cast<std::size_t>(::GetWindowTextLength(m_hWnd)) + 1, '\0');
+    text.resize(
+        static_cast<std::size_t>(::GetWindowText(m_hWnd, text.data(), static_cast<int>(text.size()))));
+    rString = CString(text);
 }
 
 CWnd* CWnd::GetParent() const {

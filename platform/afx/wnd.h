@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/afx/cmd_target.h"
+#include "platform/afx/cstring.h"
 #include "platform/win32/window.h"
 
 class CWnd : public CCmdTarget {
@@ -38,6 +39,9 @@ public:
     // with bOnlyPerm only to windows that have a framework object. The window itself gets nothing.
     void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL bDeep = TRUE,
                                   BOOL bOnlyPerm = FALSE);
+
+    void SetWindowText(LPCTSTR lpszString);
+    void GetWindowText(CString& rString) const;
 
     CWnd* GetParent() const;
     int GetDlgCtrlID() const;

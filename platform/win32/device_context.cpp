@@ -55,6 +55,11 @@ HDC CreateDeviceDC(std::shared_ptr<GdiDevice> device) {
     return AddContext(std::move(device));
 }
 
+HWND WindowFromDC(HDC hdc) {
+    const DeviceContext* dc = Find<DeviceContext>(hdc);
+    return dc != nullptr && dc->device ? dc->device->GetWindow() : nullptr;
+}
+
 BOOL DeleteDC(HDC hdc) {
     if (Find<DeviceContext>(hdc) == nullptr)
         return FALSE;

@@ -5,6 +5,7 @@
 
 #include "platform/win32/gdi.h"
 #include "platform/win32/surface.h"
+#include "platform/win32/window.h"
 
 #include <functional>
 #include <memory>
@@ -22,11 +23,16 @@ public:
     // outside the clip) and the clip rectangle, both in device pixels. Never called for a device
     // with a surface.
     virtual void DrawPicture(const RECT& rcDest, const RECT& rcClip, const Surface& picture) = 0;
+    // The window a window's device draws into; NULL for every other device.
+    virtual HWND GetWindow() const { return nullptr; }
 };
 
 // A device context for the device. Its drawable area is the surface, or HORZRES x VERTRES for a
 // device without one. DeleteDC releases the context's hold on the device.
 HDC CreateDeviceDC(std::shared_ptr<GdiDevice> device);
+
+// The window of a window's device context (GdiDevice::GetWindow); NULL for any other context.
+HWND WindowFromDC(HDC hdc);
 
 // The capabilities of the emulated screen for a drawing area of width x height pixels: what memory
 // contexts report, and what a window device can answer.

@@ -4,7 +4,9 @@
 #include "platform/win32/window_driver.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +18,7 @@ struct Window {
     std::vector<HWND> children; // in the order they were made
     DWORD style;
     UINT id;
+    std::string text;
     bool destroying = false;
 };
 
@@ -107,7 +110,9 @@ HWND CreateWindowEx(DWORD dwExStyle, WNDPROC lpfnWndProc, LPCTSTR lpWindowName, 
 
     WindowTable& table = Table();
     HWND hWnd = reinterpret_cast<HWND>(table.next);
-    Window window{lpfnWndProc, hWndParent, {}, dwStyle & ~static_cast<DWORD>(WS_VISIBLE), nID};
+    Window window{lpfnWndProc, hWndParent,
+                  {},          dwStyle & ~static_cast<DWORD>(WS_VISIBLE),
+                  nID,         lpWindowName != nullptr ? lpWindowName : ""};
     table.windows.emplace(table.next, std::move(window));
     table.next += 4;
     if (hWndParent != nullptr) {
@@ -179,6 +184,34 @@ HWND GetWindow(HWND hWnd, UINT uCmd) {
 int GetDlgCtrlID(HWND hWnd) {
     Window* window = Find(hWnd);
     return window != nullptr ? static_cast<int>(window->id) : 0;
+}
+
+BOOL SetWindowText(HWND hWnd, LPCTSTR lpString) {
+    Window* window = Find(hWnd);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    window->text = lpString != nullptr ? lpString : "";
+    if (WindowDriver* driver = Table().driver) {
+        driver->WindowTextChanged(hWnd, window->text.c_str());
+    }
+    return TRUE;
+}
+
+int GetWindowText(HWND hWnd, LPTSTR lpString, int nMaxCount) {
+    Window* window = Find(hWnd);
+    if (window == nullptr || lpString == nullptr || nMaxCount <= 0) {
+        return 0;
+    }
+    const std::size_t count = std::min(window->text.size(), static_cast<std::size_t>(nMaxCount - 1));
+    std::memcpy(lpString, window->text.data(), count);
+    lpString[count] = '\0';
+    return static_cast<int>(count);
+}
+
+int GetWindowTextLength(HWND hWnd) {
+    Window* window = Find(hWnd);
+    return window != nullptr ? static_cast<int>(window->text.size()) : 0;
 }
 
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {

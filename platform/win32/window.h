@@ -70,6 +70,12 @@ constexpr UINT GW_CHILD = 5;
 HWND GetWindow(HWND hWnd, UINT uCmd);
 int GetDlgCtrlID(HWND hWnd);
 
+// The window's text: a frame's caption. GetWindowText copies it cut to nMaxCount - 1 characters and
+// terminated, and returns the characters copied.
+BOOL SetWindowText(HWND hWnd, LPCTSTR lpString);
+int GetWindowText(HWND hWnd, LPTSTR lpString, int nMaxCount);
+int GetWindowTextLength(HWND hWnd);
+
 // Delivers the message to the window procedure now and returns its result.
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues the message; the event loop delivers it later (see window_driver.h). Messages for a window

@@ -16,6 +16,8 @@ public:
     // The window's handle has been retired, after its WM_NCDESTROY; its children went before it.
     virtual void WindowDestroyed(HWND hWnd) = 0;
     virtual void ShowWindow(HWND hWnd, int nCmdShow) = 0;
+    // The window's text changed (a frame shows it as its caption).
+    virtual void WindowTextChanged(HWND hWnd, LPCTSTR lpszText) = 0;
     // lpRect is NULL for the whole client area.
     virtual void InvalidateRect(HWND hWnd, const RECT* lpRect, bool bErase) = 0;
     virtual void UpdateWindow(HWND hWnd) = 0;

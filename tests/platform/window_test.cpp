@@ -50,6 +50,9 @@ public:
                         (bErase ? " erase" : ""));
     }
     void UpdateWindow(HWND) override { calls.push_back("update"); }
+    void WindowTextChanged(HWND, LPCTSTR lpszText) override {
+        calls.push_back(std::string("text ") + lpszText);
+    }
     void MessagesPosted() override { calls.push_back("posted"); }
 };
 

@@ -1,0 +1,66 @@
+// The application: the one object that the program defines globally and the framework runs.
+// AfxWinMain answers --help and --version without a display, then makes the window system, calls
+// InitInstance and, when it succeeds, runs the event loop until the main window is gone.
+#pragma once
+
+#include "platform/afx/cmd_target.h"
+#include "platform/afx/cstring.h"
+#include "platform/afx/resource_handle.h"
+#include "platform/afx/wnd.h"
+#include "platform/win32/resources.h"
+
+// Sent to the main window and its descendants when the event loop goes idle: bars and frames bring
+// their buttons, panes and titles up to date. wParam is TRUE to disable commands nobody handles.
+constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;
+
+class CWinApp : public CCmdTarget {
+    DECLARE_DYNAMIC(CWinApp)
+public:
+    // NULL takes the name from string AFX_IDS_APP_TITLE once the resources are known.
+    explicit CWinApp(LPCTSTR lpszAppName = nullptr);
+    ~CWinApp() override;
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    // FALSE ends the program before the event loop runs.
+    virtual BOOL InitInstance();
+    // The event loop; returns ExitInstance's result once the main window has been destroyed.
+    virtual int Run();
+    // The program's exit code.
+    virtual int ExitInstance();
+    // Brings the user interface of the main window's bars and title up to date; the event loop
+    // calls it each time it runs out of work. Returns FALSE: nothing is left for a later round.
+    virtual BOOL OnIdle(LONG lCount);
+
+    // Accepted for the dialogs' 3-D look, which is the window system's own.
+    BOOL Enable3dControls();
+
+    // The resources, the name, the main window and how to show it, and the program's arguments
+    // (after the window system took its own).
+    HINSTANCE m_hInstance = nullptr;
+    CString m_strAppName;
+    LPCTSTR m_pszAppName = nullptr;
+    CWnd* m_pMainWnd = nullptr;
+    int m_nCmdShow = SW_SHOWNORMAL;
+    int m_argc = 0;
+    char** m_argv = nullptr;
+
+    // Exit: closes the main window.
+    afx_msg void OnAppExit();
+
+    DECLARE_MESSAGE_MAP()
+};
+
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+// The application's name, for captions.
+LPCTSTR AfxGetAppName();
+// Makes the application ready to run with these resources (AfxSetResourceHandle): the name from
+// AFX_IDS_APP_TITLE when none was given. AfxWinMain calls it; tests that run without AfxWinMain call it
+// themselves.
+BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[]);
+// Ends the event loop with nExitCode as soon as control returns to it.
+void AfxPostQuitMessage(int nExitCode);
+
+// The program's entry point: main() calls it with the program's resources.
+int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]);

@@ -1,0 +1,860 @@
+#include "platform/afx/frame_wnd.h"
+#include "platform/afx/cmd_ui.h"
+#include "platform/afx/control_bars.h"
+#include "platform/afx/standard_ids.h"
+#include "platform/afx/view.h"
+#include "platform/afx/win_app.h"
+#include "platform/qt/bar_peer.h"
+#include "platform/qt/frame_peer.h"
+#include "platform/qt/resource_images.h"
+#include "platform/qt/window_system.h"
+#include "platform/win32/key_state.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <string>
+
+static_assert(WS_OVERLAPPEDWINDOW ==
+              (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+static_assert((WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE) == 0x00CF8000);
+
+namespace {
+
+constexpr char kCommandProperty[] = "pixmoraCommand";
+constexpr char kWindowListProperty[] = "pixmoraWindowList";
+// Dock bar ids that name an edge for DockControlBar.
+constexpr UINT AFX_IDW_DOCKBAR_TOP = 0xE81B;
+constexpr UINT AFX_IDW_DOCKBAR_LEFT = 0xE81C;
+constexpr UINT AFX_IDW_DOCKBAR_RIGHT = 0xE81D;
+constexpr UINT AFX_IDW_DOCKBAR_BOTTOM = 0xE81E;
+
+// A menu item's user interface while its update handler runs.
+class CMenuCmdUI : public CCmdUI {
+public:
+    explicit CMenuCmdUI(QAction* action) : m_action(action) {}
+
+protected:
+    void OnEnable(BOOL bOn) override { m_action->setEnabled(bOn != FALSE); }
+    void OnSetCheck(int nCheck) override {
+        m_action->setCheckable(true);
+        m_action->setChecked(nCheck != 0);
+    }
+    void OnSetText(LPCTSTR lpszText) override { m_action->setText(QString::fromUtf8(lpszText)); }
+
+private:
+    QAction* m_action;
+};
+
+// Sends the message to the window whose peer the widget is; nothing once that window is gone (its
+// widget lives on until it is deleted later).
+void SendToPeerWindow(const QWidget* widget, UINT message) {
+    WindowSystem* system = WindowSystem::Instance();
+    const HWND hWnd = system != nullptr ? system->Handle(widget) : nullptr;
+    if (hWnd != nullptr && system->Widget(hWnd) == widget) {
+        ::SendMessage(hWnd, message, 0, 0);
+    }
+}
+
+// The main window: closing asks the frame (WM_CLOSE), the menu and toolbar prompts go to the
+// frame's own status pane rather than Qt's status tips, and gaining the focus asks the frame to
+// realize its palette.
+class FrameMainWindow : public QMainWindow {
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        SendToPeerWindow(this, WM_CLOSE);
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::StatusTip) {
+            return true;
+        }
+        const bool handled = QMainWindow::event(event);
+        if (event->type() == QEvent::WindowActivate) {
+            SendToPeerWindow(this, WM_QUERYNEWPALETTE);
+        }
+        return handled;
+    }
+};
+
+class ChildWindow : public QMdiSubWindow {
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        SendToPeerWindow(this, WM_CLOSE);
+    }
+};
+
+QWidget* MakeClient(QWidget* parent) {
+    auto* client = new QWidget(parent);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return client;
+}
+
+template <typename T>
+T* FrameOf(HWND hWnd) {
+    for (HWND h = hWnd; h != nullptr; h = ::GetParent(h)) {
+        if (auto* p = dynamic_cast<T*>(CWnd::FromHandlePermanent(h))) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+// The virtual key of a Qt key: letters and digits are their characters; 0 for keys no table uses.
+int VirtualKeyOf(int key) {
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
+        return key;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) {
+        return VK_F1 + (key - Qt::Key_F1);
+    }
+    switch (key) {
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+// The frame's application-wide event filter: accelerators of key presses that reach its window,
+// prompts of hovered menu items, and the MDI children hiding.
+class QtFrame::Filter : public QObject {
+public:
+    explicit Filter(QtFrame* frame) : m_frame(frame) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && watched->isWindowType() &&
+            m_frame->MainWindow() != nullptr && watched == m_frame->MainWindow()->windowHandle()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            return m_frame->TranslateAccelerator(key->key(), key->modifiers());
+        }
+        if (event->type() == QEvent::Hide && m_frame->MdiArea() != nullptr &&
+            qobject_cast<QMdiSubWindow*>(watched) != nullptr) {
+            m_frame->SyncActiveChild();
+        }
+        return false;
+    }
+
+private:
+    QtFrame* m_frame;
+};
+
+QtFrame::QtFrame(CFrameWnd* pOwner, Kind kind)
+    : m_pOwner(pOwner), m_kind(kind), m_filter(std::make_unique<Filter>(this)) {
+    if (kind == Kind::MdiChild) {
+        m_sub = new ChildWindow;
+        m_sub->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_client = MakeClient(nullptr);
+        m_sub->setWidget(m_client);
+        return;
+    }
+    m_main = new FrameMainWindow;
+    m_main->resize(800, 600);
+    if (kind == Kind::MdiMain) {
+        m_area = new QMdiArea;
+        m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_main->setCentralWidget(m_area);
+        QObject::connect(m_area, &QMdiArea::subWindowActivated, m_filter.get(),
+                         [this](QMdiSubWindow*) { SyncActiveChild(); });
+        m_client = m_area;
+    } else {
+        m_client = MakeClient(nullptr);
+        m_main->setCentralWidget(m_client);
+    }
+    // The one menu bar, whose menus are swapped.
+    m_main->menuBar();
+    qApp->installEventFilter(m_filter.get());
+}
+
+QtFrame::~QtFrame() {
+    if (qApp != nullptr) {
+        qApp->removeEventFilter(m_filter.get());
+    }
+    // A frame refused before its window was made leaves its widget unadopted.
+    if (WindowSystem* system = WindowSystem::Instance()) {
+        system->CancelAdoption(Widget());
+    }
+}
+
+void QtFrame::WatchChild(QMdiSubWindow* sub) {
+    sub->installEventFilter(m_filter.get());
+}
+
+QWidget* QtFrame::Widget() const {
+    return m_main != nullptr ? static_cast<QWidget*>(m_main) : static_cast<QWidget*>(m_sub);
+}
+
+void QtFrame::LoadResources(UINT nIDResource) {
+    HINSTANCE hInstance = AfxGetResourceHandle();
+    m_nIDMenu = LoadMenuTree(hInstance, nIDResource).empty() ? 0 : nIDResource;
+    m_accels = LoadAcceleratorTable(hInstance, nIDResource);
+    std::span<const IconImage> icons = LoadIconGroup(hInstance, nIDResource);
+    if (!icons.empty()) {
+        Widget()->setWindowIcon(IconFromGroup(icons));
+    }
+}
+
+void QtFrame::ShowMenu(UINT nIDMenu) {
+    if (m_main == nullptr || nIDMenu == m_nIDShownMenu) {
+        return;
+    }
+    auto it = m_menus.find(nIDMenu);
+    if (it == m_menus.end()) {
+        it = m_menus.emplace(nIDMenu, BuildMenu(LoadMenuTree(AfxGetResourceHandle(), nIDMenu))).first;
+    }
+    // QMainWindow::setMenuBar would delete the bar: the one bar keeps its place and changes menus.
+    QMenuBar* bar = m_main->menuBar();
+    bar->clear();
+    for (QMenu* menu : it->second) {
+        bar->addMenu(menu);
+    }
+    m_nIDShownMenu = nIDMenu;
+}
+
+std::vector<QMenu*> QtFrame::BuildMenu(std::span<const MenuItem> popups) {
+    std::vector<QMenu*> menus;
+    for (const MenuItem& popup : popups) {
+        if (popup.IsPopup()) {
+            menus.push_back(BuildPopup(popup, m_main));
+        }
+    }
+    return menus;
+}
+
+QMenu* QtFrame::BuildPopup(const MenuItem& popup, QWidget* parent) {
+    auto* menu = new QMenu(QString::fromUtf8(popup.text), parent);
+    bool windowPopup = false;
+    for (const MenuItem& item : popup.Items()) {
+        if (item.IsSeparator()) {
+            menu->addSeparator();
+        } else if (item.IsPopup()) {
+            menu->addMenu(BuildPopup(item, menu));
+        } else {
+            // The text after the tab is shown right-aligned as the item's key.
+            QAction* action = menu->addAction(QString::fromUtf8(item.text));
+            action->setProperty(kCommandProperty, item.id);
+            action->setEnabled((item.flags & MF_GRAYED) == 0);
+            const UINT nID = item.id;
+            QObject::connect(action, &QAction::triggered, m_filter.get(),
+                             [this, nID] { RunCommand(nID, 0); });
+            windowPopup = windowPopup || (item.id >= ID_WINDOW_NEW && item.id <= ID_WINDOW_SPLIT);
+        }
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, m_filter.get(), [this, menu, windowPopup] {
+        UpdatePopup(menu);
+        if (windowPopup) {
+            FillWindowList(menu);
+        }
+    });
+    QObject::connect(menu, &QMenu::hovered, m_filter.get(), [this](QAction* action) {
+        const QVariant id = action->property(kCommandProperty);
+        if (action->property(kWindowListProperty).toBool()) {
+            m_pOwner->SetMessageText(static_cast<UINT>(AFX_IDS_MDICHILD));
+        } else if (id.isValid()) {
+            m_pOwner->SetMessageText(id.toUInt());
+        } else {
+            m_pOwner->SetMessageText("");
+        }
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, m_filter.get(),
+                     [this] { m_pOwner->SetMessageText(static_cast<UINT>(AFX_IDS_IDLEMESSAGE)); });
+    return menu;
+}
+
+void QtFrame::UpdatePopup(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        const QVariant id = action->property(kCommandProperty);
+        if (!id.isValid() || m_pOwner->m_hWnd == nullptr) {
+            continue;
+        }
+        CMenuCmdUI ui(action);
+        ui.m_nID = id.toUInt();
+        ui.DoUpdate(m_pOwner, TRUE);
+    }
+}
+
+// The open child windows after the Window popup's own items, the active one checked.
+void QtFrame::FillWindowList(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        if (action->property(kWindowListProperty).toBool()) {
+            menu->removeAction(action);
+            delete action;
+        }
+    }
+    auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner);
+    WindowSystem* system = WindowSystem::Instance();
+    if (pMDIFrame == nullptr || m_area == nullptr || system == nullptr) {
+        return;
+    }
+    const HWND hActive = pMDIFrame->MDIGetActive() != nullptr ? pMDIFrame->MDIGetActive()->m_hWnd : nullptr;
+    int number = 0;
+    for (QMdiSubWindow* sub : m_area->subWindowList(QMdiArea::CreationOrder)) {
+        const HWND hChild = system->Handle(sub);
+        if (hChild == nullptr || !::IsWindow(hChild)) {
+            continue;
+        }
+        if (number == 0) {
+            menu->addSeparator()->setProperty(kWindowListProperty, true);
+        }
+        ++number;
+        std::string title(static_cast<std::size_t>(::GetWindowTextLength(hChild)) + 1, '\0');
+        title.resize(
+            static_cast<std::size_t>(::GetWindowText(hChild, title.data(), static_cast<int>(title.size()))));
+        QString text = QString::fromUtf8(title).replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction* action = menu->addAction(number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(text)
+                                                      : QStringLiteral("%1 %2").arg(number).arg(text));
+        action->setProperty(kWindowListProperty, true);
+        action->setCheckable(true);
+        action->setChecked(hChild == hActive);
+        QObject::connect(action, &QAction::triggered, m_filter.get(), [pMDIFrame, hChild] {
+            if (::IsWindow(hChild)) {
+                pMDIFrame->MDIActivate(CWnd::FromHandlePermanent(hChild));
+            }
+        });
+    }
+}
+
+void QtFrame::RunCommand(UINT nID, WORD source) {
+    if (m_pOwner->m_hWnd != nullptr) {
+        m_pOwner->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(nID), source), 0);
+    }
+}
+
+// The active child's accelerator table when it has one, the main window's otherwise; modifiers
+// must match exactly.
+bool QtFrame::TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers) {
+    const int vk = VirtualKeyOf(key);
+    if (vk == 0 || m_pOwner->m_hWnd == nullptr) {
+        return false;
+    }
+    BYTE flags = 0;
+    if (modifiers & Qt::ShiftModifier) {
+        flags |= FSHIFT;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        flags |= FCONTROL;
+    }
+    if (modifiers & Qt::AltModifier) {
+        flags |= FALT;
+    }
+    std::span<const ACCEL> table = m_accels;
+    if (auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner)) {
+        if (CMDIChildWnd* pChild = pMDIFrame->MDIGetActive();
+            pChild != nullptr && !pChild->Peer()->Accelerators().empty()) {
+            table = pChild->Peer()->Accelerators();
+        }
+    }
+    for (const ACCEL& accel : table) {
+        if (accel.key == vk && (accel.fVirt & (FSHIFT | FCONTROL | FALT)) == flags) {
+            RunCommand(accel.cmd, 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+void QtFrame::SyncActiveChild() {
+    auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner);
+    if (pMDIFrame == nullptr || m_syncing || m_pOwner->m_hWnd == nullptr) {
+        return;
+    }
+    m_syncing = true;
+    CMDIChildWnd* pActive = pMDIFrame->MDIGetActive();
+    const HWND hActive = pActive != nullptr ? pActive->m_hWnd : nullptr;
+    if (hActive != m_hActiveChild) {
+        const HWND hOld = m_hActiveChild;
+        m_hActiveChild = hActive;
+        auto* pOld =
+            ::IsWindow(hOld) ? dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(hOld)) : nullptr;
+        if (pOld != nullptr) {
+            pOld->OnMDIActivate(FALSE, pActive, pOld);
+        }
+        if (pActive != nullptr) {
+            pActive->OnMDIActivate(TRUE, pActive, pOld);
+        }
+    }
+    ShowMenu(pActive != nullptr && pActive->Peer()->MenuId() != 0 ? pActive->Peer()->MenuId() : m_nIDMenu);
+    m_pOwner->OnUpdateFrameTitle(TRUE);
+    m_syncing = false;
+}
+
+// CFrameWnd
+
+IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
+
+BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+ON_WM_CREATE()
+ON_MESSAGE(WM_CLOSE, OnCloseMessage)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+ON_COMMAND(ID_VIEW_TOOLBAR, OnViewToolBar)
+ON_COMMAND(ID_VIEW_STATUS_BAR, OnViewStatusBar)
+ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
+ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_CAPS, OnUpdateKeyIndicator)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_NUM, OnUpdateKeyIndicator)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
+END_MESSAGE_MAP()
+
+CFrameWnd::CFrameWnd() = default;
+CFrameWnd::~CFrameWnd() = default;
+
+std::unique_ptr<QtFrame> CFrameWnd::CreatePeer() {
+    return std::make_unique<QtFrame>(this, QtFrame::Kind::Main);
+}
+
+BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, void* pContext) {
+    m_nIDHelp = nIDResource;
+    const std::string_view text = FindString(AfxGetResourceHandle(), nIDResource).value_or("");
+    m_strTitle = CString(std::string(text.substr(0, text.find('\n'))));
+    m_pPeer = CreatePeer();
+    m_pPeer->LoadResources(nIDResource);
+    m_dwFrameStyle = dwDefaultStyle;
+    m_pCreateContext = pContext;
+    if (WindowSystem* system = WindowSystem::Instance()) {
+        system->AdoptNext(m_pPeer->Widget(), m_pPeer->Client());
+    }
+    // A frame that fails to be made is deleted by PostNcDestroy: nothing of it may be touched then.
+    if (!CreateEx(0, m_strTitle, dwDefaultStyle, 0, 0, 0, 0,
+                  pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr, 0, pContext)) {
+        return FALSE;
+    }
+    m_pCreateContext = nullptr;
+    m_pPeer->ShowMenu(m_pPeer->MenuId());
+    OnUpdateFrameTitle(TRUE);
+    return TRUE;
+}
+
+BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
+    return CWnd::PreCreateWindow(cs);
+}
+
+BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, void*) {
+    return TRUE;
+}
+
+int CFrameWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+    if (CWnd::OnCreate(lpCreateStruct) == -1) {
+        return -1;
+    }
+    return OnCreateClient(lpCreateStruct, m_pCreateContext) ? 0 : -1;
+}
+
+void CFrameWnd::PostNcDestroy() {
+    if (CWinApp* pApp = AfxGetApp(); pApp != nullptr && pApp->m_pMainWnd == this) {
+        pApp->m_pMainWnd = nullptr;
+        AfxPostQuitMessage(0);
+    }
+    delete this;
+}
+
+LRESULT CFrameWnd::OnCloseMessage(WPARAM, LPARAM) {
+    DestroyWindow();
+    return 0;
+}
+
+LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
+    if (m_pPeer != nullptr) {
+        m_pPeer->SyncActiveChild();
+    }
+    OnUpdateFrameTitle(TRUE);
+    return 0;
+}
+
+CView* CFrameWnd::GetActiveView() const {
+    return ::IsWindow(m_hViewActive) ? dynamic_cast<CView*>(CWnd::FromHandlePermanent(m_hViewActive))
+                                     : nullptr;
+}
+
+void CFrameWnd::SetActiveView(CView* pViewNew, BOOL bNotify) {
+    CView* pViewOld = GetActiveView();
+    if (pViewNew == pViewOld) {
+        return;
+    }
+    m_hViewActive = pViewNew != nullptr ? pViewNew->m_hWnd : nullptr;
+    if (bNotify) {
+        if (pViewOld != nullptr) {
+            pViewOld->OnActivateView(FALSE, pViewNew, pViewOld);
+        }
+        if (pViewNew != nullptr) {
+            pViewNew->OnActivateView(TRUE, pViewNew, pViewOld);
+        }
+    }
+}
+
+CFrameWnd* CFrameWnd::GetActiveFrame() {
+    return this;
+}
+
+CFrameWnd* CFrameWnd::GetParentFrame() const {
+    return m_hWnd != nullptr ? FrameOf<CFrameWnd>(::GetParent(m_hWnd)) : nullptr;
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (CView* pView = GetActiveView();
+        pView != nullptr && pView->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) {
+        return TRUE;
+    }
+    // A frame shows and hides only bars of its own; a child frame leaves those commands to the
+    // main frame.
+    const bool barCommand = nID == ID_VIEW_TOOLBAR || nID == ID_VIEW_STATUS_BAR;
+    if ((!barCommand || GetControlBar(nID) != nullptr) && CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) {
+        return TRUE;
+    }
+    if (GetParentFrame() == nullptr) {
+        if (CWinApp* pApp = AfxGetApp();
+            pApp != nullptr && pApp->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void CFrameWnd::EnableDocking(DWORD dwDockStyle) {
+    m_dwDockStyle = dwDockStyle & CBRS_ALIGN_ANY;
+    // A bar docks at the edges that both it and its frame allow.
+    for (HWND h = m_hWnd != nullptr ? ::GetWindow(m_hWnd, GW_CHILD) : nullptr; h != nullptr;
+         h = ::GetWindow(h, GW_HWNDNEXT)) {
+        if (auto* pBar = dynamic_cast<CControlBar*>(CWnd::FromHandlePermanent(h))) {
+            pBar->EnableDocking(pBar->GetDockStyle());
+        }
+    }
+}
+
+// Docks the bar at the edge that nDockBarID names, or with 0 at the first edge its alignment
+// allows, in the order top, bottom, left, right.
+void CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID, const RECT*) {
+    QToolBar* toolBar = ToolBarOf(pBar);
+    if (toolBar == nullptr || m_pPeer == nullptr || m_pPeer->MainWindow() == nullptr) {
+        return;
+    }
+    const DWORD align = pBar->GetBarStyle() & CBRS_ALIGN_ANY;
+    Qt::ToolBarArea area = Qt::TopToolBarArea;
+    switch (nDockBarID) {
+    case 0:
+        area = (align & CBRS_ALIGN_TOP) != 0      ? Qt::TopToolBarArea
+               : (align & CBRS_ALIGN_BOTTOM) != 0 ? Qt::BottomToolBarArea
+               : (align & CBRS_ALIGN_LEFT) != 0   ? Qt::LeftToolBarArea
+               : (align & CBRS_ALIGN_RIGHT) != 0  ? Qt::RightToolBarArea
+                                                  : Qt::TopToolBarArea;
+        break;
+    case AFX_IDW_DOCKBAR_TOP:
+        area = Qt::TopToolBarArea;
+        break;
+    case AFX_IDW_DOCKBAR_BOTTOM:
+        area = Qt::BottomToolBarArea;
+        break;
+    case AFX_IDW_DOCKBAR_LEFT:
+        area = Qt::LeftToolBarArea;
+        break;
+    case AFX_IDW_DOCKBAR_RIGHT:
+        area = Qt::RightToolBarArea;
+        break;
+    default:
+        return;
+    }
+    m_pPeer->MainWindow()->addToolBar(area, toolBar);
+}
+
+CControlBar* CFrameWnd::GetControlBar(UINT nID) const {
+    for (HWND h = m_hWnd != nullptr ? ::GetWindow(m_hWnd, GW_CHILD) : nullptr; h != nullptr;
+         h = ::GetWindow(h, GW_HWNDNEXT)) {
+        auto* pBar = dynamic_cast<CControlBar*>(CWnd::FromHandlePermanent(h));
+        if (pBar != nullptr && static_cast<UINT>(::GetDlgCtrlID(h)) == nID) {
+            return pBar;
+        }
+    }
+    return nullptr;
+}
+
+void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL) {
+    if (pBar != nullptr) {
+        pBar->ShowWindow(bShow ? SW_SHOW : SW_HIDE);
+    }
+}
+
+void CFrameWnd::ToggleBar(UINT nID) {
+    if (CControlBar* pBar = GetControlBar(nID)) {
+        ShowControlBar(pBar, !pBar->IsVisible(), FALSE);
+    }
+}
+
+void CFrameWnd::OnViewToolBar() {
+    ToggleBar(ID_VIEW_TOOLBAR);
+}
+
+void CFrameWnd::OnViewStatusBar() {
+    ToggleBar(ID_VIEW_STATUS_BAR);
+}
+
+void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* pCmdUI) {
+    CControlBar* pBar = GetControlBar(pCmdUI->m_nID);
+    pCmdUI->Enable(pBar != nullptr);
+    pCmdUI->SetCheck(pBar != nullptr && pBar->IsVisible() ? 1 : 0);
+}
+
+void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* pCmdUI) {
+    const int vk = pCmdUI->m_nID == ID_INDICATOR_CAPS  ? VK_CAPITAL
+                   : pCmdUI->m_nID == ID_INDICATOR_NUM ? VK_NUMLOCK
+                                                       : VK_SCROLL;
+    pCmdUI->Enable((::GetKeyState(vk) & 1) != 0);
+}
+
+void CFrameWnd::SetMessageText(LPCTSTR lpszText) {
+    for (CFrameWnd* pFrame = this; pFrame != nullptr; pFrame = pFrame->GetParentFrame()) {
+        if (auto* pStatus = dynamic_cast<CStatusBar*>(pFrame->GetControlBar(AFX_IDW_STATUS_BAR))) {
+            pStatus->SetPaneText(0, lpszText);
+            return;
+        }
+    }
+}
+
+void CFrameWnd::SetMessageText(UINT nID) {
+    CString message;
+    if (nID == AFX_IDS_IDLEMESSAGE) {
+        message = CString(std::string(FindString(AfxGetResourceHandle(), nID).value_or("")));
+    } else {
+        GetMessageString(nID, message);
+    }
+    SetMessageText(message);
+}
+
+void CFrameWnd::GetMessageString(UINT nID, CString& rMessage) const {
+    const std::string_view text = FindString(AfxGetResourceHandle(), nID).value_or("");
+    rMessage = CString(std::string(text.substr(0, text.find('\n'))));
+}
+
+void CFrameWnd::OnUpdateFrameTitle(BOOL) {
+    // A child frame's title is its document's, set where the document is shown.
+    if (GetParentFrame() == nullptr) {
+        UpdateFrameTitleForDocument(nullptr);
+    }
+}
+
+void CFrameWnd::UpdateFrameTitleForDocument(LPCTSTR lpszDocName) {
+    CString title = m_strTitle;
+    if ((m_dwFrameStyle & FWS_ADDTOTITLE) != 0 && lpszDocName != nullptr && *lpszDocName != '\0') {
+        title += CString(" - ") + CString(lpszDocName);
+    }
+    CString current;
+    GetWindowText(current);
+    if (!(current == title)) {
+        SetWindowText(title);
+    }
+}
+
+// CMDIFrameWnd
+
+IMPLEMENT_DYNAMIC(CMDIFrameWnd, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
+ON_COMMAND(ID_WINDOW_CASCADE, OnWindowCascade)
+ON_COMMAND(ID_WINDOW_TILE_HORZ, OnWindowTile)
+ON_COMMAND(ID_WINDOW_ARRANGE, OnWindowArrange)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_CASCADE, OnUpdateMDIWindowCmd)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_HORZ, OnUpdateMDIWindowCmd)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_ARRANGE, OnUpdateMDIWindowCmd)
+END_MESSAGE_MAP()
+
+CMDIFrameWnd::CMDIFrameWnd() = default;
+CMDIFrameWnd::~CMDIFrameWnd() = default;
+
+std::unique_ptr<QtFrame> CMDIFrameWnd::CreatePeer() {
+    return std::make_unique<QtFrame>(this, QtFrame::Kind::MdiMain);
+}
+
+BOOL CMDIFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
+    return CFrameWnd::PreCreateWindow(cs);
+}
+
+BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT, void*) {
+    if (WindowSystem* system = WindowSystem::Instance()) {
+        system->AdoptNext(m_pPeer->MdiArea());
+    }
+    m_hWndMDIClient =
+        ::CreateWindowEx(0, &::DefWindowProc, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, m_hWnd, 0, nullptr);
+    return m_hWndMDIClient != nullptr;
+}
+
+BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (CMDIChildWnd* pChild = MDIGetActive();
+        pChild != nullptr && pChild->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) {
+        return TRUE;
+    }
+    return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+CFrameWnd* CMDIFrameWnd::GetActiveFrame() {
+    CMDIChildWnd* pChild = MDIGetActive();
+    return pChild != nullptr ? static_cast<CFrameWnd*>(pChild) : this;
+}
+
+CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const {
+    if (pbMaximized != nullptr) {
+        *pbMaximized = FALSE;
+    }
+    WindowSystem* system = WindowSystem::Instance();
+    QMdiArea* area = m_pPeer != nullptr ? m_pPeer->MdiArea() : nullptr;
+    if (system == nullptr || area == nullptr) {
+        return nullptr;
+    }
+    auto childOf = [system](QMdiSubWindow* sub) -> CMDIChildWnd* {
+        const HWND h = sub != nullptr ? system->Handle(sub) : nullptr;
+        return h != nullptr && system->Widget(h) == sub
+                   ? dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(h))
+                   : nullptr;
+    };
+    CMDIChildWnd* pChild = childOf(area->currentSubWindow());
+    if (pChild == nullptr) {
+        // The current one is going: the most recently active of the others takes its place.
+        QList<QMdiSubWindow*> history = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto it = history.rbegin(); it != history.rend() && pChild == nullptr; ++it) {
+            if ((*it)->isVisibleTo(area)) {
+                pChild = childOf(*it);
+            }
+        }
+    }
+    if (pChild != nullptr && pbMaximized != nullptr) {
+        *pbMaximized = pChild->Peer()->SubWindow()->isMaximized() ? TRUE : FALSE;
+    }
+    return pChild;
+}
+
+void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate) {
+    auto* pChild = dynamic_cast<CMDIChildWnd*>(pWndActivate);
+    if (pChild != nullptr && m_pPeer->MdiArea() != nullptr) {
+        m_pPeer->MdiArea()->setActiveSubWindow(pChild->Peer()->SubWindow());
+        m_pPeer->SyncActiveChild();
+    }
+}
+
+void CMDIFrameWnd::MDICascade() {
+    m_pPeer->MdiArea()->cascadeSubWindows();
+}
+
+void CMDIFrameWnd::MDITile() {
+    m_pPeer->MdiArea()->tileSubWindows();
+}
+
+// Minimised children in a row along the bottom edge of the client area.
+void CMDIFrameWnd::MDIIconArrange() {
+    QMdiArea* area = m_pPeer->MdiArea();
+    int x = 0;
+    for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder)) {
+        if (sub->isMinimized()) {
+            const QSize size = sub->size();
+            sub->move(x, area->viewport()->height() - size.height());
+            x += size.width();
+        }
+    }
+}
+
+void CMDIFrameWnd::MDINext() {
+    m_pPeer->MdiArea()->activateNextSubWindow();
+}
+
+void CMDIFrameWnd::OnWindowCascade() {
+    MDICascade();
+}
+
+void CMDIFrameWnd::OnWindowTile() {
+    MDITile();
+}
+
+void CMDIFrameWnd::OnWindowArrange() {
+    MDIIconArrange();
+}
+
+void CMDIFrameWnd::OnUpdateMDIWindowCmd(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(MDIGetActive() != nullptr);
+}
+
+void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
+    CMDIChildWnd* pChild = bAddToTitle ? MDIGetActive() : nullptr;
+    CString name;
+    if (pChild != nullptr) {
+        pChild->GetWindowText(name);
+    }
+    UpdateFrameTitleForDocument(name.IsEmpty() ? nullptr : static_cast<LPCTSTR>(name));
+}
+
+// CMDIChildWnd
+
+IMPLEMENT_DYNAMIC(CMDIChildWnd, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
+END_MESSAGE_MAP()
+
+CMDIChildWnd::CMDIChildWnd() = default;
+CMDIChildWnd::~CMDIChildWnd() = default;
+
+std::unique_ptr<QtFrame> CMDIChildWnd::CreatePeer() {
+    return std::make_unique<QtFrame>(this, QtFrame::Kind::MdiChild);
+}
+
+BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, void* pContext) {
+    auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(pParentWnd != nullptr ? pParentWnd : AfxGetMainWnd());
+    if (pMDIFrame == nullptr || pMDIFrame->m_hWndMDIClient == nullptr) {
+        PostNcDestroy();
+        return FALSE;
+    }
+    m_nIDHelp = nIDResource;
+    const std::string_view text = FindString(AfxGetResourceHandle(), nIDResource).value_or("");
+    m_strTitle = CString(std::string(text.substr(0, text.find('\n'))));
+    m_pPeer = CreatePeer();
+    m_pPeer->LoadResources(nIDResource);
+    m_dwFrameStyle = dwDefaultStyle;
+    m_pCreateContext = pContext;
+    QMdiSubWindow* sub = m_pPeer->SubWindow();
+    pMDIFrame->Peer()->MdiArea()->addSubWindow(sub);
+    sub->hide();
+    pMDIFrame->Peer()->WatchChild(sub);
+    if (WindowSystem* system = WindowSystem::Instance()) {
+        system->AdoptNext(sub, m_pPeer->Client());
+    }
+    if (!CreateEx(0, m_strTitle, dwDefaultStyle | WS_CHILD, 0, 0, 0, 0, pMDIFrame->m_hWndMDIClient, 0,
+                  pContext)) {
+        return FALSE;
+    }
+    m_pCreateContext = nullptr;
+    MDIActivate();
+    return TRUE;
+}
+
+BOOL CMDIChildWnd::PreCreateWindow(CREATESTRUCT& cs) {
+    return CFrameWnd::PreCreateWindow(cs);
+}
+
+CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const {
+    return m_hWnd != nullptr ? FrameOf<CMDIFrameWnd>(::GetParent(m_hWnd)) : nullptr;
+}
+
+void CMDIChildWnd::MDIActivate() {
+    if (CMDIFrameWnd* pFrame = GetMDIFrame()) {
+        pFrame->MDIActivate(this);
+    }
+}
+
+void CMDIChildWnd::MDIDestroy() {
+    DestroyWindow();
+}
+
+void CMDIChildWnd::OnMDIActivate(BOOL bActivate, CWnd*, CWnd*) {
+    if (CView* pView = GetActiveView()) {
+        pView->OnActivateView(bActivate, pView, pView);
+    }
+}

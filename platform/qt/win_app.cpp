@@ -1,0 +1,174 @@
+#include "platform/afx/win_app.h"
+
+#include "platform/afx/standard_ids.h"
+#include "platform/qt/qt_dialogs.h"
+#include "platform/qt/window_system.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+CWinApp* g_pApp = nullptr;
+int g_nExitCode = 0;
+bool g_bQuitPosted = false;
+bool g_bRunning = false;
+
+constexpr UINT VS_VERSION_INFO = 1;
+
+void PrintHelp(const char* program) {
+    std::printf("Usage: %s [FILE]\n"
+                "Shows Windows bitmap files (.BMP), each in a window of its own.\n"
+                "\n"
+                "  FILE       a bitmap to open at start-up\n"
+                "  --help     show this help and exit\n"
+                "  --version  show the version and exit\n",
+                program);
+}
+
+void PrintVersion(HINSTANCE hInstance) {
+    const std::string name(FindString(hInstance, AFX_IDS_APP_TITLE).value_or("Pixmora"));
+    const VersionInfo* info = LoadVersionInfo(hInstance, VS_VERSION_INFO);
+    if (info == nullptr) {
+        std::printf("%s\n", name.c_str());
+        return;
+    }
+    const VS_FIXEDFILEINFO& fixed = info->fixed;
+    std::printf("%s %u.%u.%u.%u\n", name.c_str(), fixed.dwProductVersionMS >> 16,
+                fixed.dwProductVersionMS & 0xFFFF, fixed.dwProductVersionLS >> 16,
+                fixed.dwProductVersionLS & 0xFFFF);
+    if (std::optional<std::string_view> copyright = info->Find("LegalCopyright")) {
+        std::printf("%s\n", std::string(*copyright).c_str());
+    }
+}
+
+} // namespace
+
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
+END_MESSAGE_MAP()
+
+CWinApp::CWinApp(LPCTSTR lpszAppName) {
+    if (lpszAppName != nullptr) {
+        m_strAppName = lpszAppName;
+        m_pszAppName = m_strAppName;
+    }
+    g_pApp = this;
+}
+
+CWinApp::~CWinApp() {
+    if (g_pApp == this) {
+        g_pApp = nullptr;
+    }
+}
+
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
+
+int CWinApp::Run() {
+    // The main window may be gone already (closed while starting).
+    if (m_pMainWnd != nullptr && !g_bQuitPosted) {
+        g_bRunning = true;
+        QApplication::exec();
+        g_bRunning = false;
+    }
+    return ExitInstance();
+}
+
+int CWinApp::ExitInstance() {
+    return g_nExitCode;
+}
+
+BOOL CWinApp::OnIdle(LONG) {
+    if (m_pMainWnd != nullptr && m_pMainWnd->m_hWnd != nullptr) {
+        m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+        m_pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+    }
+    return FALSE;
+}
+
+BOOL CWinApp::Enable3dControls() {
+    return TRUE;
+}
+
+void CWinApp::OnAppExit() {
+    if (m_pMainWnd != nullptr && m_pMainWnd->m_hWnd != nullptr) {
+        m_pMainWnd->SendMessage(WM_CLOSE);
+    }
+}
+
+CWinApp* AfxGetApp() {
+    return g_pApp;
+}
+
+CWnd* AfxGetMainWnd() {
+    return g_pApp != nullptr ? g_pApp->m_pMainWnd : nullptr;
+}
+
+LPCTSTR AfxGetAppName() {
+    return g_pApp != nullptr && g_pApp->m_pszAppName != nullptr ? g_pApp->m_pszAppName : "";
+}
+
+BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[]) {
+    AfxSetResourceHandle(hInstance);
+    g_nExitCode = 0;
+    g_bQuitPosted = false;
+    if (g_pApp == nullptr) {
+        return FALSE;
+    }
+    g_pApp->m_hInstance = hInstance;
+    g_pApp->m_argc = argc;
+    g_pApp->m_argv = argv;
+    if (g_pApp->m_pszAppName == nullptr) {
+        g_pApp->m_strAppName = CString(std::string(FindString(hInstance, AFX_IDS_APP_TITLE).value_or("")));
+        g_pApp->m_pszAppName = g_pApp->m_strAppName;
+    }
+    return TRUE;
+}
+
+void AfxPostQuitMessage(int nExitCode) {
+    g_nExitCode = nExitCode;
+    g_bQuitPosted = true;
+    // Outside Run there is no loop to end; asking Qt would end the next loop that starts instead.
+    if (g_bRunning) {
+        QCoreApplication::exit(nExitCode);
+    }
+}
+
+int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]) {
+    // Answered before the window system starts, so that they need no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            PrintHelp(argc > 0 ? argv[0] : "pixmora");
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            PrintVersion(hInstance);
+            return 0;
+        }
+    }
+    CWinApp* pApp = AfxGetApp();
+    if (pApp == nullptr) {
+        std::fprintf(stderr, "The program has no application object.\n");
+        return 1;
+    }
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    WindowSystem windowSystem;
+    InstallQtDialogs();
+    AfxWinInit(hInstance, argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(AfxGetAppName()));
+    if (!pApp->InitInstance()) {
+        if (pApp->m_pMainWnd != nullptr) {
+            pApp->m_pMainWnd->DestroyWindow();
+        }
+        return pApp->ExitInstance();
+    }
+    return pApp->Run();
+}

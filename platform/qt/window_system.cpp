@@ -1,0 +1,305 @@
+#include "platform/qt/window_system.h"
+
+#include "platform/afx/wait_cursor.h"
+#include "platform/afx/win_app.h"
+#include "platform/qt/peer_widgets.h"
+#include "platform/win32/dialog.h"
+#include "platform/win32/gdi_device.h"
+#include "platform/win32/key_state.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMetaObject>
+
+#if defined(PIXMORA_HAVE_XCB)
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
+
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+WindowSystem* g_instance = nullptr;
+
+// The keyboard LEDs of the X server, where bit 0 is Caps Lock, bit 1 Num Lock and bit 2 Scroll
+// Lock (the indicator numbering of the X keyboard extension's standard keymaps). Empty when the
+// platform is not xcb or the server does not answer.
+std::optional<std::uint32_t> ReadX11Leds() {
+#if defined(PIXMORA_HAVE_XCB)
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return std::nullopt;
+    }
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) {
+        return std::nullopt;
+    }
+    xcb_get_keyboard_control_reply_t* reply =
+        xcb_get_keyboard_control_reply(connection, xcb_get_keyboard_control(connection), nullptr);
+    if (reply == nullptr) {
+        return std::nullopt;
+    }
+    const std::uint32_t leds = reply->led_mask;
+    std::free(reply);
+    return leds;
+#else
+    return std::nullopt;
+#endif
+}
+
+int LedBit(int nVirtKey) {
+    return nVirtKey == VK_CAPITAL ? 0 : nVirtKey == VK_NUMLOCK ? 1 : 2;
+}
+
+} // namespace
+
+// Where the keyboard itself cannot be asked, the lock keys are recorded as they are pressed in
+// this program.
+class WindowSystem::LockKeys : public QObject {
+public:
+    bool IsOn(int nVirtKey) const {
+        if (std::optional<std::uint32_t> leds = ReadX11Leds()) {
+            return ((*leds >> LedBit(nVirtKey)) & 1) != 0;
+        }
+        return m_recorded[LedBit(nVirtKey)];
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            // A key event reaches the window first and then each widget from the focus up; the
+            // window's delivery is counted, once per press.
+            if (!key->isAutoRepeat() && watched->isWindowType()) {
+                switch (key->key()) {
+                case Qt::Key_CapsLock:
+                    Toggle(VK_CAPITAL);
+                    break;
+                case Qt::Key_NumLock:
+                    Toggle(VK_NUMLOCK);
+                    break;
+                case Qt::Key_ScrollLock:
+                    Toggle(VK_SCROLL);
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    void Toggle(int nVirtKey) { m_recorded[LedBit(nVirtKey)] = !m_recorded[LedBit(nVirtKey)]; }
+    bool m_recorded[3] = {false, false, false};
+};
+
+WindowSystem::WindowSystem() : m_lockKeys(std::make_unique<LockKeys>()) {
+    g_instance = this;
+    SetWindowDriver(this);
+    qApp->installEventFilter(m_lockKeys.get());
+    SetKeyToggleSource([this](int nVirtKey) { return IsLockOn(nVirtKey); });
+    SetWaitCursorDisplay([](bool busy) {
+        if (busy) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        } else {
+            QApplication::restoreOverrideCursor();
+        }
+    });
+    // The system tells the top-level windows of every change of the system palette, naming the
+    // window that caused it.
+    SetSystemPaletteChangedHandler([](HDC hdc) {
+        if (CWnd* pMainWnd = AfxGetMainWnd(); pMainWnd != nullptr && pMainWnd->m_hWnd != nullptr) {
+            pMainWnd->SendMessage(WM_PALETTECHANGED, reinterpret_cast<WPARAM>(WindowFromDC(hdc)), 0);
+        }
+    });
+    // Bars and titles are brought up to date once each time the event loop runs out of work.
+    m_idleConnection = QObject::connect(QAbstractEventDispatcher::instance(),
+                                        &QAbstractEventDispatcher::aboutToBlock, [this] {
+                                            CWinApp* pApp = AfxGetApp();
+                                            if (pApp == nullptr || m_inIdle) {
+                                                return;
+                                            }
+                                            m_inIdle = true;
+                                            pApp->OnIdle(0);
+                                            m_inIdle = false;
+                                        });
+}
+
+WindowSystem::~WindowSystem() {
+    QObject::disconnect(m_idleConnection);
+    SetSystemPaletteChangedHandler({});
+    SetWaitCursorDisplay({});
+    SetKeyToggleSource({});
+    SetWindowDriver(nullptr);
+    g_instance = nullptr;
+}
+
+WindowSystem* WindowSystem::Instance() {
+    return g_instance;
+}
+
+void WindowSystem::AdoptNext(QWidget* widget, QWidget* host) {
+    m_pendingWidget = widget;
+    m_pendingHost = host != nullptr ? host : widget;
+}
+
+void WindowSystem::CancelAdoption(QWidget* widget) {
+    if (widget != nullptr && m_pendingWidget == widget) {
+        m_pendingWidget = nullptr;
+        m_pendingHost = nullptr;
+        widget->deleteLater();
+    }
+}
+
+QWidget* WindowSystem::Widget(HWND hWnd) const {
+    auto it = m_peers.find(hWnd);
+    return it != m_peers.end() ? it->second.widget.data() : nullptr;
+}
+
+QWidget* WindowSystem::Host(HWND hWnd) const {
+    auto it = m_peers.find(hWnd);
+    return it != m_peers.end() ? it->second.host.data() : nullptr;
+}
+
+HWND WindowSystem::Handle(const QWidget* widget) const {
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        for (const auto& [hWnd, peer] : m_peers) {
+            if (peer.widget == w) {
+                return hWnd;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool WindowSystem::IsLockOn(int nVirtKey) const {
+    return m_lockKeys->IsOn(nVirtKey);
+}
+
+void WindowSystem::WindowCreated(HWND hWnd, const CREATESTRUCT& cs) {
+    Peer peer;
+    if (m_pendingWidget != nullptr) {
+        peer.widget = m_pendingWidget;
+        peer.host = m_pendingHost;
+        m_pendingWidget = nullptr;
+        m_pendingHost = nullptr;
+    } else {
+        // A dialog's form is the dialog driver's, and so are the windows inside it.
+        QWidget* parentHost = cs.hwndParent != nullptr ? Host(cs.hwndParent) : nullptr;
+        if (IsDialogCreation(cs) || (cs.hwndParent != nullptr && parentHost == nullptr)) {
+            return;
+        }
+        // A plain window: a widget in its parent's client area, filling it.
+        auto* widget = new QWidget(parentHost);
+        if (parentHost != nullptr && parentHost->layout() != nullptr) {
+            parentHost->layout()->addWidget(widget);
+        }
+        widget->hide();
+        peer.widget = widget;
+        peer.host = widget;
+    }
+    if (cs.lpszName != nullptr && peer.widget->isWindow()) {
+        peer.widget->setWindowTitle(QString::fromUtf8(cs.lpszName));
+    }
+    m_peers[hWnd] = peer;
+    SetPeerWidget(hWnd, peer.widget);
+}
+
+void WindowSystem::WindowDestroyed(HWND hWnd) {
+    auto it = m_peers.find(hWnd);
+    if (it == m_peers.end()) {
+        return;
+    }
+    QPointer<QWidget> widget = it->second.widget;
+    m_peers.erase(it);
+    SetPeerWidget(hWnd, nullptr);
+    if (widget == nullptr) {
+        return;
+    }
+    widget->hide();
+    // Taken out of the MDI area at once, so that the window list no longer shows it.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(widget.data());
+        sub != nullptr && sub->mdiArea() != nullptr) {
+        sub->mdiArea()->removeSubWindow(sub);
+    }
+    // The widget may be the one whose event is being handled.
+    widget->deleteLater();
+}
+
+void WindowSystem::ShowWindow(HWND hWnd, int nCmdShow) {
+    QWidget* widget = Widget(hWnd);
+    if (widget == nullptr) {
+        return;
+    }
+    switch (nCmdShow) {
+    case SW_HIDE:
+        widget->hide();
+        break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+        widget->showMinimized();
+        break;
+    case SW_SHOWMAXIMIZED:
+        widget->showMaximized();
+        break;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+        if (widget->isWindow() || qobject_cast<QMdiSubWindow*>(widget) != nullptr) {
+            widget->showNormal();
+        } else {
+            widget->show();
+        }
+        break;
+    default:
+        widget->show();
+        break;
+    }
+}
+
+void WindowSystem::WindowTextChanged(HWND hWnd, LPCTSTR lpszText) {
+    if (QWidget* widget = Widget(hWnd)) {
+        widget->setWindowTitle(QString::fromUtf8(lpszText));
+    }
+}
+
+void WindowSystem::InvalidateRect(HWND hWnd, const RECT* lpRect, bool) {
+    QWidget* widget = Widget(hWnd);
+    if (widget == nullptr) {
+        return;
+    }
+    if (lpRect == nullptr) {
+        widget->update();
+    } else {
+        widget->update(
+            QRect(QPoint(lpRect->left, lpRect->top), QPoint(lpRect->right - 1, lpRect->bottom - 1)));
+    }
+}
+
+void WindowSystem::UpdateWindow(HWND hWnd) {
+    if (QWidget* widget = Widget(hWnd); widget != nullptr && widget->isVisible()) {
+        widget->repaint();
+    }
+}
+
+void WindowSystem::MessagesPosted() {
+    if (m_dispatchQueued) {
+        return;
+    }
+    m_dispatchQueued = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            if (g_instance != nullptr) {
+                g_instance->m_dispatchQueued = false;
+            }
+            DispatchPostedMessages();
+        },
+        Qt::QueuedConnection);
+}

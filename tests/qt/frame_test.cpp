@@ -1,0 +1,430 @@
+// The framework on the window system, in-process on Qt's offscreen platform: command routing,
+// disabled commands, menus and their switching, the Window list, toolbar and status bar.
+#include "frame_program.h"
+
+#include "platform/afx/standard_ids.h"
+#include "platform/afx/wait_cursor.h"
+#include "platform/qt/bar_peer.h"
+#include "platform/qt/frame_peer.h"
+#include "platform/qt/window_system.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/gdi_device.h"
+#include "platform/win32/key_state.h"
+#include "res/resource.h"
+#include "res/resources.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+QStringList Titles(const QList<QAction*>& actions) {
+    QStringList titles;
+    for (QAction* action : actions) {
+        titles << action->text();
+    }
+    return titles;
+}
+
+class FrameTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_system = std::make_unique<WindowSystem>();
+        ASSERT_TRUE(AfxWinInit(PixmoraResourceHandle(), 0, nullptr));
+        CommandLog().clear();
+        m_pFrame = new CTestMainFrame;
+        ASSERT_TRUE(m_pFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+        m_app.m_pMainWnd = m_pFrame;
+        m_pFrame->ShowWindow(SW_SHOWNORMAL);
+        m_hFrame = m_pFrame->m_hWnd;
+    }
+    void TearDown() override {
+        if (::IsWindow(m_hFrame)) {
+            ::DestroyWindow(m_hFrame);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_system.reset();
+    }
+
+    QMainWindow* Main() const { return m_pFrame->Peer()->MainWindow(); }
+    QMenu* Popup(const QString& title) const {
+        for (QAction* action : Main()->menuBar()->actions()) {
+            if (action->text() == title) {
+                return action->menu();
+            }
+        }
+        return nullptr;
+    }
+    // Opens the popup as a user would, which runs its update handlers.
+    QAction* Item(const QString& popup, UINT nID) const {
+        QMenu* menu = Popup(popup);
+        if (menu == nullptr) {
+            return nullptr;
+        }
+        emit menu->aboutToShow();
+        for (QAction* action : menu->actions()) {
+            if (action->property("pixmoraCommand").toUInt() == nID) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+    QAction* Button(UINT nID) const {
+        QtBar* bar = m_pFrame->m_wndToolBar.Peer();
+        for (std::size_t i = 0; i < bar->ids.size(); ++i) {
+            if (bar->ids[i] == nID) {
+                return bar->actions[i];
+            }
+        }
+        return nullptr;
+    }
+    void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(Main()->windowHandle(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+        QCoreApplication::sendEvent(Main()->windowHandle(), &release);
+    }
+    CString Pane(int nIndex) const { return m_pFrame->m_wndStatusBar.GetPaneText(nIndex); }
+    CTestChild* OpenChild(const char* title) { return CTestChild::Open(m_pFrame, &m_doc, title); }
+
+    CTestApp m_app;
+    CTestDoc m_doc;
+    std::unique_ptr<WindowSystem> m_system;
+    CTestMainFrame* m_pFrame = nullptr;
+    HWND m_hFrame = nullptr;
+};
+
+TEST_F(FrameTest, MainFrameComesUpWithTitleMenuBarsAndReady) {
+    EXPECT_EQ(Main()->windowTitle(), "Pixmora");
+    EXPECT_STREQ(AfxGetAppName(), "Pixmora");
+    EXPECT_EQ(Titles(Main()->menuBar()->actions()), QStringList({"&File", "&View", "&Help"}));
+    EXPECT_EQ(m_pFrame->m_wndToolBar.GetBarStyle(),
+              CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
+    EXPECT_EQ(Main()->toolBarArea(m_pFrame->m_wndToolBar.Peer()->toolBar), Qt::TopToolBarArea);
+    EXPECT_EQ(Main()->statusBar(), m_pFrame->m_wndStatusBar.Peer()->statusBar);
+    EXPECT_TRUE(m_pFrame->m_wndToolBar.IsVisible());
+    EXPECT_EQ(m_pFrame->m_wndStatusBar.GetCount(), 4);
+    EXPECT_EQ(Pane(0), "Ready");
+    EXPECT_FALSE(Main()->windowIcon().isNull());
+    EXPECT_EQ(m_pFrame->MDIGetActive(), nullptr);
+    // Mnemonics and key texts as the menu resource gives them.
+    QAction* open = Item("&File", ID_FILE_OPEN);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), "&Open...\tCtrl+O");
+}
+
+TEST_F(FrameTest, CommandsRouteViewDocumentChildMainApplication) {
+    ASSERT_NE(OpenChild("a.bmp"), nullptr);
+    const struct {
+        UINT nID;
+        const char* level;
+    } cases[] = {{ID_FILE_PRINT, "view"},
+                 {ID_EDIT_COPY, "doc"},
+                 {ID_FILE_CLOSE, "child"},
+                 {ID_FILE_SAVE_AS, "main"},
+                 {ID_APP_ABOUT, "app"}};
+    for (const auto& c : cases) {
+        CommandLog().clear();
+        m_pFrame->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(c.nID), 0), 0);
+        EXPECT_EQ(CommandLog(), std::vector<std::string>{c.level}) << c.nID;
+    }
+    // Without a child window the main frame comes first.
+    CommandLog().clear();
+    ::DestroyWindow(m_pFrame->MDIGetActive()->m_hWnd);
+    m_pFrame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_FILE_PRINT, 0), 0);
+    EXPECT_EQ(CommandLog(), std::vector<std::string>{"main"});
+}
+
+TEST_F(FrameTest, DisabledCommandsRunFromNoMenuAcceleratorOrButton) {
+    ASSERT_NE(OpenChild("a.bmp"), nullptr);
+    m_app.OnIdle(0);
+    QAction* paste = Item("&Edit", ID_EDIT_PASTE);
+    ASSERT_NE(paste, nullptr);
+    EXPECT_FALSE(paste->isEnabled());
+    EXPECT_FALSE(Button(ID_EDIT_PASTE)->isEnabled());
+    // Even a widget that still looks enabled does not run it.
+    paste->setEnabled(true);
+    paste->trigger();
+    Button(ID_EDIT_PASTE)->setEnabled(true);
+    Button(ID_EDIT_PASTE)->trigger();
+    PressKey(Qt::Key_V, Qt::ControlModifier);
+    PressKey(Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_TRUE(CommandLog().empty());
+
+    m_doc.m_bCanPaste = TRUE;
+    m_app.OnIdle(0);
+    EXPECT_TRUE(Button(ID_EDIT_PASTE)->isEnabled());
+    Button(ID_EDIT_PASTE)->trigger();
+    PressKey(Qt::Key_V, Qt::ControlModifier);
+    Item("&Edit", ID_EDIT_PASTE)->trigger();
+    EXPECT_EQ(CommandLog(), std::vector<std::string>({"doc", "doc", "doc"}));
+}
+
+TEST_F(FrameTest, UnhandledCommandsShowDisabledAndTheirKeysDoNothing) {
+    m_app.OnIdle(0);
+    // No document: only the document handles Save, Paste and Info; nobody Cut.
+    for (UINT nID : {ID_FILE_SAVE, ID_EDIT_CUT, ID_EDIT_PASTE, ID_FILE_INFO}) {
+        EXPECT_FALSE(Button(nID)->isEnabled()) << nID;
+    }
+    EXPECT_TRUE(Button(ID_APP_ABOUT)->isEnabled());
+    ASSERT_NE(OpenChild("a.bmp"), nullptr);
+    EXPECT_FALSE(Item("&Edit", ID_EDIT_UNDO)->isEnabled());
+    EXPECT_FALSE(Item("&Edit", ID_EDIT_CUT)->isEnabled());
+    EXPECT_TRUE(Item("&Edit", ID_EDIT_COPY)->isEnabled());
+    EXPECT_FALSE(Item("&File", ID_FILE_MRU_FILE1)->isEnabled());
+    PressKey(Qt::Key_Z, Qt::ControlModifier);
+    PressKey(Qt::Key_Backspace, Qt::AltModifier);
+    PressKey(Qt::Key_Delete, Qt::ShiftModifier);
+    PressKey(Qt::Key_F6);
+    EXPECT_TRUE(CommandLog().empty());
+    // Accelerators run as commands, through the same routing.
+    PressKey(Qt::Key_C, Qt::ControlModifier);
+    PressKey(Qt::Key_Insert, Qt::ControlModifier);
+    PressKey(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(CommandLog(), std::vector<std::string>({"doc", "doc", "view"}));
+}
+
+TEST_F(FrameTest, MenuBarFollowsTheActiveChildAndComesBack) {
+    QMenuBar* bar = Main()->menuBar();
+    CTestChild* pFirst = OpenChild("a.bmp");
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_EQ(Titles(bar->actions()),
+              QStringList({"&File", "&Edit", "&Convert to", "&View", "&Window", "&Help"}));
+    EXPECT_EQ(Main()->menuBar(), bar);
+    EXPECT_EQ(m_pFrame->MDIGetActive(), pFirst);
+    EXPECT_EQ(pFirst->GetActiveView(), pFirst->m_pView);
+    EXPECT_EQ(m_pFrame->GetActiveFrame(), pFirst);
+    EXPECT_GE(pFirst->m_pView->m_nActivations, 1);
+    m_app.OnIdle(0);
+    EXPECT_EQ(Main()->windowTitle(), "Pixmora - a.bmp");
+
+    CTestChild* pSecond = OpenChild("b.bmp");
+    ASSERT_NE(pSecond, nullptr);
+    EXPECT_EQ(m_pFrame->MDIGetActive(), pSecond);
+    m_pFrame->OnUpdateFrameTitle(TRUE);
+    EXPECT_EQ(Main()->windowTitle(), "Pixmora - b.bmp");
+    ::DestroyWindow(pSecond->m_hWnd);
+    EXPECT_EQ(m_pFrame->MDIGetActive(), pFirst);
+    EXPECT_EQ(Titles(bar->actions()).size(), 6);
+    pFirst->SendMessage(WM_CLOSE);
+    EXPECT_EQ(m_pFrame->MDIGetActive(), nullptr);
+    EXPECT_EQ(Titles(bar->actions()), QStringList({"&File", "&View", "&Help"}));
+    EXPECT_EQ(Main()->windowTitle(), "Pixmora");
+}
+
+TEST_F(FrameTest, WindowPopupListsTheChildrenWithTheActiveOneChecked) {
+    CTestChild* pFirst = OpenChild("a.bmp");
+    CTestChild* pSecond = OpenChild("b&c.bmp");
+    ASSERT_TRUE(pFirst != nullptr && pSecond != nullptr);
+    auto list = [this] {
+        QMenu* menu = Popup("&Window");
+        emit menu->aboutToShow();
+        std::vector<std::pair<QString, bool>> items;
+        for (QAction* action : menu->actions()) {
+            if (action->property("pixmoraWindowList").toBool() && !action->isSeparator()) {
+                items.emplace_back(action->text(), action->isChecked());
+            }
+        }
+        return items;
+    };
+    using Items = std::vector<std::pair<QString, bool>>;
+    EXPECT_EQ(list(), Items({{"&1 a.bmp", false}, {"&2 b&&c.bmp", true}}));
+    EXPECT_TRUE(Item("&Window", ID_WINDOW_CASCADE)->isEnabled());
+    // Picking an entry activates that child; the list is built afresh each time.
+    for (QAction* action : Popup("&Window")->actions()) {
+        if (action->text() == "&1 a.bmp") {
+            action->trigger();
+        }
+    }
+    EXPECT_EQ(m_pFrame->MDIGetActive(), pFirst);
+    EXPECT_EQ(list(), Items({{"&1 a.bmp", true}, {"&2 b&&c.bmp", false}}));
+    m_pFrame->SendMessage(WM_COMMAND, ID_WINDOW_TILE_HORZ, 0);
+    m_pFrame->SendMessage(WM_COMMAND, ID_WINDOW_CASCADE, 0);
+    ::DestroyWindow(pSecond->m_hWnd);
+    EXPECT_EQ(list(), Items({{"&1 a.bmp", true}}));
+}
+
+TEST_F(FrameTest, ToolbarHasTheResourceButtonsTooltipsAndPrompts) {
+    CToolBar& toolBar = m_pFrame->m_wndToolBar;
+    ASSERT_EQ(toolBar.GetCount(), 12);
+    const UINT expected[] = {ID_FILE_NEW,   ID_FILE_OPEN,
+                             ID_FILE_SAVE,  0,
+                             ID_EDIT_CUT,   ID_EDIT_COPY,
+                             ID_EDIT_PASTE, 0,
+                             ID_FILE_INFO,  0,
+                             ID_FILE_PRINT, ID_APP_ABOUT};
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(toolBar.GetItemID(i), expected[i]) << i;
+        EXPECT_EQ(toolBar.Peer()->actions[static_cast<std::size_t>(i)]->isSeparator(), expected[i] == 0) << i;
+    }
+    EXPECT_EQ(Button(ID_FILE_INFO)->toolTip(), "Info about bitmap");
+    EXPECT_EQ(Button(ID_APP_ABOUT)->toolTip(), "About");
+    // The glyph's light grey is the button face.
+    const QImage glyph = Button(ID_FILE_NEW)->icon().pixmap(16, 15).toImage();
+    EXPECT_EQ(qAlpha(glyph.pixel(0, 0)), 0);
+
+    QWidget* info = toolBar.Peer()->toolBar->widgetForAction(Button(ID_FILE_INFO));
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(info, &enter);
+    EXPECT_EQ(Pane(0), "Info about current bitmap");
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(info, &leave);
+    EXPECT_EQ(Pane(0), "Ready");
+}
+
+TEST_F(FrameTest, HighlightedMenuItemsPutTheirPromptInTheMessagePane) {
+    ASSERT_NE(OpenChild("a.bmp"), nullptr);
+    QMenu* file = Popup("&File");
+    emit file->hovered(Item("&File", ID_FILE_INFO));
+    EXPECT_EQ(Pane(0), "Info about current bitmap");
+    QMenu* convert = Popup("&Convert to");
+    emit convert->hovered(Item("&Convert to", ID_CONVERT_1BPP));
+    EXPECT_EQ(Pane(0), "");
+    emit convert->aboutToHide();
+    EXPECT_EQ(Pane(0), "Ready");
+}
+
+TEST_F(FrameTest, LockPanesShowTheirTextOnlyWhileTheLockIsOn) {
+    m_app.OnIdle(0);
+    EXPECT_EQ(Pane(1), "");
+    EXPECT_EQ(Pane(2), "");
+    EXPECT_EQ(Pane(3), "");
+    PressKey(Qt::Key_CapsLock);
+    PressKey(Qt::Key_ScrollLock);
+    EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, 1);
+    // The panes follow when the event loop goes idle.
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(Pane(1), "CAP");
+    EXPECT_EQ(Pane(2), "");
+    EXPECT_EQ(Pane(3), "SCRL");
+    PressKey(Qt::Key_CapsLock);
+    PressKey(Qt::Key_ScrollLock);
+    PressKey(Qt::Key_NumLock);
+    m_app.OnIdle(0);
+    EXPECT_EQ(Pane(1), "");
+    EXPECT_EQ(Pane(2), "NUM");
+    EXPECT_EQ(Pane(3), "");
+    PressKey(Qt::Key_NumLock);
+}
+
+TEST_F(FrameTest, ViewMenuHidesAndShowsTheBarsInPlace) {
+    QToolBar* toolBar = m_pFrame->m_wndToolBar.Peer()->toolBar;
+    Main()->addToolBar(Qt::LeftToolBarArea, toolBar);
+    QAction* item = Item("&View", ID_VIEW_TOOLBAR);
+    EXPECT_TRUE(item->isChecked());
+    item->trigger();
+    EXPECT_FALSE(m_pFrame->m_wndToolBar.IsVisible());
+    EXPECT_FALSE(Item("&View", ID_VIEW_TOOLBAR)->isChecked());
+    Item("&View", ID_VIEW_TOOLBAR)->trigger();
+    EXPECT_TRUE(m_pFrame->m_wndToolBar.IsVisible());
+    EXPECT_EQ(Main()->toolBarArea(toolBar), Qt::LeftToolBarArea);
+
+    Item("&View", ID_VIEW_STATUS_BAR)->trigger();
+    EXPECT_FALSE(m_pFrame->m_wndStatusBar.IsVisible());
+    EXPECT_FALSE(Item("&View", ID_VIEW_STATUS_BAR)->isChecked());
+    // The child frame, which has no bars, leaves the commands to the main frame.
+    ASSERT_NE(OpenChild("a.bmp"), nullptr);
+    Item("&View", ID_VIEW_STATUS_BAR)->trigger();
+    EXPECT_TRUE(m_pFrame->m_wndStatusBar.IsVisible());
+    EXPECT_TRUE(Item("&View", ID_VIEW_STATUS_BAR)->isChecked());
+}
+
+TEST_F(FrameTest, ToolbarDocksAtEveryEdgeAndFloats) {
+    QToolBar* toolBar = m_pFrame->m_wndToolBar.Peer()->toolBar;
+    EXPECT_EQ(toolBar->allowedAreas(), Qt::AllToolBarAreas);
+    EXPECT_TRUE(toolBar->isMovable());
+    EXPECT_TRUE(toolBar->isFloatable());
+}
+
+TEST_F(FrameTest, PaletteMessagesReachTheMainFrame) {
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(Main(), &activate);
+    EXPECT_EQ(m_pFrame->m_nQueries, 1);
+
+    // Another program's realization changes the system palette: the main frame hears of it.
+    const DisplayKind before = GetDisplayKind();
+    SetDisplayKind(DisplayKind::Palette);
+    std::vector<BYTE> block(4 + 4 * 8);
+    auto* pal = reinterpret_cast<LOGPALETTE*>(block.data());
+    pal->palVersion = 0x300;
+    pal->palNumEntries = 8;
+    for (int i = 0; i < 8; ++i) {
+        pal->palPalEntry[0] = {};
+        PALETTEENTRY entry{static_cast<BYTE>(10 + i), 20, 30, 0};
+        std::memcpy(block.data() + 4 + 4 * i, &entry, 4);
+    }
+    HPALETTE hPal = CreatePalette(pal);
+    HDC hdc = CreateCompatibleDC(nullptr);
+    HPALETTE hOld = SelectPalette(hdc, hPal, FALSE);
+    EXPECT_GT(RealizePalette(hdc), 0u);
+    SelectPalette(hdc, hOld, TRUE);
+    DeleteDC(hdc);
+    DeleteObject(hPal);
+    SetDisplayKind(before);
+    EXPECT_EQ(m_pFrame->m_paletteChanges, std::vector<HWND>{nullptr});
+}
+
+TEST_F(FrameTest, WaitCursorShowsTheBusyCursorUntilTheOutermostEnd) {
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    BeginWaitCursor();
+    BeginWaitCursor();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EndWaitCursor();
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    EndWaitCursor();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A frame that refuses its creation, before its window is made or in OnCreate.
+class CRefusingFrame : public CMDIFrameWnd {
+public:
+    explicit CRefusingFrame(bool inPreCreate, int* pDeleted)
+        : m_inPreCreate(inPreCreate), m_pDeleted(pDeleted) {}
+    ~CRefusingFrame() override { ++*m_pDeleted; }
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+        return !m_inPreCreate && CMDIFrameWnd::PreCreateWindow(cs);
+    }
+    afx_msg int OnCreate(LPCREATESTRUCT) { return -1; }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    bool m_inPreCreate;
+    int* m_pDeleted;
+};
+
+BEGIN_MESSAGE_MAP(CRefusingFrame, CMDIFrameWnd)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+TEST_F(FrameTest, AFrameRefusedOnCreationIsDeletedAndLeavesNoWidgetBehind) {
+    for (bool inPreCreate : {true, false}) {
+        const qsizetype windows = QApplication::topLevelWidgets().size();
+        int deleted = 0;
+        EXPECT_FALSE((new CRefusingFrame(inPreCreate, &deleted))->LoadFrame(IDR_MAINFRAME));
+        EXPECT_EQ(deleted, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), windows) << inPreCreate;
+    }
+}
+
+TEST_F(FrameTest, ClosingTheMainWindowEndsTheProgram) {
+    m_pFrame->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
+    EXPECT_FALSE(::IsWindow(m_hFrame));
+    EXPECT_EQ(m_app.m_pMainWnd, nullptr);
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+}
+
+} // namespace
