@@ -179,9 +179,13 @@ TEST(BmpFileTest, OurBlockGoesOutBehindAFileHeaderAndComesBackTheSame) {
     ASSERT_EQ(file.size(), kFileHeader + size);
     BITMAPFILEHEADER header;
     std::memcpy(&header, file.data(), sizeof header);
-    EXPECT_EQ(header.bfType, 0x4D42);
-    EXPECT_EQ(header.bfSize, file.size());
-    EXPECT_EQ(header.bfOffBits, kFileHeader + 40 + 16 * 4);
+    // Copies: the packed fields are not aligned for a reference.
+    const WORD type = header.bfType;
+    const DWORD fileSize = header.bfSize;
+    const DWORD offBits = header.bfOffBits;
+    EXPECT_EQ(type, 0x4D42);
+    EXPECT_EQ(fileSize, file.size());
+    EXPECT_EQ(offBits, kFileHeader + 40 + 16 * 4);
     EXPECT_EQ(header.bfReserved1 | header.bfReserved2, 0);
     EXPECT_EQ(std::string(file.begin() + kFileHeader, file.end()), packed);
 
