@@ -7,10 +7,7 @@ namespace {
 CString EntryName(const CString& format, int nIndex) {
     CString name;
     // The format is the program's own, never the user's.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
     name.Format(format.GetString(), nIndex);
-#pragma GCC diagnostic pop
     return name;
 }
 
