@@ -11,9 +11,32 @@
 
 namespace {
 
+// Puts the variable back as it was when the scope ends.
+class SavedVariable {
+public:
+    explicit SavedVariable(const char* name) : m_name(name) {
+        const char* value = std::getenv(name);
+        m_set = value != nullptr;
+        m_value = m_set ? value : "";
+    }
+    ~SavedVariable() {
+        if (m_set)
+            setenv(m_name, m_value.c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+    SavedVariable(const SavedVariable&) = delete;
+    SavedVariable& operator=(const SavedVariable&) = delete;
+
+private:
+    const char* m_name;
+    bool m_set;
+    std::string m_value;
+};
+
 TEST(ProfilePathTest, LivesUnderTheConfigFolder) {
-    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
-    const std::string restore = savedConfig != nullptr ? savedConfig : "";
+    const SavedVariable config("XDG_CONFIG_HOME");
+    const SavedVariable home("HOME");
     setenv("XDG_CONFIG_HOME", "/cfg", 1);
     EXPECT_EQ(DefaultProfilePath("Pixmora"), "/cfg/Pixmora/Pixmora.ini");
     setenv("XDG_CONFIG_HOME", "relative", 1);
@@ -21,8 +44,6 @@ TEST(ProfilePathTest, LivesUnderTheConfigFolder) {
     EXPECT_EQ(DefaultProfilePath("Pixmora"), "/home/u/.config/Pixmora/Pixmora.ini");
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(DefaultProfilePath("Pixmora"), "/home/u/.config/Pixmora/Pixmora.ini");
-    if (savedConfig != nullptr)
-        setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
 }
 
 TEST(ProfileFileTest, WritesAreReadBackAfterARestart) {

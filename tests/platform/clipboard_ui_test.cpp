@@ -14,26 +14,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 namespace {
 
-QGuiApplication* g_app = nullptr;
-
 class QtClipboardTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (g_app == nullptr) {
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            static int argc = 1;
-            static char name[] = "clipboard_qt_test";
-            static char* argv[] = {name, nullptr};
-            g_app = new QGuiApplication(argc, argv);
-        }
-    }
     void SetUp() override { m_clipboard = std::make_unique<QtClipboard>(); }
     void TearDown() override {
         if (OpenClipboard(NULL)) {
