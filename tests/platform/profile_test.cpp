@@ -97,7 +97,13 @@ TEST(ProfileFileTest, ADamagedOrUnreadableFileIsAnEmptyProfile) {
         {"an entry before any section", "File1=/a.bmp\n" + good},
         {"a line of no kind", good + "garbage\n"},
         {"an unclosed section", good + "[Open\n"},
-        {"over 1 MiB", good + std::string(1 << 20, ';')},
+        {"over 1 MiB of short lines",
+         [&] {
+             std::string big = good;
+             while (big.size() <= (1 << 20))
+                 big += "; a comment line of sound length\n";
+             return big;
+         }()},
     };
     for (const auto& [what, bytes] : damaged) {
         ScratchFolder folder;
