@@ -114,6 +114,23 @@ TEST_F(QtClipboardTest, OurBitmapIsOfferedAsBmpAndPng) {
     EXPECT_EQ(Paste().size(), static_cast<size_t>(packed.size())) << "read back in-process";
 }
 
+TEST_F(QtClipboardTest, EveryDepthIsOfferedAsPng) {
+    for (int bitCount : {1, 4, 8, 16, 24, 32}) {
+        CPackedDib dib;
+        dib.Create(3, 2, bitCount, 0);
+        for (DWORD i = 0; i < dib.m_pHeader->biSizeImage; ++i)
+            dib.m_pBits[i] = static_cast<BYTE>(i * 53 + 1);
+        Copy(dib);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        const QImage fromBmp =
+            QImage::fromData(data->data("image/bmp"), "BMP").convertToFormat(QImage::Format_RGB32);
+        const QImage fromPng =
+            QImage::fromData(data->data("image/png"), "PNG").convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(fromPng.size(), QSize(3, 2)) << bitCount;
+        EXPECT_EQ(fromPng, fromBmp) << bitCount;
+    }
+}
+
 TEST_F(QtClipboardTest, AnotherProgramsDataFreesOursAndIsReadAsCfDib) {
     CPackedDib dib;
     dib.Create(2, 2, 24, 0);
