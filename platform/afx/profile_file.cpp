@@ -1,0 +1,233 @@
+#include "platform/afx/profile_file.h"
+
+#include "platform/afx/replace_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kMaxProfileBytes = 1 << 20;
+constexpr size_t kMaxLineBytes = 16 << 10;
+
+bool SameName(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
+    });
+}
+
+std::string Trim(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Control bytes other than tab mark a damaged file when read, so they are never written.
+bool HasControl(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 && c != '\t'; });
+}
+
+bool IsSectionName(const std::string& name) {
+    return !name.empty() && !HasControl(name) && name.find(']') == std::string::npos && Trim(name) == name;
+}
+
+bool IsEntryName(const std::string& name) {
+    return !name.empty() && !HasControl(name) && name.find('=') == std::string::npos && name[0] != '[' &&
+           name[0] != ';' && Trim(name) == name;
+}
+
+// A line too long to be read back would make the whole file count as damaged.
+bool IsEntryLine(const std::string& entry, const std::string& value) {
+    return IsEntryName(entry) && !HasControl(value) && entry.size() + 1 + value.size() <= kMaxLineBytes;
+}
+
+// The file's bytes; false when it is no regular file, cannot be read or exceeds kMaxProfileBytes
+// (reading stops just past the limit).
+bool ReadBounded(const std::string& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    text.clear();
+    char buffer[8192];
+    while (ok && text.size() <= kMaxProfileBytes) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ok && text.size() <= kMaxProfileBytes;
+}
+
+} // namespace
+
+std::string DefaultProfilePath(LPCTSTR lpszAppName) {
+    std::string base;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/') {
+        base = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home != nullptr ? home : "") + "/.config";
+    }
+    const std::string app = lpszAppName;
+    return base + "/" + app + "/" + app + ".ini";
+}
+
+CProfileFile::CProfileFile(const std::string& path) : m_path(path) {
+    Load();
+}
+
+void CProfileFile::Load() {
+    m_sections.clear();
+    std::string text;
+    if (!ReadBounded(m_path, text))
+        return;
+    std::vector<Section> sections;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() > kMaxLineBytes || HasControl(line))
+            return;
+        const std::string trimmed = Trim(line);
+        if (trimmed.empty() || trimmed[0] == ';')
+            continue;
+        if (trimmed[0] == '[') {
+            const std::string name = Trim(trimmed.substr(1, trimmed.size() - 1 - (trimmed.back() == ']')));
+            if (trimmed.back() != ']' || !IsSectionName(name))
+                return;
+            sections.push_back({name, {}});
+            continue;
+        }
+        // The value is everything after the '=', so that paths keep their spaces.
+        const size_t equals = line.find('=');
+        if (sections.empty() || equals == std::string::npos || Trim(line.substr(0, equals)).empty())
+            return;
+        sections.back().entries.emplace_back(Trim(line.substr(0, equals)), line.substr(equals + 1));
+    }
+    m_sections = std::move(sections);
+}
+
+BOOL CProfileFile::Save() const {
+    std::string text;
+    for (const Section& section : m_sections) {
+        if (!text.empty())
+            text += '\n';
+        text += '[' + section.name + "]\n";
+        for (const auto& [entry, value] : section.entries)
+            text += entry + '=' + value + '\n';
+    }
+    try {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), error);
+        CReplaceFile file(m_path.c_str());
+        file.Write(text.data(), static_cast<UINT>(text.size()));
+        file.Commit();
+    } catch (CException* e) {
+        e->Delete();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+CProfileFile::Section* CProfileFile::FindSection(const std::string& name) {
+    for (Section& section : m_sections)
+        if (SameName(section.name, name))
+            return &section;
+    return nullptr;
+}
+
+const CProfileFile::Section* CProfileFile::FindSection(const std::string& name) const {
+    return const_cast<CProfileFile*>(this)->FindSection(name);
+}
+
+CString CProfileFile::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault) const {
+    if (const Section* section = FindSection(lpszSection))
+        for (const auto& [entry, value] : section->entries)
+            if (SameName(entry, lpszEntry))
+                return CString(value);
+    return CString(lpszDefault);
+}
+
+int CProfileFile::GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault) const {
+    const CString text = GetProfileString(lpszSection, lpszEntry);
+    const char* first = text.GetString();
+    const char* last = first + text.GetLength();
+    int value = 0;
+    const auto [ptr, error] = std::from_chars(first, last, value);
+    return error == std::errc() && ptr == last ? value : nDefault;
+}
+
+BOOL CProfileFile::WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue) {
+    if (lpszSection == nullptr || !IsSectionName(lpszSection))
+        return FALSE;
+    if (lpszEntry != nullptr && !IsEntryLine(lpszEntry, lpszValue != nullptr ? lpszValue : ""))
+        return FALSE;
+    Section* section = FindSection(lpszSection);
+    if (lpszEntry == nullptr) {
+        if (section != nullptr)
+            m_sections.erase(m_sections.begin() + (section - m_sections.data()));
+        return Save();
+    }
+    if (section == nullptr) {
+        if (lpszValue == nullptr)
+            return Save();
+        m_sections.push_back({lpszSection, {}});
+        section = &m_sections.back();
+    }
+    auto& entries = section->entries;
+    const auto it = std::find_if(entries.begin(), entries.end(),
+                                 [&](const auto& e) { return SameName(e.first, lpszEntry); });
+    if (lpszValue == nullptr) {
+        if (it != entries.end())
+            entries.erase(it);
+    } else if (it != entries.end()) {
+        it->second = lpszValue;
+    } else {
+        entries.emplace_back(lpszEntry, lpszValue);
+    }
+    return Save();
+}
+
+BOOL CProfileFile::WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue) {
+    return WriteProfileString(lpszSection, lpszEntry, std::to_string(nValue).c_str());
+}
+
+BOOL CProfileFile::WriteProfileSection(LPCTSTR lpszSection,
+                                       const std::vector<std::pair<CString, CString>>& entries) {
+    if (lpszSection == nullptr || !IsSectionName(lpszSection))
+        return FALSE;
+    Section replacement{lpszSection, {}};
+    for (const auto& [entry, value] : entries) {
+        if (!IsEntryLine(entry.GetString(), value.GetString()))
+            return FALSE;
+        replacement.entries.emplace_back(entry.GetString(), value.GetString());
+    }
+    Section* section = FindSection(lpszSection);
+    if (section != nullptr && entries.empty())
+        m_sections.erase(m_sections.begin() + (section - m_sections.data()));
+    else if (section != nullptr)
+        *section = std::move(replacement);
+    else if (!entries.empty())
+        m_sections.push_back(std::move(replacement));
+    return Save();
+}

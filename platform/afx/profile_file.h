@@ -1,0 +1,46 @@
+// The application's profile: an INI file of [Section] headers and Entry=value lines, read once and
+// written anew, atomically, on every change. Sections and entries are matched without regard to
+// ASCII case. A missing, unreadable or damaged file (binary bytes, over 1 MiB, a line over 16 KiB, a
+// line that is none of the three kinds) is taken as an empty profile, silently.
+#pragma once
+
+#include "platform/afx/cstring.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// $XDG_CONFIG_HOME/APP/APP.ini, with ~/.config where XDG_CONFIG_HOME is unset or not absolute.
+std::string DefaultProfilePath(LPCTSTR lpszAppName);
+
+class CProfileFile {
+public:
+    explicit CProfileFile(const std::string& path);
+
+    const std::string& GetPath() const { return m_path; }
+
+    CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = nullptr) const;
+    int GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault) const;
+
+    // A NULL entry removes the section, a NULL value the entry. FALSE, changing nothing, for a name
+    // or value that a line cannot hold (control characters other than tab; '=' or a leading '[' or ';' in an
+    // entry, ']' in a section), or when the file cannot be written; the change is then kept for this run.
+    BOOL WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue);
+    BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
+    // Replaces the whole section by these entries (none: removes it) in one write.
+    BOOL WriteProfileSection(LPCTSTR lpszSection, const std::vector<std::pair<CString, CString>>& entries);
+
+private:
+    struct Section {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> entries;
+    };
+
+    void Load();
+    BOOL Save() const;
+    Section* FindSection(const std::string& name);
+    const Section* FindSection(const std::string& name) const;
+
+    std::string m_path;
+    std::vector<Section> m_sections; // in file order
+};

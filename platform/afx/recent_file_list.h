@@ -1,0 +1,43 @@
+// The recent-file list: up to n paths, most recent first, kept in a section of the profile as
+// entries made from a format ("File%d" gives File1, File2, ...) and written back whenever it
+// changes. The File menu shows it through GetCount, operator[] and the change handler.
+#pragma once
+
+#include "platform/afx/cstring.h"
+#include "platform/afx/profile_file.h"
+
+#include <functional>
+#include <vector>
+
+class CRecentFileList {
+public:
+    // Reads the list from the profile; the profile must outlive the list.
+    CRecentFileList(CProfileFile& profile, LPCTSTR lpszSection, LPCTSTR lpszEntryFormat, int nSize);
+
+    int GetSize() const { return m_nSize; } // the most entries kept
+    int GetCount() const { return static_cast<int>(m_names.size()); }
+    const CString& operator[](int nIndex) const { return m_names[static_cast<size_t>(nIndex)]; }
+
+    // Puts the path first, moving it there if it is listed already; the oldest falls off the end.
+    // An empty path, or one that the profile could not hold, is ignored.
+    void Add(LPCTSTR lpszPathName);
+    // Out-of-range indexes are ignored.
+    void Remove(int nIndex);
+
+    // Called after every change, once the profile has been written.
+    void SetChangeHandler(std::function<void()> handler) { m_onChange = std::move(handler); }
+
+    void ReadList();
+    // FALSE when the profile could not be written.
+    BOOL WriteList();
+
+private:
+    void Changed();
+
+    CProfileFile& m_profile;
+    CString m_section;
+    CString m_entryFormat;
+    int m_nSize;
+    std::vector<CString> m_names;
+    std::function<void()> m_onChange;
+};

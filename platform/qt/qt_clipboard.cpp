@@ -1,0 +1,176 @@
+#include "platform/qt/qt_clipboard.h"
+
+#include "dib/clipboard_bmp.h"
+#include "dib/dib_layout.h"
+#include "platform/win32/clipboard_driver.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+
+#include <cstring>
+#include <functional>
+#include <utility>
+
+namespace {
+
+const QString kBmpType = QStringLiteral("image/bmp");
+const QString kPngType = QStringLiteral("image/png");
+
+// Our CF_DIB block on the system clipboard. The system clipboard owns this object and deletes it
+// when another program takes the clipboard, which is how we learn that our data is gone.
+class DibMimeData : public QMimeData {
+public:
+    DibMimeData(HGLOBAL hDib, std::function<void()> onGone) : m_hDib(hDib), m_onGone(std::move(onGone)) {}
+    ~DibMimeData() override {
+        if (m_onGone)
+            m_onGone();
+    }
+    DibMimeData(const DibMimeData&) = delete;
+    DibMimeData& operator=(const DibMimeData&) = delete;
+
+    // Replaced by ourselves: nothing to report.
+    void Forget() { m_onGone = nullptr; }
+
+    QStringList formats() const override { return {kBmpType, kPngType}; }
+    bool hasFormat(const QString& mimeType) const override {
+        return mimeType == kBmpType || mimeType == kPngType;
+    }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType) const override {
+        if (!hasFormat(mimeType))
+            return {};
+        if (m_bmp.isNull()) {
+            const auto* block = static_cast<const BYTE*>(GlobalLock(m_hDib));
+            if (block == nullptr)
+                return {};
+            const std::vector<BYTE> bytes = PackedDibToBmpFile(block, GlobalSize(m_hDib));
+            GlobalUnlock(m_hDib);
+            if (bytes.empty())
+                return {};
+            m_bmp =
+                QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        }
+        if (mimeType == kBmpType)
+            return m_bmp;
+        if (m_png.isNull()) {
+            QImage image;
+            if (!image.loadFromData(m_bmp, "BMP"))
+                return {};
+            QBuffer buffer(&m_png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
+        return m_png;
+    }
+
+private:
+    HGLOBAL m_hDib;
+    std::function<void()> m_onGone;
+    mutable QByteArray m_bmp; // made on the first request
+    mutable QByteArray m_png;
+};
+
+// Another program's picture, decoded by Qt, as a bottom-up 24-bpp block, 32 bpp where it has alpha.
+// The size it states is checked before its pixels are decoded.
+HGLOBAL DecodeForeignImage(const QByteArray& bytes, const char* format) {
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    const QSize size = reader.size();
+    DibLayout layout;
+    if (!size.isValid() || size.isEmpty() || !CalcDibLayout(size.width(), size.height(), 32, 0, 40, layout))
+        return NULL;
+    QImage image = reader.read();
+    if (image.isNull() || image.size() != size)
+        return NULL;
+    const bool alpha = image.hasAlphaChannel();
+    image = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
+    if (image.isNull())
+        return NULL;
+    const WORD bitCount = alpha ? 32 : 24;
+    HGLOBAL hDib = AllocPackedDib(image.width(), image.height(), bitCount);
+    if (hDib == NULL)
+        return NULL;
+    auto* block = static_cast<BYTE*>(GlobalLock(hDib));
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, block, sizeof header);
+    const size_t line = header.biSizeImage / static_cast<DWORD>(image.height());
+    const size_t used = static_cast<size_t>(image.width()) * (bitCount / 8);
+    BYTE* rows = block + sizeof header;
+    // ARGB32 lies in memory as B, G, R, A on this little-endian platform: the DIB's order.
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(rows + static_cast<size_t>(y) * line, image.constScanLine(image.height() - 1 - y), used);
+    GlobalUnlock(hDib);
+    return hDib;
+}
+
+} // namespace
+
+class QtClipboard::Driver : public ClipboardDriver {
+public:
+    Driver() { SetClipboardDriver(this); }
+    ~Driver() override {
+        SetClipboardDriver(nullptr);
+        // The system clipboard may still read our data (to hand it to a clipboard manager) after
+        // this; the block stays until the process ends.
+        if (m_offered != nullptr)
+            m_offered->Forget();
+    }
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    void Publish(HGLOBAL hDib) override {
+        if (m_offered != nullptr)
+            m_offered->Forget();
+        m_offered = nullptr;
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (hDib == NULL) {
+            clipboard->clear();
+            return;
+        }
+        m_offered = new DibMimeData(hDib, [this] {
+            m_offered = nullptr;
+            ClipboardTakenElsewhere();
+        });
+        clipboard->setMimeData(m_offered);
+    }
+
+    bool ForeignDibAvailable() override {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data != nullptr && (data->hasFormat(kBmpType) || data->hasFormat(kPngType));
+    }
+
+    HGLOBAL ReadForeignDib() override {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        if (data == nullptr)
+            return NULL;
+        if (data->hasFormat(kBmpType)) {
+            const QByteArray bytes = data->data(kBmpType);
+            const ForeignBmpResult result = PackedDibFromBmpFile(
+                reinterpret_cast<const BYTE*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+            if (result.verdict == ForeignBmp::kTaken)
+                return result.hDib;
+            if (result.verdict == ForeignBmp::kConvert) {
+                if (HGLOBAL hDib = DecodeForeignImage(bytes, "BMP"))
+                    return hDib;
+            }
+        }
+        if (data->hasFormat(kPngType))
+            return DecodeForeignImage(data->data(kPngType), "PNG");
+        return NULL;
+    }
+
+private:
+    DibMimeData* m_offered = nullptr; // the system clipboard's, while it holds our data
+};
+
+QtClipboard::QtClipboard() : m_driver(std::make_unique<Driver>()) {
+}
+
+QtClipboard::~QtClipboard() = default;

@@ -1,0 +1,112 @@
+#include "platform/win32/clipboard.h"
+
+#include "platform/win32/clipboard_driver.h"
+
+namespace {
+
+struct Clipboard {
+    bool open = false;
+    HWND opener = NULL;
+    bool emptied = false;   // EmptyClipboard ran since the clipboard was opened
+    HGLOBAL data = NULL;    // our CF_DIB block, the system's since SetClipboardData
+    bool dataTaken = false; // another program took the clipboard while it was open
+    HGLOBAL foreign = NULL; // another program's bitmap, read for this opening
+    ClipboardDriver* driver = nullptr;
+};
+
+Clipboard g_clipboard;
+
+void FreeBlock(HGLOBAL& hMem) {
+    if (hMem != NULL)
+        GlobalFree(hMem);
+    hMem = NULL;
+}
+
+} // namespace
+
+void SetClipboardDriver(ClipboardDriver* pDriver) {
+    g_clipboard.driver = pDriver;
+}
+
+void ClipboardTakenElsewhere() {
+    Clipboard& c = g_clipboard;
+    // Once emptied, this opening's data goes to the system at CloseClipboard, over the other's.
+    if (!c.open)
+        FreeBlock(c.data);
+    else if (!c.emptied)
+        c.dataTaken = true;
+}
+
+BOOL OpenClipboard(HWND hWndNewOwner) {
+    if (hWndNewOwner != NULL && !IsWindow(hWndNewOwner))
+        return FALSE;
+    if (g_clipboard.open)
+        return g_clipboard.opener == hWndNewOwner ? TRUE : FALSE;
+    g_clipboard.open = true;
+    g_clipboard.opener = hWndNewOwner;
+    g_clipboard.emptied = false;
+    return TRUE;
+}
+
+BOOL CloseClipboard() {
+    Clipboard& c = g_clipboard;
+    if (!c.open)
+        return FALSE;
+    c.open = false;
+    c.opener = NULL;
+    FreeBlock(c.foreign);
+    if (c.dataTaken) {
+        c.dataTaken = false;
+        FreeBlock(c.data);
+    }
+    if (c.emptied && c.driver != nullptr)
+        c.driver->Publish(c.data);
+    c.emptied = false;
+    return TRUE;
+}
+
+BOOL EmptyClipboard() {
+    Clipboard& c = g_clipboard;
+    if (!c.open)
+        return FALSE;
+    FreeBlock(c.data);
+    FreeBlock(c.foreign);
+    c.dataTaken = false;
+    c.emptied = true;
+    return TRUE;
+}
+
+HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
+    Clipboard& c = g_clipboard;
+    auto hBlock = static_cast<HGLOBAL>(hMem);
+    if (!c.open || !c.emptied || uFormat != CF_DIB || GlobalSize(hBlock) == 0)
+        return NULL;
+    if (c.data != hBlock)
+        FreeBlock(c.data);
+    c.data = hBlock;
+    return hMem;
+}
+
+HANDLE GetClipboardData(UINT uFormat) {
+    Clipboard& c = g_clipboard;
+    if (!c.open || uFormat != CF_DIB)
+        return NULL;
+    if (c.data != NULL && !c.dataTaken)
+        return c.data;
+    if (c.emptied || c.driver == nullptr)
+        return NULL;
+    if (c.foreign == NULL)
+        c.foreign = c.driver->ReadForeignDib();
+    return c.foreign;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+    const Clipboard& c = g_clipboard;
+    if (format != CF_DIB)
+        return FALSE;
+    if (c.data != NULL && !c.dataTaken)
+        return TRUE;
+    if (c.open && c.emptied)
+        return FALSE;
+    return c.driver != nullptr && c.driver->ForeignDibAvailable() ? TRUE : FALSE;
+}

@@ -1,0 +1,218 @@
+// The clipboard on Qt's offscreen platform, whose system clipboard lives in this process: what other
+// programs would be offered, and what their data becomes.
+#include "dib/clipboard_bmp.h"
+#include "dib/packed_dib.h"
+#include "platform/qt/qt_clipboard.h"
+#include "platform/win32/clipboard.h"
+#include "support/bmp_builder.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+class QtClipboardTest : public testing::Test {
+protected:
+    void SetUp() override { m_clipboard = std::make_unique<QtClipboard>(); }
+    void TearDown() override {
+        if (OpenClipboard(NULL)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        m_clipboard.reset();
+    }
+
+    // Copies as the program does: a new packed copy handed to the system. Returns its handle.
+    static HGLOBAL Copy(const CDib& source) {
+        CPackedDib copy;
+        copy.CopyFrom(source);
+        HGLOBAL hMem = copy.GetHandle();
+        copy.Detach();
+        EXPECT_TRUE(OpenClipboard(NULL));
+        EXPECT_TRUE(EmptyClipboard());
+        EXPECT_EQ(SetClipboardData(CF_DIB, hMem), hMem);
+        EXPECT_TRUE(CloseClipboard());
+        return hMem;
+    }
+
+    // The block on the clipboard, read as a paste does; empty when there is none.
+    static std::string Paste() {
+        std::string bytes;
+        if (!OpenClipboard(NULL))
+            return bytes;
+        auto hMem = static_cast<HGLOBAL>(GetClipboardData(CF_DIB));
+        if (const auto* block = static_cast<const char*>(GlobalLock(hMem))) {
+            bytes.assign(block, GlobalSize(hMem));
+            GlobalUnlock(hMem);
+        }
+        CloseClipboard();
+        return bytes;
+    }
+
+    // Another program puts these formats on the clipboard.
+    static void Offer(const std::vector<std::pair<QString, QByteArray>>& formats) {
+        auto* data = new QMimeData;
+        for (const auto& [type, bytes] : formats)
+            data->setData(type, bytes);
+        QGuiApplication::clipboard()->setMimeData(data);
+    }
+
+    static QByteArray Png(const QImage& image) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    std::unique_ptr<QtClipboard> m_clipboard;
+};
+
+TEST_F(QtClipboardTest, OurBitmapIsOfferedAsBmpAndPng) {
+    CPackedDib dib;
+    dib.Create(5, 3, 8, 0);
+    CRgbQuadArray colors;
+    colors.SetSize(256);
+    for (int i = 0; i < 256; ++i)
+        colors[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 3), 0};
+    dib.SetColorTable(0, 256, colors);
+    for (int i = 0; i < 3 * 8; ++i)
+        dib.m_pBits[i] = static_cast<BYTE>(i * 37);
+    HGLOBAL hMem = Copy(dib);
+
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat("image/bmp"));
+    EXPECT_TRUE(data->hasFormat("image/png"));
+    const QByteArray bmp = data->data("image/bmp");
+    const auto* block = static_cast<const char*>(GlobalLock(hMem));
+    const QByteArray packed(block, static_cast<qsizetype>(GlobalSize(hMem)));
+    GlobalUnlock(hMem);
+    ASSERT_EQ(bmp.size(), 14 + packed.size());
+    EXPECT_EQ(bmp.mid(14), packed);
+    DWORD offBits;
+    std::memcpy(&offBits, bmp.constData() + 10, 4);
+    EXPECT_EQ(offBits, 14u + 40 + 1024);
+
+    const QImage fromBmp = QImage::fromData(bmp, "BMP").convertToFormat(QImage::Format_RGB32);
+    const QImage fromPng =
+        QImage::fromData(data->data("image/png"), "PNG").convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(fromPng.size(), QSize(5, 3));
+    EXPECT_EQ(fromPng, fromBmp);
+    // Bottom row first in the block: pixel (1, 2) of the picture is row 0's second byte.
+    const RGBQUAD c = colors[dib.m_pBits[1]];
+    EXPECT_EQ(fromPng.pixel(1, 2), qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue));
+    EXPECT_EQ(Paste().size(), static_cast<size_t>(packed.size())) << "read back in-process";
+}
+
+TEST_F(QtClipboardTest, EveryDepthIsOfferedAsPng) {
+    for (int bitCount : {1, 4, 8, 16, 24, 32}) {
+        CPackedDib dib;
+        dib.Create(3, 2, bitCount, 0);
+        for (DWORD i = 0; i < dib.m_pHeader->biSizeImage; ++i)
+            dib.m_pBits[i] = static_cast<BYTE>(i * 53 + 1);
+        Copy(dib);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        const QImage fromBmp =
+            QImage::fromData(data->data("image/bmp"), "BMP").convertToFormat(QImage::Format_RGB32);
+        const QImage fromPng =
+            QImage::fromData(data->data("image/png"), "PNG").convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(fromPng.size(), QSize(3, 2)) << bitCount;
+        EXPECT_EQ(fromPng, fromBmp) << bitCount;
+    }
+}
+
+TEST_F(QtClipboardTest, AnotherProgramsDataFreesOursAndIsReadAsCfDib) {
+    CPackedDib dib;
+    dib.Create(2, 2, 24, 0);
+    HGLOBAL ours = Copy(dib);
+
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(qRgb(10, 20, 30));
+    image.setPixel(0, 0, qRgb(200, 100, 50)); // top left
+    Offer({{"image/png", Png(image)}});
+    EXPECT_EQ(GlobalSize(ours), 0u) << "our block is freed when another program takes the clipboard";
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+
+    const std::string block = Paste();
+    ASSERT_EQ(block.size(), 40u + 2 * 12);
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, block.data(), sizeof header);
+    EXPECT_EQ(header.biWidth, 3);
+    EXPECT_EQ(header.biHeight, 2);
+    EXPECT_EQ(header.biBitCount, 24);
+    EXPECT_EQ(header.biCompression, BI_RGB);
+    EXPECT_EQ(block.substr(40 + 12, 3), "\x32\x64\xC8") << "the top row comes last, blue first";
+    EXPECT_EQ(block.substr(40, 3), "\x1E\x14\x0A");
+
+    QImage alpha(1, 1, QImage::Format_ARGB32);
+    alpha.fill(qRgba(1, 2, 3, 128));
+    Offer({{"image/png", Png(alpha)}});
+    const std::string withAlpha = Paste();
+    ASSERT_EQ(withAlpha.size(), 40u + 4);
+    std::memcpy(&header, withAlpha.data(), sizeof header);
+    EXPECT_EQ(header.biBitCount, 32);
+    EXPECT_EQ(withAlpha.substr(40), std::string("\x03\x02\x01\x80", 4));
+}
+
+TEST_F(QtClipboardTest, ForeignBmpIsTakenExactlyOrDecodedAndBadDataRefused) {
+    BmpBuilder b;
+    b.width = 4;
+    b.height = 2;
+    b.bitCount = 4;
+    b.gap = 0;
+    const std::string file = b.Bytes();
+    Offer({{"image/bmp", QByteArray(file.data(), static_cast<qsizetype>(file.size()))}});
+    EXPECT_EQ(Paste(), file.substr(14));
+
+    // 16 bpp with 5-6-5 masks, all pure red: decoded into 24 bpp.
+    BmpBuilder masked;
+    masked.width = 2;
+    masked.height = 1;
+    masked.bitCount = 16;
+    masked.compression = BI_BITFIELDS;
+    masked.gap = 12;
+    std::string maskedFile = masked.Bytes();
+    const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
+    std::memcpy(&maskedFile[54], masks, sizeof masks);
+    std::memcpy(&maskedFile[66], "\x00\xF8\x00\xF8", 4);
+    Offer({{"image/bmp", QByteArray(maskedFile.data(), static_cast<qsizetype>(maskedFile.size()))}});
+    const std::string decoded = Paste();
+    ASSERT_EQ(decoded.size(), 40u + 8);
+    // Red only, in blue-green-red order; Qt widens the five bits by shifting them (0xF8).
+    EXPECT_EQ(decoded.substr(40, 6), std::string("\x00\x00\xF8\x00\x00\xF8", 6));
+
+    // A BMP that is refused gives way to the PNG beside it; garbage alone gives nothing.
+    QImage image(1, 1, QImage::Format_RGB32);
+    image.fill(qRgb(7, 8, 9));
+    Offer({{"image/bmp", QByteArray("BM garbage")}, {"image/png", Png(image)}});
+    EXPECT_EQ(Paste().substr(40, 3), "\x09\x08\x07");
+    Offer({{"image/bmp", QByteArray("BM garbage")}, {"image/png", QByteArray("\x89PNG garbage")}});
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB)) << "offered, though it will not be read";
+    EXPECT_TRUE(Paste().empty());
+    Offer({{"text/plain", QByteArray("text")}});
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+}
+
+TEST_F(QtClipboardTest, EmptyingClearsTheSystemClipboard) {
+    CPackedDib dib;
+    dib.Create(1, 1, 1, 0);
+    Copy(dib);
+    ASSERT_TRUE(OpenClipboard(NULL));
+    EmptyClipboard();
+    CloseClipboard();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_TRUE(data == nullptr || !data->hasFormat("image/bmp"));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+}
+
+} // namespace

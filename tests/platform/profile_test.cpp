@@ -1,0 +1,185 @@
+#include "platform/afx/profile_file.h"
+#include "platform/afx/recent_file_list.h"
+#include "support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Puts the variable back as it was when the scope ends.
+class SavedVariable {
+public:
+    explicit SavedVariable(const char* name) : m_name(name) {
+        const char* value = std::getenv(name);
+        m_set = value != nullptr;
+        m_value = m_set ? value : "";
+    }
+    ~SavedVariable() {
+        if (m_set)
+            setenv(m_name, m_value.c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+    SavedVariable(const SavedVariable&) = delete;
+    SavedVariable& operator=(const SavedVariable&) = delete;
+
+private:
+    const char* m_name;
+    bool m_set;
+    std::string m_value;
+};
+
+TEST(ProfilePathTest, LivesUnderTheConfigFolder) {
+    const SavedVariable config("XDG_CONFIG_HOME");
+    const SavedVariable home("HOME");
+    setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    EXPECT_EQ(DefaultProfilePath("Pixmora"), "/cfg/Pixmora/Pixmora.ini");
+    setenv("XDG_CONFIG_HOME", "relative", 1);
+    setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(DefaultProfilePath("Pixmora"), "/home/u/.config/Pixmora/Pixmora.ini");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(DefaultProfilePath("Pixmora"), "/home/u/.config/Pixmora/Pixmora.ini");
+}
+
+TEST(ProfileFileTest, WritesAreReadBackAfterARestart) {
+    ScratchFolder folder;
+    const std::string path = folder.Path("config/Pixmora/Pixmora.ini");
+    {
+        CProfileFile profile(path);
+        EXPECT_EQ(profile.GetProfileString("Settings", "Name", "none"), "none");
+        ASSERT_TRUE(profile.WriteProfileString("Settings", "Name", "  a value with = and spaces  "));
+        ASSERT_TRUE(profile.WriteProfileInt("Settings", "Count", -42));
+        ASSERT_TRUE(profile.WriteProfileString("Other", "Key", "v"));
+        ASSERT_TRUE(profile.WriteProfileString("settings", "NAME", "replaced  ")) << "names ignore case";
+        ASSERT_TRUE(profile.WriteProfileString("Other", "Key", nullptr));
+        ASSERT_TRUE(profile.WriteProfileString("Gone", "Key", "v"));
+        ASSERT_TRUE(profile.WriteProfileString("Gone", nullptr, nullptr));
+    }
+    CProfileFile profile(path);
+    EXPECT_EQ(profile.GetProfileString("SETTINGS", "name"), "replaced  ");
+    EXPECT_EQ(profile.GetProfileInt("Settings", "Count", 0), -42);
+    EXPECT_EQ(profile.GetProfileInt("Settings", "Name", 7), 7) << "not a number";
+    EXPECT_EQ(profile.GetProfileString("Other", "Key", "default"), "default");
+    EXPECT_EQ(ReadBytes(path), "[Settings]\nName=replaced  \nCount=-42\n\n[Other]\n");
+    // Nothing but the profile is left in its folder: it was renamed into place.
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(folder.Path("config/Pixmora")))
+        ++files;
+    EXPECT_EQ(files, 1u);
+}
+
+TEST(ProfileFileTest, NamesAndValuesThatALineCannotHoldAreRefused) {
+    ScratchFolder folder;
+    CProfileFile profile(folder.Path("p.ini"));
+    EXPECT_FALSE(profile.WriteProfileString("S", "a=b", "v"));
+    EXPECT_FALSE(profile.WriteProfileString("S", "[a", "v"));
+    EXPECT_FALSE(profile.WriteProfileString("S", ";a", "v"));
+    EXPECT_FALSE(profile.WriteProfileString("S", "", "v"));
+    EXPECT_FALSE(profile.WriteProfileString("S]", "a", "v"));
+    EXPECT_FALSE(profile.WriteProfileString("S", "a", "line\nbreak"));
+    EXPECT_FALSE(profile.WriteProfileString("S", "a", "bell\a"));
+    EXPECT_FALSE(profile.WriteProfileString("S", "a", std::string(20000, 'x').c_str()));
+    EXPECT_EQ(profile.GetProfileString("S", "a", "none"), "none");
+    EXPECT_TRUE(ReadBytes(folder.Path("p.ini")).empty());
+}
+
+TEST(ProfileFileTest, ADamagedOrUnreadableFileIsAnEmptyProfile) {
+    const std::string good = "[Recent File List]\nFile1=/a.bmp\n";
+    const std::vector<std::pair<const char*, std::string>> damaged = {
+        {"binary bytes", good + std::string("\x00\x01\xFF\x02", 4)},
+        {"an overlong line", good + "File2=" + std::string(20000, 'x') + "\n"},
+        {"an entry before any section", "File1=/a.bmp\n" + good},
+        {"a line of no kind", good + "garbage\n"},
+        {"an unclosed section", good + "[Open\n"},
+        {"over 1 MiB of short lines",
+         [&] {
+             std::string big = good;
+             while (big.size() <= (1 << 20))
+                 big += "; a comment line of sound length\n";
+             return big;
+         }()},
+    };
+    for (const auto& [what, bytes] : damaged) {
+        ScratchFolder folder;
+        const std::string path = folder.Write("p.ini", bytes);
+        CProfileFile profile(path);
+        EXPECT_EQ(profile.GetProfileString("Recent File List", "File1", "none"), "none") << what;
+        // The next write puts a sound file in its place.
+        ASSERT_TRUE(profile.WriteProfileString("S", "k", "v")) << what;
+        EXPECT_EQ(ReadBytes(path), "[S]\nk=v\n") << what;
+    }
+
+    ScratchFolder folder;
+    CProfileFile sound(
+        folder.Write("p.ini", "; comment\r\n\r\n  [Recent File List]  \r\n File1 =/a b.bmp\r\n"));
+    EXPECT_EQ(sound.GetProfileString("Recent File List", "File1"), "/a b.bmp");
+    EXPECT_EQ(CProfileFile(folder.Path()).GetProfileString("S", "k", "none"), "none") << "a folder";
+    EXPECT_EQ(CProfileFile("/dev/zero").GetProfileString("S", "k", "none"), "none") << "a device";
+    EXPECT_EQ(CProfileFile(folder.Path("missing.ini")).GetProfileString("S", "k", "none"), "none");
+}
+
+TEST(ProfileFileTest, AFileThatCannotBeWrittenKeepsTheChangeForTheRun) {
+    ScratchFolder folder;
+    const std::string path = folder.Write("blocker", "") + "/p.ini"; // a file where a folder should be
+    CProfileFile profile(path);
+    EXPECT_FALSE(profile.WriteProfileString("S", "k", "v"));
+    EXPECT_EQ(profile.GetProfileString("S", "k"), "v");
+}
+
+std::vector<std::string> Entries(const CRecentFileList& list) {
+    std::vector<std::string> names;
+    for (int i = 0; i < list.GetCount(); ++i)
+        names.push_back(list[i].GetString());
+    return names;
+}
+
+TEST(RecentFileListTest, MostRecentFirstDuplicatesMovedForwardOldestDropped) {
+    ScratchFolder folder;
+    CProfileFile profile(folder.Path("p.ini"));
+    CRecentFileList list(profile, "Recent File List", "File%d", 3);
+    int changes = 0;
+    list.SetChangeHandler([&] { ++changes; });
+    list.Add("/a");
+    list.Add("/b");
+    list.Add("/c");
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{"/c", "/b", "/a"}));
+    list.Add("/a");
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{"/a", "/c", "/b"}));
+    list.Add("/d");
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{"/d", "/a", "/c"}));
+    EXPECT_EQ(changes, 5);
+    list.Add("/d");
+    list.Add("");
+    list.Add("/new\nline");
+    list.Remove(3);
+    list.Remove(-1);
+    EXPECT_EQ(changes, 5) << "nothing changed";
+    list.Remove(1);
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{"/d", "/c"}));
+    EXPECT_EQ(changes, 6);
+    EXPECT_EQ(ReadBytes(folder.Path("p.ini")), "[Recent File List]\nFile1=/d\nFile2=/c\n");
+}
+
+TEST(RecentFileListTest, SurvivesARestartAndSkipsBlanksAndRepeats) {
+    ScratchFolder folder;
+    const std::string path = folder.Write("p.ini", "[Other]\nx=1\n[recent file list]\nFile1=/one\nFile2=\n"
+                                                   "File3=/one\nFile4=/two\nFile9=/nine\n");
+    {
+        CProfileFile profile(path);
+        CRecentFileList list(profile, "Recent File List", "File%d", 8);
+        EXPECT_EQ(Entries(list), (std::vector<std::string>{"/one", "/two"}));
+        list.Add("/three");
+    }
+    CProfileFile profile(path);
+    CRecentFileList list(profile, "Recent File List", "File%d", 2);
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{"/three", "/one"}));
+    EXPECT_EQ(profile.GetProfileString("Other", "x"), "1") << "other sections are kept";
+}
+
+} // namespace

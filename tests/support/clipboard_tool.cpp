@@ -1,0 +1,63 @@
+// A small program of the tests that uses the system clipboard as Pixmora does.
+//   pixmora-cliptool copy FILE.bmp   puts the bitmap on the clipboard and serves it for 30 s
+//   pixmora-cliptool paste OUT       writes the clipboard's CF_DIB block to OUT; exit 1 if none
+#include "dib/clipboard_bmp.h"
+#include "platform/qt/qt_clipboard.h"
+#include "platform/win32/clipboard.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+int Copy(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const ForeignBmpResult result =
+        PackedDibFromBmpFile(reinterpret_cast<const BYTE*>(file.data()), file.size());
+    if (result.verdict != ForeignBmp::kTaken || !OpenClipboard(NULL))
+        return 2;
+    EmptyClipboard();
+    if (SetClipboardData(CF_DIB, result.hDib) == NULL) {
+        GlobalFree(result.hDib);
+        return 2;
+    }
+    CloseClipboard();
+    QTimer::singleShot(30000, qApp, &QCoreApplication::quit);
+    return QGuiApplication::exec();
+}
+
+int Paste(const char* path) {
+    if (!OpenClipboard(NULL))
+        return 2;
+    auto hMem = static_cast<HGLOBAL>(GetClipboardData(CF_DIB));
+    const auto* block = static_cast<const char*>(GlobalLock(hMem));
+    int status = 1;
+    if (block != nullptr) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(block, static_cast<std::streamsize>(GlobalSize(hMem)));
+        status = out ? 0 : 2;
+        GlobalUnlock(hMem);
+    }
+    CloseClipboard();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    QtClipboard clipboard;
+    const std::string command = argc == 3 ? argv[1] : "";
+    if (command == "copy")
+        return Copy(argv[2]);
+    if (command == "paste")
+        return Paste(argv[2]);
+    std::fprintf(stderr, "usage: pixmora-cliptool copy FILE.bmp | paste OUT\n");
+    return 2;
+}
