@@ -22,6 +22,15 @@ int CDib::GetNumColors() const {
     return static_cast<int>(m_pHeader->biClrUsed);
 }
 
+int CDib::ClampColorRange(int first, int count) const {
+    const int n = GetNumColors();
+    if (first < 0)
+        return 0;
+    if (static_cast<LONGLONG>(first) + count > n)
+        count = n - first;
+    return count;
+}
+
 void CDib::FillRows() {
     const int height = GetHeight();
     const int bytesPerLine = GetBytesPerLine();

@@ -75,4 +75,6 @@ public:
 protected:
     // Points the row table at the scan lines that start at m_pBits.
     void FillRows();
+    // The count of entries from `first` that lie in the colour table; 0 or less when none do.
+    int ClampColorRange(int first, int count) const;
 };

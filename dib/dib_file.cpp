@@ -1,9 +1,9 @@
 // Reading and writing .BMP files: uncompressed, with the 40-byte info header.
 #include "dib/dib.h"
 
-#include "dib/dib_layout.h"
 #include "platform/afx/cfile.h"
 #include "platform/afx/replace_file.h"
+#include "platform/win32/dib_layout.h"
 
 namespace {
 

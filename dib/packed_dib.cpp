@@ -1,24 +1,11 @@
 #include "dib/packed_dib.h"
 
-#include "dib/dib_layout.h"
+#include "dib/create_header.h"
 #include "platform/afx/exceptions.h"
 
 #include <cstring>
 
 IMPLEMENT_DYNAMIC(CPackedDib, CDib)
-
-namespace {
-
-// The range of entries [first, first + count) clamped to a table of n entries; 0 or less when empty.
-int ClampCount(int first, int count, int n) {
-    if (first < 0)
-        return 0;
-    if (static_cast<LONGLONG>(first) + count > n)
-        count = n - first;
-    return count;
-}
-
-} // namespace
 
 CPackedDib::CPackedDib() : m_hMem(NULL), m_pColors(nullptr) {
 }
@@ -121,7 +108,7 @@ void CPackedDib::Attach(HGLOBAL hMem) {
 }
 
 int CPackedDib::GetColorTable(int first, int count, CRgbQuadArray& colors) const {
-    count = ClampCount(first, count, GetNumColors());
+    count = ClampColorRange(first, count);
     if (count <= 0)
         return 0;
     colors.SetSize(count);
@@ -130,7 +117,7 @@ int CPackedDib::GetColorTable(int first, int count, CRgbQuadArray& colors) const
 }
 
 int CPackedDib::SetColorTable(int first, int count, const CRgbQuadArray& colors) {
-    count = ClampCount(first, count, GetNumColors());
+    count = ClampColorRange(first, count);
     if (count > colors.GetSize())
         count = colors.GetSize();
     if (count <= 0)

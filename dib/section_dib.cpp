@@ -1,6 +1,6 @@
 #include "dib/section_dib.h"
 
-#include "dib/dib_layout.h"
+#include "dib/create_header.h"
 #include "platform/afx/cdc.h"
 #include "platform/afx/exceptions.h"
 
@@ -9,15 +9,6 @@
 IMPLEMENT_DYNAMIC(CSectionDib, CDib)
 
 namespace {
-
-// The range of entries [first, first + count) clamped to a table of n entries; 0 or less when empty.
-int ClampCount(int first, int count, int n) {
-    if (first < 0)
-        return 0;
-    if (static_cast<LONGLONG>(first) + count > n)
-        count = n - first;
-    return count;
-}
 
 // A memory device context with the section selected, for one colour-table transfer.
 class CSectionTableDC {
@@ -99,7 +90,7 @@ void CSectionDib::Destroy() {
 }
 
 int CSectionDib::GetColorTable(int first, int count, CRgbQuadArray& colors) const {
-    count = ClampCount(first, count, GetNumColors());
+    count = ClampColorRange(first, count);
     if (count <= 0)
         return 0;
     colors.SetSize(count);
@@ -109,7 +100,7 @@ int CSectionDib::GetColorTable(int first, int count, CRgbQuadArray& colors) cons
 }
 
 int CSectionDib::SetColorTable(int first, int count, const CRgbQuadArray& colors) {
-    count = ClampCount(first, count, GetNumColors());
+    count = ClampColorRange(first, count);
     // Never read past the caller's entries.
     if (count > colors.GetSize())
         count = colors.GetSize();

@@ -1,7 +1,7 @@
 #include "platform/qt/qt_clipboard.h"
 
-#include "dib/clipboard_bmp.h"
-#include "dib/dib_layout.h"
+#include "platform/win32/clipboard_bmp.h"
+#include "platform/win32/dib_layout.h"
 #include "platform/win32/clipboard_driver.h"
 
 #include <QBuffer>

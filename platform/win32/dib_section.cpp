@@ -1,4 +1,5 @@
 // DIB sections: bitmaps whose pixel memory the program addresses directly.
+#include "platform/win32/dib_layout.h"
 #include "platform/win32/gdi_objects.h"
 
 #include <algorithm>
@@ -8,11 +9,6 @@
 using namespace gdi;
 
 namespace {
-
-bool IsDibDepth(int bitCount) {
-    return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
-           bitCount == 32;
-}
 
 // The section selected in the context, or NULL.
 Section* SelectedSection(HDC hdc) {
@@ -40,11 +36,12 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppv
         return NULL;
     BITMAPINFOHEADER header;
     std::memcpy(&header, &pbmi->bmiHeader, sizeof header);
-    int bytesPerLine = 0;
+    DibLayout layout;
     if (header.biSize < sizeof header || header.biCompression != BI_RGB || !IsDibDepth(header.biBitCount) ||
-        header.biWidth < 0 || header.biHeight <= 0 ||
-        !CheckedDibLine(header.biWidth, header.biHeight, header.biBitCount, bytesPerLine))
+        header.biHeight <= 0 ||
+        !CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, 0, 0, layout))
         return NULL;
+    const int bytesPerLine = layout.bytesPerLine;
     const LONGLONG numColors =
         header.biBitCount <= 8 && header.biClrUsed == 0 ? 1LL << header.biBitCount : header.biClrUsed;
     if (numColors * 4 > 0x7FFFFFFF)

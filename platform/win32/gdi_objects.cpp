@@ -121,17 +121,6 @@ ObjectRef StockBitmap() {
     return stock;
 }
 
-BOOL CheckedDibLine(LONGLONG width, LONGLONG height, LONGLONG bitCount, int& bytesPerLine) {
-    constexpr LONGLONG kMax = 0x7FFFFFFF;
-    if (width < 0 || height < 0 || bitCount < 0 || width > kMax || height > kMax || bitCount > 32)
-        return FALSE;
-    const LONGLONG line = (width * bitCount + 31) / 32 * 4;
-    if (line > kMax || (height != 0 && line > kMax / height))
-        return FALSE;
-    bytesPerLine = static_cast<int>(line);
-    return TRUE;
-}
-
 RECT TargetBounds(const DeviceContext& dc) {
     if (dc.device) {
         if (const Surface* surface = dc.device->GetSurface())

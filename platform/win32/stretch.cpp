@@ -1,6 +1,7 @@
 // The stretched blits: StretchDIBits from DIB bits in memory and StretchBlt from the bitmap of a
 // memory context. Both keep the nearest source pixel. Only the visible part of the destination is
 // touched, a row at a time; destination pixels whose source lies outside the picture are left alone.
+#include "platform/win32/dib_layout.h"
 #include "platform/win32/gdi_objects.h"
 
 #include <algorithm>
@@ -300,11 +301,6 @@ BOOL Draw(DeviceContext& dc, const Axis& ax, const Axis& ay, const Source& src) 
     return TRUE;
 }
 
-bool IsDibDepth(int bitCount) {
-    return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
-           bitCount == 32;
-}
-
 // The colour count of a table that the header states, of which a picture of that depth can use at
 // most 2^depth.
 std::size_t UsableColors(const BITMAPINFOHEADER& h) {
@@ -326,9 +322,11 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, 
     BITMAPINFOHEADER h;
     std::memcpy(&h, &lpbmi->bmiHeader, sizeof h);
     Source src;
+    DibLayout layout;
     if (h.biSize < sizeof h || h.biCompression != BI_RGB || !IsDibDepth(h.biBitCount) || h.biWidth <= 0 ||
-        h.biHeight <= 0 || !CheckedDibLine(h.biWidth, h.biHeight, h.biBitCount, src.bytesPerLine))
+        h.biHeight <= 0 || !CalcDibLayout(h.biWidth, h.biHeight, h.biBitCount, 0, 0, layout))
         return 0;
+    src.bytesPerLine = layout.bytesPerLine;
     src.width = h.biWidth;
     src.height = h.biHeight;
     src.bitCount = h.biBitCount;

@@ -1,4 +1,4 @@
-#include "dib/clipboard_bmp.h"
+#include "platform/win32/clipboard_bmp.h"
 #include "dib/packed_dib.h"
 #include "support/bmp_builder.h"
 

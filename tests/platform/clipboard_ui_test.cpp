@@ -1,6 +1,6 @@
 // The clipboard on Qt's offscreen platform, whose system clipboard lives in this process: what other
 // programs would be offered, and what their data becomes.
-#include "dib/clipboard_bmp.h"
+#include "platform/win32/clipboard_bmp.h"
 #include "dib/packed_dib.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/win32/clipboard.h"

@@ -1,7 +1,7 @@
 // A small program of the tests that uses the system clipboard as Pixmora does.
 //   pixmora-cliptool copy FILE.bmp   puts the bitmap on the clipboard and serves it for 30 s
 //   pixmora-cliptool paste OUT       writes the clipboard's CF_DIB block to OUT; exit 1 if none
-#include "dib/clipboard_bmp.h"
+#include "platform/win32/clipboard_bmp.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/win32/clipboard.h"
 

@@ -1,6 +1,6 @@
-#include "dib/clipboard_bmp.h"
+#include "platform/win32/clipboard_bmp.h"
 
-#include "dib/dib_layout.h"
+#include "platform/win32/dib_layout.h"
 
 #include <cstring>
 

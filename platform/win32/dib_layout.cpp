@@ -1,6 +1,4 @@
-#include "dib/dib_layout.h"
-
-#include "platform/afx/exceptions.h"
+#include "platform/win32/dib_layout.h"
 
 BOOL CalcDibLayout(LONGLONG width, LONGLONG height, LONGLONG bitCount, LONGLONG numColors,
                    LONGLONG headerSize, DibLayout& layout) {
@@ -26,26 +24,4 @@ BOOL CalcDibLayout(LONGLONG width, LONGLONG height, LONGLONG bitCount, LONGLONG 
     layout.colorTableSize = static_cast<int>(colorTableSize);
     layout.blockSize = static_cast<int>(blockSize);
     return TRUE;
-}
-
-int CreateColorCount(int bitCount, int colorsUsed) {
-    if (colorsUsed == 0 && bitCount >= 0 && bitCount <= 8)
-        return 1 << bitCount;
-    return colorsUsed;
-}
-
-BITMAPINFOHEADER ComposeCreateHeader(int width, int height, int bitCount, int numColors, DibLayout& layout) {
-    if (!CalcDibLayout(width, height, bitCount, numColors, sizeof(BITMAPINFOHEADER), layout))
-        AfxThrowMemoryException();
-    BITMAPINFOHEADER header = {};
-    header.biSize = sizeof(BITMAPINFOHEADER);
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = static_cast<WORD>(bitCount);
-    header.biCompression = BI_RGB;
-    header.biSizeImage = static_cast<DWORD>(layout.imageSize);
-    header.biClrUsed = static_cast<DWORD>(numColors);
-    header.biClrImportant = static_cast<DWORD>(numColors);
-    return header;
 }

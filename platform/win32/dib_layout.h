@@ -24,11 +24,3 @@ constexpr LONGLONG kMaxDibHeight = 1 << 24;
 // kMaxDibBytes.
 BOOL CalcDibLayout(LONGLONG width, LONGLONG height, LONGLONG bitCount, LONGLONG numColors,
                    LONGLONG headerSize, DibLayout& layout);
-
-// The colour count that Create gives a DIB: colorsUsed, or for 8 bits or less the depth's full table
-// when colorsUsed is 0.
-int CreateColorCount(int bitCount, int colorsUsed);
-
-// The header that Create makes, with its layout: 40 bytes, BI_RGB, the image size, and the colour
-// count stated as used and important. Raises CMemoryException for a geometry that no DIB can have.
-BITMAPINFOHEADER ComposeCreateHeader(int width, int height, int bitCount, int numColors, DibLayout& layout);
