@@ -10,10 +10,21 @@ IMPLEMENT_DYNAMIC(CPalette, CGdiObject)
 
 namespace {
 
-// One temporary wrapper per handle and wrapper class.
+// One temporary wrapper per handle and wrapper class. The wrappers own nothing: they let go of their
+// handles before they are deleted, also when the map goes at exit.
 using TempKey = std::pair<HGDIOBJ, const CRuntimeClass*>;
-std::map<TempKey, std::unique_ptr<CGdiObject>>& TempMap() {
-    static std::map<TempKey, std::unique_ptr<CGdiObject>> map;
+class TempWrappers : public std::map<TempKey, std::unique_ptr<CGdiObject>> {
+public:
+    ~TempWrappers() { Release(); }
+    void Release() {
+        for (auto& entry : *this)
+            entry.second->Detach();
+        clear();
+    }
+};
+
+TempWrappers& TempMap() {
+    static TempWrappers map;
     return map;
 }
 
@@ -45,9 +56,7 @@ int CGdiObject::GetObject(int nCount, LPVOID lpObject) const {
 }
 
 void CGdiObject::DeleteTempMap() {
-    for (auto& [key, object] : TempMap())
-        object->Detach();
-    TempMap().clear();
+    TempMap().Release();
 }
 
 CGdiObject* CGdiObject::FromHandle(HGDIOBJ h, const CRuntimeClass* pClass, CGdiObject* (*make)()) {

@@ -1,6 +1,7 @@
 // The framework's GDI object wrappers. A wrapper owns the object whose handle it holds and deletes it
-// when destroyed. FromHandle gives a temporary wrapper for a handle that no wrapper holds: it never
-// owns the object and lives until DeleteTempMap.
+// when destroyed. FromHandle gives a temporary wrapper for any handle, held by another wrapper or by
+// none: it never owns the object and lives until DeleteTempMap, which the application calls when
+// idle.
 #pragma once
 
 #include "platform/afx/object.h"

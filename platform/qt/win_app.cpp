@@ -1,5 +1,7 @@
 #include "platform/afx/win_app.h"
 
+#include "platform/afx/gdi_object.h"
+
 #include "platform/afx/standard_ids.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/window_system.h"
@@ -90,6 +92,8 @@ BOOL CWinApp::OnIdle(LONG) {
         m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
         m_pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
     }
+    // Temporary wrappers made while handling the last events are not needed any more.
+    CGdiObject::DeleteTempMap();
     return FALSE;
 }
 
