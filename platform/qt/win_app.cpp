@@ -1,7 +1,6 @@
 #include "platform/afx/win_app.h"
 
 #include "platform/afx/gdi_object.h"
-
 #include "platform/afx/standard_ids.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/window_system.h"
