@@ -57,6 +57,12 @@ public:
     // normalised first, so reversed edges do not mirror.
     void Draw(CDC* pDC, CRect rcDest, CRect rcSrc, int nColorUse, DWORD dwRop);
 
+    // The clipboard, as CF_DIB. Both tell the user what failed before they return FALSE; a failed
+    // allocation raises CMemoryException with the clipboard closed. A failed paste leaves this DIB
+    // as it was, except when re-creating it raised: it is then empty.
+    BOOL CopyToClipboard() const;
+    BOOL PasteFromClipboard();
+
     // .BMP files. FALSE with the reason in errorText; Read may also succeed with a warning there.
     BOOL Read(LPCTSTR fileName, CString& errorText);
     BOOL Save(LPCTSTR fileName, CString& errorText) const;

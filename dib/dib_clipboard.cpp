@@ -1,0 +1,135 @@
+#include "dib/dib_clipboard.h"
+
+#include "dib/dib.h"
+#include "dib/packed_dib.h"
+#include "platform/afx/message_box.h"
+#include "platform/afx/win_app.h"
+#include "platform/win32/clipboard.h"
+
+namespace {
+
+// Closes the clipboard when the operation ends, also when an allocation raises.
+class OpenedClipboard {
+public:
+    OpenedClipboard() = default;
+    ~OpenedClipboard() { Close(); }
+    OpenedClipboard(const OpenedClipboard&) = delete;
+    OpenedClipboard& operator=(const OpenedClipboard&) = delete;
+
+    BOOL Open() {
+        CWnd* pMainWnd = AfxGetMainWnd();
+        m_bOpen = OpenClipboard(pMainWnd != nullptr ? pMainWnd->m_hWnd : NULL);
+        return m_bOpen;
+    }
+    void Close() {
+        if (m_bOpen)
+            CloseClipboard();
+        m_bOpen = FALSE;
+    }
+
+private:
+    BOOL m_bOpen = FALSE;
+};
+
+// Wraps the clipboard's block without owning it: the block is given up, never freed, also when
+// taking it raises.
+class BorrowedDib {
+public:
+    explicit BorrowedDib(HGLOBAL hMem) { m_dib.Attach(hMem); }
+    ~BorrowedDib() { m_dib.Detach(); }
+    BorrowedDib(const BorrowedDib&) = delete;
+    BorrowedDib& operator=(const BorrowedDib&) = delete;
+
+    const CPackedDib& Dib() const { return m_dib; }
+
+private:
+    CPackedDib m_dib;
+};
+
+// Other programs may offer blocks that the bitmap model does not hold: the reason, or empty when
+// the block can be pasted.
+CString WhyNotPastable(const CPackedDib& dib) {
+    CString reason;
+    if (!dib.IsValid()) {
+        reason = "Error: the bitmap in the clipboard is damaged, stored top-down or shorter than its "
+                 "header says, and can not be pasted";
+    } else if (dib.m_pHeader->biCompression != BI_RGB) {
+        reason.Format("Error: the bitmap in the clipboard is compressed (compression %u); only "
+                      "uncompressed bitmaps can be pasted",
+                      static_cast<unsigned>(dib.m_pHeader->biCompression));
+    } else {
+        switch (dib.GetBitCount()) {
+        case 1:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32:
+            break;
+        default:
+            reason.Format("Error: the bitmap in the clipboard has %d bits per pixel; only 1, 4, 8, 16, 24 "
+                          "and 32 can be pasted",
+                          dib.GetBitCount());
+        }
+    }
+    return reason;
+}
+
+} // namespace
+
+BOOL IsClipboardDibAvailable() {
+    return IsClipboardFormatAvailable(CF_DIB);
+}
+
+BOOL CDib::CopyToClipboard() const {
+    OpenedClipboard clipboard;
+    if (!clipboard.Open()) {
+        AfxMessageBox("Error: can not open clipboard", MB_OK, 0);
+        return FALSE;
+    }
+    if (!EmptyClipboard()) {
+        AfxMessageBox("Error: can not empty clipboard", MB_OK, 0);
+        return FALSE;
+    }
+    CPackedDib copy;
+    copy.CopyFrom(*this);
+    HGLOBAL hMem = copy.GetHandle();
+    copy.Detach();
+    if (SetClipboardData(CF_DIB, hMem) == NULL) {
+        clipboard.Close();
+        GlobalFree(hMem);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CDib::PasteFromClipboard() {
+    if (!IsClipboardFormatAvailable(CF_DIB)) {
+        AfxMessageBox("Error: no bitmap is stored in the clipboard", MB_OK, 0);
+        return FALSE;
+    }
+    OpenedClipboard clipboard;
+    if (!clipboard.Open()) {
+        AfxMessageBox("Error: can not open clipboard", MB_OK, 0);
+        return FALSE;
+    }
+    auto hMem = static_cast<HGLOBAL>(GetClipboardData(CF_DIB));
+    if (hMem == NULL) {
+        clipboard.Close();
+        AfxMessageBox("Error: can not access clipboard contents", MB_OK, 0);
+        return FALSE;
+    }
+    CString reason;
+    {
+        BorrowedDib source(hMem);
+        reason = WhyNotPastable(source.Dib());
+        if (reason.IsEmpty())
+            CopyFrom(source.Dib());
+    }
+    clipboard.Close();
+    if (!reason.IsEmpty()) {
+        AfxMessageBox(reason, MB_OK, 0);
+        return FALSE;
+    }
+    return TRUE;
+}
