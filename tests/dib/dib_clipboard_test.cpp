@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -72,7 +73,8 @@ std::vector<RGBQUAD> Colors(const CDib& dib) {
 bool SameColors(const CDib& a, const CDib& b) {
     const std::vector<RGBQUAD> ca = Colors(a);
     const std::vector<RGBQUAD> cb = Colors(b);
-    return ca.size() == cb.size() && std::memcmp(ca.data(), cb.data(), ca.size() * sizeof(RGBQUAD)) == 0;
+    return std::equal(ca.begin(), ca.end(), cb.begin(), cb.end(),
+                      [](const RGBQUAD& x, const RGBQUAD& y) { return std::memcmp(&x, &y, sizeof x) == 0; });
 }
 
 bool SamePixels(const CDib& a, const CDib& b) {
