@@ -14,6 +14,8 @@
 #include "platform/qt/frame_peer.h"
 #include "platform/qt/window_system.h"
 #include "platform/win32/dialog_ids.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/gdi_device.h"
 #include "res/resource.h"
 #include "res/resources.h"
 #include "support/modal_answers.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -184,6 +187,42 @@ TEST_F(FramesTest, AChangedSystemPaletteReachesEveryViewOnceUnlessTheFrameCaused
     m_pFrame->SendMessage(WM_PALETTECHANGED, reinterpret_cast<WPARAM>(pFirstView->m_hWnd));
     EXPECT_EQ(pFirstView->m_realizeFor.size(), 2u);
     EXPECT_EQ(pSecondView->m_realizeFor.size(), 2u);
+}
+
+// The system's own messages: activating the main window asks for a palette, and another program's
+// realization on the palette display reports a change.
+TEST_F(FramesTest, TheSystemsPaletteMessagesReachTheViewsThroughTheFrame) {
+    auto [pFirst, pFirstView] = OpenChild();
+    auto [pSecond, pSecondView] = OpenChild();
+    ASSERT_NE(pSecond, nullptr);
+    pFirstView->m_realizeFor.clear();
+    pSecondView->m_realizeFor.clear();
+
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(m_pFrame->Peer()->MainWindow(), &activate);
+    EXPECT_TRUE(pFirstView->m_realizeFor.empty());
+    EXPECT_EQ(pSecondView->m_realizeFor, std::vector<HWND>{pSecondView->m_hWnd});
+
+    const DisplayKind before = GetDisplayKind();
+    SetDisplayKind(DisplayKind::Palette);
+    std::vector<BYTE> block(4 + 4 * 8);
+    auto* pal = reinterpret_cast<LOGPALETTE*>(block.data());
+    pal->palVersion = 0x300;
+    pal->palNumEntries = 8;
+    for (int i = 0; i < 8; ++i) {
+        const PALETTEENTRY entry{static_cast<BYTE>(40 + i), 50, 60, 0};
+        std::memcpy(block.data() + 4 + 4 * i, &entry, 4);
+    }
+    HPALETTE hPal = CreatePalette(pal);
+    HDC hdc = CreateCompatibleDC(nullptr); // a context of no window: another program's
+    HPALETTE hOld = SelectPalette(hdc, hPal, FALSE);
+    EXPECT_GT(RealizePalette(hdc), 0u);
+    SelectPalette(hdc, hOld, TRUE);
+    DeleteDC(hdc);
+    DeleteObject(hPal);
+    SetDisplayKind(before);
+    EXPECT_EQ(pFirstView->m_realizeFor, std::vector<HWND>{pSecondView->m_hWnd});
+    EXPECT_EQ(pSecondView->m_realizeFor, (std::vector<HWND>{pSecondView->m_hWnd, pSecondView->m_hWnd}));
 }
 
 class DialogsTest : public testing::Test {
