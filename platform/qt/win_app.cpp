@@ -1,6 +1,7 @@
 #include "platform/afx/win_app.h"
 
 #include "platform/afx/gdi_object.h"
+#include "platform/afx/message_box.h"
 #include "platform/afx/standard_ids.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/window_system.h"
@@ -165,6 +166,8 @@ int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     WindowSystem windowSystem;
     InstallQtDialogs();
+    // Message boxes and dialogs are owned by the main window once there is one.
+    AfxSetModalOwnerSource(AfxGetMainWnd);
     AfxWinInit(hInstance, argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(AfxGetAppName()));
     if (!pApp->InitInstance()) {
