@@ -14,7 +14,9 @@
 constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
 
 class CControlBar;
+class CDocument;
 class CMDIChildWnd;
+struct CCreateContext;
 class CView;
 class QtFrame;
 
@@ -35,6 +37,13 @@ public:
     void SetActiveView(CView* pViewNew, BOOL bNotify = TRUE);
     // The frame whose view is active: the frame itself, or an MDI frame's active child.
     virtual CFrameWnd* GetActiveFrame();
+    // The active view's document; NULL without one.
+    virtual CDocument* GetActiveDocument();
+    // Makes the context's view as the frame's pane (child id nID); NULL when it cannot be made.
+    CWnd* CreateView(CCreateContext* pContext, UINT nID = 0xE900);
+    // The document is ready: the views get OnInitialUpdate, the first becomes active and, with
+    // bMakeVisible, the frame shows and becomes the active one.
+    virtual void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible);
     // The frame this frame sits in: NULL for a main frame, the MDI frame for a child.
     CFrameWnd* GetParentFrame() const;
 
@@ -128,6 +137,8 @@ protected:
     afx_msg void OnWindowTile();
     afx_msg void OnWindowArrange();
     afx_msg void OnUpdateMDIWindowCmd(CCmdUI* pCmdUI);
+    // New Window: another child frame on the active child's document.
+    afx_msg void OnWindowNew();
 
     DECLARE_MESSAGE_MAP()
 };
@@ -144,6 +155,7 @@ public:
                    DWORD dwDefaultStyle = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                    CWnd* pParentWnd = nullptr, void* pContext = nullptr) override;
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible) override;
 
     CMDIFrameWnd* GetMDIFrame() const;
     void MDIActivate();

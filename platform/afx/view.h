@@ -1,18 +1,103 @@
 // The framework's view: a child window of a frame that shows a document. Commands reach the active
-// view first; a view passes on what it does not handle itself by overriding OnCmdMsg.
+// view first and then its document. The window system paints a view through a window device
+// context of the software GDI whose clip box is the area to repaint: OnPrepareDC, then OnDraw.
+// CScrollView adds scroll bars over a total size, and moves the viewport origin by the scroll
+// position before OnDraw.
 #pragma once
 
+#include "platform/afx/cdc.h"
 #include "platform/afx/wnd.h"
 
+class CDocument;
 class CFrameWnd;
+class CPrintInfo;
+class QtViewWidget;
+
+// Sent to a frame's views once their document is ready, before the frame shows.
+constexpr UINT WM_INITIALUPDATE = 0x0364;
+// The child id of a frame's view.
+constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 
 class CView : public CWnd {
     DECLARE_DYNAMIC(CView)
 public:
     CView() = default;
+    // Takes the view out of its document's list.
+    ~CView() override;
 
+    CDocument* GetDocument() const { return m_pDocument; }
     // The frame the view sits in.
     CFrameWnd* GetParentFrame() const;
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+    // The document is ready: the default calls OnUpdate(NULL, 0, NULL).
+    virtual void OnInitialUpdate();
+    // The document changed; the default repaints the whole view.
+    virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint);
     // The frame made this view its active one (bActivate TRUE) or another one.
     virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);
+    // Sets up the device context before OnDraw (and before each printed page).
+    virtual void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr);
+
+    // Printing, with the framework's signatures; the printing machinery calls them.
+    virtual BOOL OnPreparePrinting(CPrintInfo* pInfo);
+    virtual void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo);
+    virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
+    virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo);
+
+    // Called by the document when it takes or drops the view.
+    void SetDocument(CDocument* pDocument) { m_pDocument = pDocument; }
+
+protected:
+    virtual void OnDraw(CDC* pDC) = 0;
+    // A view lives on the heap as long as its window.
+    void PostNcDestroy() override;
+
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg LRESULT OnInitialUpdateMessage(WPARAM wParam, LPARAM lParam);
+
+    CDocument* m_pDocument = nullptr;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    friend class QtViewWidget;
+};
+
+// Mapping modes: MM_TEXT is one logical unit per device pixel, y growing downward.
+constexpr int MM_TEXT = 1;
+
+class CScrollView : public CView {
+    DECLARE_DYNAMIC(CScrollView)
+public:
+    CScrollView() = default;
+
+    // The marker for the default steps: a page is the window's size, a line a tenth of a page.
+    static const CSize sizeDefault;
+
+    // The area to scroll over, in logical units of nMapMode (MM_TEXT is the one mode), and the steps
+    // of a page and a line.
+    void SetScrollSizes(int nMapMode, SIZE sizeTotal, const SIZE& sizePage = sizeDefault,
+                        const SIZE& sizeLine = sizeDefault);
+    CSize GetTotalSize() const { return m_totalLog; }
+    int GetMapMode() const { return m_nMapMode; }
+    // The top-left point of the picture shown in the window's top-left corner.
+    POINT GetScrollPosition() const;
+    void ScrollToPosition(POINT pt);
+    // The steps in device pixels as they apply to the window's present size.
+    CSize GetPageSize() const;
+    CSize GetLineSize() const;
+
+    void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr) override;
+
+private:
+    void UpdateBars();
+    friend class QtViewWidget;
+
+    int m_nMapMode = 0;
+    CSize m_totalLog;
+    CSize m_pageDev;
+    CSize m_lineDev;
 };

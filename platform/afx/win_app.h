@@ -5,9 +5,20 @@
 
 #include "platform/afx/cmd_target.h"
 #include "platform/afx/cstring.h"
+#include "platform/afx/document.h"
 #include "platform/afx/resource_handle.h"
 #include "platform/afx/wnd.h"
 #include "platform/win32/resources.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CCommandLineInfo;
+class CDocTemplate;
+class CDocument;
+class CProfileFile;
+class CRecentFileList;
 
 // Sent to the main window and its descendants when the event loop goes idle: bars and frames bring
 // their buttons, panes and titles up to date. wParam is TRUE to disable commands nobody handles.
@@ -35,6 +46,39 @@ public:
     // Accepted for the dialogs' 3-D look, which is the window system's own.
     BOOL Enable3dControls();
 
+    // The profile (profile_file.h, at DefaultProfilePath of the application's name) with the
+    // recent-file list of nMaxMRU entries; the list is written whenever it changes and at exit.
+    void LoadStdProfileSettings(UINT nMaxMRU = 4);
+    CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = nullptr);
+    BOOL WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue);
+    int GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault);
+    BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
+    virtual void AddToRecentFileList(LPCTSTR lpszPathName);
+
+    // The application owns its templates from here on.
+    void AddDocTemplate(CDocTemplate* pTemplate);
+    POSITION GetFirstDocTemplatePosition() const;
+    CDocTemplate* GetNextDocTemplate(POSITION& rPosition) const;
+    // A document already open under this path is activated instead of opened again. NULL when the
+    // file could not be opened (the document has said why).
+    virtual CDocument* OpenDocumentFile(LPCTSTR lpszFileName);
+    // Asks each modified document; FALSE when one answer keeps it open.
+    virtual BOOL SaveAllModified();
+    void CloseAllDocuments(BOOL bEndSession);
+
+    // The arguments after the program name, each given to rCmdInfo.ParseParam.
+    void ParseCommandLine(CCommandLineInfo& rCmdInfo);
+    // File New, open the file, or print it; FALSE when the program is to end.
+    BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
+
+    // Carries out /p and /pt: the printing machinery installs it. It gets the document opened from
+    // the command line and returns FALSE to end the program with an error. Without one, printing
+    // from the command line reports that printing is not available.
+    using ShellPrintHandler = std::function<BOOL(CDocument* pDoc, const CCommandLineInfo& cmdInfo)>;
+    void SetShellPrintHandler(ShellPrintHandler handler) { m_printHandler = std::move(handler); }
+
+    CRecentFileList* m_pRecentFileList = nullptr;
+
     // The resources, the name, the main window and how to show it, and the program's arguments
     // (after the window system took its own).
     HINSTANCE m_hInstance = nullptr;
@@ -47,8 +91,21 @@ public:
 
     // Exit: closes the main window.
     afx_msg void OnAppExit();
+    // File New through the first template (which the document may refuse); File Open through the
+    // Open dialog.
+    afx_msg void OnFileNew();
+    afx_msg void OnFileOpen();
+    // Recent files: ID_FILE_MRU_FILE1 + n opens entry n; an entry that fails to open is removed.
+    BOOL OnOpenRecentFile(UINT nID);
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    std::vector<std::unique_ptr<CDocTemplate>> m_templates;
+    std::unique_ptr<CProfileFile> m_pProfile;
+    std::unique_ptr<CRecentFileList> m_pRecentList;
+    ShellPrintHandler m_printHandler;
 };
 
 CWinApp* AfxGetApp();

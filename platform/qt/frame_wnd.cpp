@@ -1,6 +1,8 @@
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/cmd_ui.h"
 #include "platform/afx/control_bars.h"
+#include "platform/afx/doc_template.h"
+#include "platform/afx/document.h"
 #include "platform/afx/standard_ids.h"
 #include "platform/afx/view.h"
 #include "platform/afx/win_app.h"
@@ -443,8 +445,50 @@ BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
     return CWnd::PreCreateWindow(cs);
 }
 
-BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, void*) {
+BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, void* pContext) {
+    auto* pCreateContext = static_cast<CCreateContext*>(pContext);
+    if (pCreateContext != nullptr && pCreateContext->m_pNewViewClass != nullptr) {
+        return CreateView(pCreateContext) != nullptr;
+    }
     return TRUE;
+}
+
+CWnd* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID) {
+    CObject* pObject = pContext->m_pNewViewClass->CreateObject();
+    auto* pView = dynamic_cast<CView*>(pObject);
+    if (pView == nullptr) {
+        delete pObject;
+        return nullptr;
+    }
+    // A view that fails to be made has deleted itself.
+    if (!pView->CreateEx(0, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, m_hWnd, nID, pContext)) {
+        return nullptr;
+    }
+    return pView;
+}
+
+CDocument* CFrameWnd::GetActiveDocument() {
+    CView* pView = GetActiveView();
+    return pView != nullptr ? pView->GetDocument() : nullptr;
+}
+
+void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible) {
+    if (GetActiveView() == nullptr) {
+        for (HWND h = ::GetWindow(m_hWnd, GW_CHILD); h != nullptr; h = ::GetWindow(h, GW_HWNDNEXT)) {
+            if (auto* pView = dynamic_cast<CView*>(CWnd::FromHandlePermanent(h))) {
+                SetActiveView(pView, FALSE);
+                break;
+            }
+        }
+    }
+    SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
+    if (bMakeVisible) {
+        ShowWindow(SW_SHOW);
+    }
+    if (pDoc != nullptr) {
+        pDoc->UpdateFrameCounts();
+    }
+    OnUpdateFrameTitle(TRUE);
 }
 
 int CFrameWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
@@ -462,7 +506,30 @@ void CFrameWnd::PostNcDestroy() {
     delete this;
 }
 
+// Closing the main window asks about every modified document and closes them all; closing the
+// last frame of a document asks about that document and closes it.
 LRESULT CFrameWnd::OnCloseMessage(WPARAM, LPARAM) {
+    if (CWinApp* pApp = AfxGetApp(); pApp != nullptr && pApp->m_pMainWnd == this) {
+        if (!pApp->SaveAllModified()) {
+            return 0;
+        }
+        pApp->CloseAllDocuments(FALSE);
+        DestroyWindow();
+        return 0;
+    }
+    if (CDocument* pDoc = GetActiveDocument()) {
+        if (!pDoc->CanCloseFrame(this)) {
+            return 0;
+        }
+        bool bLastFrame = true;
+        for (POSITION pos = pDoc->GetFirstViewPosition(); pos != nullptr;) {
+            bLastFrame = bLastFrame && pDoc->GetNextView(pos)->GetParentFrame() == this;
+        }
+        if (bLastFrame) {
+            pDoc->OnCloseDocument();
+            return 0;
+        }
+    }
     DestroyWindow();
     return 0;
 }
@@ -668,6 +735,8 @@ ON_COMMAND(ID_WINDOW_ARRANGE, OnWindowArrange)
 ON_UPDATE_COMMAND_UI(ID_WINDOW_CASCADE, OnUpdateMDIWindowCmd)
 ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_HORZ, OnUpdateMDIWindowCmd)
 ON_UPDATE_COMMAND_UI(ID_WINDOW_ARRANGE, OnUpdateMDIWindowCmd)
+ON_COMMAND(ID_WINDOW_NEW, OnWindowNew)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_NEW, OnUpdateMDIWindowCmd)
 END_MESSAGE_MAP()
 
 CMDIFrameWnd::CMDIFrameWnd() = default;
@@ -775,6 +844,18 @@ void CMDIFrameWnd::OnWindowTile() {
     MDITile();
 }
 
+void CMDIFrameWnd::OnWindowNew() {
+    CMDIChildWnd* pActive = MDIGetActive();
+    CDocument* pDoc = pActive != nullptr ? pActive->GetActiveDocument() : nullptr;
+    CDocTemplate* pTemplate = pDoc != nullptr ? pDoc->GetDocTemplate() : nullptr;
+    if (pTemplate == nullptr) {
+        return;
+    }
+    if (CFrameWnd* pFrame = pTemplate->CreateNewFrame(pDoc, pActive)) {
+        pTemplate->InitialUpdateFrame(pFrame, pDoc);
+    }
+}
+
 void CMDIFrameWnd::OnWindowArrange() {
     MDIIconArrange();
 }
@@ -851,6 +932,13 @@ void CMDIChildWnd::MDIActivate() {
 
 void CMDIChildWnd::MDIDestroy() {
     DestroyWindow();
+}
+
+void CMDIChildWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible) {
+    CFrameWnd::InitialUpdateFrame(pDoc, bMakeVisible);
+    if (bMakeVisible) {
+        MDIActivate();
+    }
 }
 
 void CMDIChildWnd::OnMDIActivate(BOOL bActivate, CWnd*, CWnd*) {

@@ -1,8 +1,168 @@
 #include "platform/afx/view.h"
 
+#include "platform/afx/doc_template.h"
+#include "platform/afx/document.h"
 #include "platform/afx/frame_wnd.h"
+#include "platform/qt/window_system.h"
+#include "platform/win32/gdi_device.h"
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QLayout>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// What the window's background is erased with outside what OnDraw paints.
+constexpr Surface::Pixel kBackground = Surface::FromRgb(0xFF, 0xFF, 0xFF);
+
+// A window's device: the GDI draws into the window's surface, which then goes to the screen.
+class WindowDevice : public GdiDevice {
+public:
+    WindowDevice(HWND hWnd, std::shared_ptr<Surface> surface) : m_hWnd(hWnd), m_surface(std::move(surface)) {}
+    int GetCaps(int index) const override {
+        return GetScreenCaps(index, m_surface->Width(), m_surface->Height());
+    }
+    Surface* GetSurface() override { return m_surface.get(); }
+    void DrawPicture(const RECT&, const RECT&, const Surface&) override {}
+    HWND GetWindow() const override { return m_hWnd; }
+
+private:
+    HWND m_hWnd;
+    std::shared_ptr<Surface> m_surface;
+};
+
+} // namespace
+
+// The view's widget: a scroll area whose viewport shows the view at one picture pixel per device
+// pixel. The client area, the scroll range and the scroll position are in device pixels, so that
+// a screen with a device pixel ratio above 1 shows the picture unscaled.
+class QtViewWidget : public QAbstractScrollArea {
+public:
+    explicit QtViewWidget(CView* pView) : m_pView(pView) {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setFocusPolicy(Qt::StrongFocus);
+        viewport()->setAutoFillBackground(false);
+    }
+
+    void Detach() { m_pView = nullptr; }
+
+    double Ratio() const { return viewport()->devicePixelRatioF(); }
+    // The client area in device pixels.
+    QSize ClientSize() const {
+        const double ratio = Ratio();
+        return QSize(static_cast<int>(std::lround(viewport()->width() * ratio)),
+                     static_cast<int>(std::lround(viewport()->height() * ratio)));
+    }
+    POINT Position() const { return POINT{horizontalScrollBar()->value(), verticalScrollBar()->value()}; }
+    void SetPosition(POINT pt) {
+        horizontalScrollBar()->setValue(pt.x);
+        verticalScrollBar()->setValue(pt.y);
+    }
+
+    // The bars over the total size; none where the window is large enough.
+    void UpdateBars(SIZE total, SIZE page, SIZE line) {
+        const QSize client = ClientSize();
+        const int maxX = std::max(0, static_cast<int>(total.cx) - client.width());
+        const int maxY = std::max(0, static_cast<int>(total.cy) - client.height());
+        horizontalScrollBar()->setRange(0, maxX);
+        verticalScrollBar()->setRange(0, maxY);
+        horizontalScrollBar()->setPageStep(std::max(1, static_cast<int>(page.cx)));
+        verticalScrollBar()->setPageStep(std::max(1, static_cast<int>(page.cy)));
+        horizontalScrollBar()->setSingleStep(std::max(1, static_cast<int>(line.cx)));
+        verticalScrollBar()->setSingleStep(std::max(1, static_cast<int>(line.cy)));
+    }
+
+    // Paints the rectangle (device pixels) of the client area into the window's surface and returns
+    // the surface; also what the screen's paint events run.
+    const Surface& PaintClient(const QRect& deviceRect) {
+        const QSize client = ClientSize();
+        if (m_surface == nullptr || m_surface->Width() != client.width() ||
+            m_surface->Height() != client.height()) {
+            m_surface = std::make_shared<Surface>(client.width(), client.height(), kBackground);
+        }
+        const QRect clip = deviceRect.intersected(QRect(QPoint(0, 0), client));
+        if (clip.isEmpty() || m_pView == nullptr || m_pView->m_hWnd == nullptr) {
+            return *m_surface;
+        }
+        for (int y = clip.top(); y <= clip.bottom(); ++y) {
+            std::fill_n(m_surface->Row(y) + clip.left(), clip.width(), kBackground);
+        }
+        CDC dc;
+        dc.Attach(CreateDeviceDC(std::make_shared<WindowDevice>(m_pView->m_hWnd, m_surface)));
+        dc.IntersectClipRect(clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1);
+        m_pView->OnPrepareDC(&dc, nullptr);
+        m_pView->OnDraw(&dc);
+        return *m_surface;
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const double ratio = Ratio();
+        const QRectF area = QRectF(event->rect());
+        const QRect deviceRect(QPoint(static_cast<int>(std::floor(area.left() * ratio)),
+                                      static_cast<int>(std::floor(area.top() * ratio))),
+                               QPoint(static_cast<int>(std::ceil((area.right() + 1) * ratio)) - 1,
+                                      static_cast<int>(std::ceil((area.bottom() + 1) * ratio)) - 1));
+        const Surface& surface = PaintClient(deviceRect);
+        if (surface.Width() <= 0 || surface.Height() <= 0) {
+            return;
+        }
+        QImage image(reinterpret_cast<const uchar*>(surface.Row(0)), surface.Width(), surface.Height(),
+                     static_cast<qsizetype>(surface.Width()) * 4, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        QPainter painter(viewport());
+        painter.drawImage(QPointF(0, 0), image);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QAbstractScrollArea::resizeEvent(event);
+        if (auto* pScroll = dynamic_cast<CScrollView*>(m_pView)) {
+            pScroll->UpdateBars();
+        }
+    }
+    void scrollContentsBy(int, int) override { viewport()->update(); }
+
+private:
+    CView* m_pView;
+    std::shared_ptr<Surface> m_surface;
+};
+
+namespace {
+
+QtViewWidget* WidgetOf(const CView* pView) {
+    WindowSystem* system = WindowSystem::Instance();
+    return system != nullptr && pView->m_hWnd != nullptr
+               ? dynamic_cast<QtViewWidget*>(system->Widget(pView->m_hWnd))
+               : nullptr;
+}
+
+} // namespace
+
+// CView
 
 IMPLEMENT_DYNAMIC(CView, CWnd)
+
+BEGIN_MESSAGE_MAP(CView, CWnd)
+ON_WM_CREATE()
+ON_MESSAGE(WM_INITIALUPDATE, OnInitialUpdateMessage)
+END_MESSAGE_MAP()
+
+CView::~CView() {
+    if (QtViewWidget* widget = WidgetOf(this)) {
+        widget->Detach();
+    }
+    if (m_pDocument != nullptr) {
+        m_pDocument->RemoveView(this);
+    }
+}
 
 CFrameWnd* CView::GetParentFrame() const {
     for (HWND h = m_hWnd != nullptr ? ::GetParent(m_hWnd) : nullptr; h != nullptr; h = ::GetParent(h)) {
@@ -13,5 +173,130 @@ CFrameWnd* CView::GetParentFrame() const {
     return nullptr;
 }
 
+// The view's widget goes into its frame's client area.
+BOOL CView::PreCreateWindow(CREATESTRUCT& cs) {
+    if (!CWnd::PreCreateWindow(cs)) {
+        return FALSE;
+    }
+    WindowSystem* system = WindowSystem::Instance();
+    QWidget* host = system != nullptr && cs.hwndParent != nullptr ? system->Host(cs.hwndParent) : nullptr;
+    if (host != nullptr) {
+        auto* widget = new QtViewWidget(this);
+        if (host->layout() != nullptr) {
+            host->layout()->addWidget(widget);
+        } else {
+            widget->setParent(host);
+        }
+        widget->hide();
+        system->AdoptNext(widget);
+    }
+    return TRUE;
+}
+
+int CView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+    if (CWnd::OnCreate(lpCreateStruct) == -1) {
+        return -1;
+    }
+    auto* pContext = static_cast<CCreateContext*>(lpCreateStruct->lpCreateParams);
+    if (pContext != nullptr && pContext->m_pCurrentDoc != nullptr) {
+        pContext->m_pCurrentDoc->AddView(this);
+    }
+    return 0;
+}
+
+void CView::PostNcDestroy() {
+    delete this;
+}
+
+BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) {
+        return TRUE;
+    }
+    return m_pDocument != nullptr && m_pDocument->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+LRESULT CView::OnInitialUpdateMessage(WPARAM, LPARAM) {
+    OnInitialUpdate();
+    return 0;
+}
+
+void CView::OnInitialUpdate() {
+    OnUpdate(nullptr, 0, nullptr);
+}
+
+void CView::OnUpdate(CView*, LPARAM, CObject*) {
+    Invalidate(TRUE);
+}
+
 void CView::OnActivateView(BOOL, CView*, CView*) {
+}
+
+void CView::OnPrepareDC(CDC*, CPrintInfo*) {
+}
+
+BOOL CView::OnPreparePrinting(CPrintInfo*) {
+    return TRUE;
+}
+
+void CView::OnBeginPrinting(CDC*, CPrintInfo*) {
+}
+
+void CView::OnPrint(CDC* pDC, CPrintInfo*) {
+    OnDraw(pDC);
+}
+
+void CView::OnEndPrinting(CDC*, CPrintInfo*) {
+}
+
+// CScrollView
+
+IMPLEMENT_DYNAMIC(CScrollView, CView)
+
+const CSize CScrollView::sizeDefault(0, 0);
+
+void CScrollView::SetScrollSizes(int nMapMode, SIZE sizeTotal, const SIZE& sizePage, const SIZE& sizeLine) {
+    m_nMapMode = nMapMode;
+    m_totalLog =
+        CSize(std::max(0, static_cast<int>(sizeTotal.cx)), std::max(0, static_cast<int>(sizeTotal.cy)));
+    m_pageDev = CSize(sizePage.cx, sizePage.cy);
+    m_lineDev = CSize(sizeLine.cx, sizeLine.cy);
+    UpdateBars();
+}
+
+CSize CScrollView::GetPageSize() const {
+    QtViewWidget* widget = WidgetOf(this);
+    const QSize client = widget != nullptr ? widget->ClientSize() : QSize();
+    return CSize(m_pageDev.cx != 0 ? m_pageDev.cx : client.width(),
+                 m_pageDev.cy != 0 ? m_pageDev.cy : client.height());
+}
+
+CSize CScrollView::GetLineSize() const {
+    const CSize page = GetPageSize();
+    return CSize(m_lineDev.cx != 0 ? m_lineDev.cx : std::max(1, page.cx / 10),
+                 m_lineDev.cy != 0 ? m_lineDev.cy : std::max(1, page.cy / 10));
+}
+
+void CScrollView::UpdateBars() {
+    if (QtViewWidget* widget = WidgetOf(this)) {
+        widget->UpdateBars(m_totalLog, GetPageSize(), GetLineSize());
+    }
+}
+
+POINT CScrollView::GetScrollPosition() const {
+    QtViewWidget* widget = WidgetOf(this);
+    return widget != nullptr ? widget->Position() : POINT{0, 0};
+}
+
+void CScrollView::ScrollToPosition(POINT pt) {
+    if (QtViewWidget* widget = WidgetOf(this)) {
+        widget->SetPosition(pt);
+    }
+}
+
+void CScrollView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo) {
+    if (!pDC->IsPrinting()) {
+        const POINT pos = GetScrollPosition();
+        pDC->SetViewportOrg(-pos.x, -pos.y);
+    }
+    CView::OnPrepareDC(pDC, pInfo);
 }

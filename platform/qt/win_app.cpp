@@ -1,8 +1,12 @@
 #include "platform/afx/win_app.h"
 
+#include "platform/afx/doc_template.h"
 #include "platform/afx/gdi_object.h"
 #include "platform/afx/message_box.h"
+#include "platform/afx/profile_file.h"
+#include "platform/afx/recent_file_list.h"
 #include "platform/afx/standard_ids.h"
+#include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/window_system.h"
 
@@ -64,6 +68,9 @@ CWinApp::CWinApp(LPCTSTR lpszAppName) {
 }
 
 CWinApp::~CWinApp() {
+    // Documents go before their templates.
+    CloseAllDocuments(TRUE);
+    m_templates.clear();
     if (g_pApp == this) {
         g_pApp = nullptr;
     }
@@ -84,6 +91,9 @@ int CWinApp::Run() {
 }
 
 int CWinApp::ExitInstance() {
+    if (m_pRecentFileList != nullptr) {
+        m_pRecentFileList->WriteList();
+    }
     return g_nExitCode;
 }
 
@@ -165,6 +175,7 @@ int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     WindowSystem windowSystem;
+    QtClipboard clipboard;
     InstallQtDialogs();
     // Message boxes and dialogs are owned by the main window once there is one.
     AfxSetModalOwnerSource(AfxGetMainWnd);

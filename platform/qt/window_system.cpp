@@ -8,6 +8,7 @@
 #include "platform/win32/key_state.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
@@ -269,21 +270,31 @@ void WindowSystem::WindowTextChanged(HWND hWnd, LPCTSTR lpszText) {
     }
 }
 
+// A scroll area's client area is its viewport, whose rectangles are in device pixels.
 void WindowSystem::InvalidateRect(HWND hWnd, const RECT* lpRect, bool) {
     QWidget* widget = Widget(hWnd);
     if (widget == nullptr) {
         return;
     }
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
+        widget = area->viewport();
+    }
     if (lpRect == nullptr) {
         widget->update();
     } else {
-        widget->update(
-            QRect(QPoint(lpRect->left, lpRect->top), QPoint(lpRect->right - 1, lpRect->bottom - 1)));
+        const double ratio = widget->devicePixelRatioF();
+        const QRectF rect(QPointF(lpRect->left / ratio, lpRect->top / ratio),
+                          QPointF(lpRect->right / ratio, lpRect->bottom / ratio));
+        widget->update(rect.toAlignedRect());
     }
 }
 
 void WindowSystem::UpdateWindow(HWND hWnd) {
-    if (QWidget* widget = Widget(hWnd); widget != nullptr && widget->isVisible()) {
+    QWidget* widget = Widget(hWnd);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
+        widget = area->viewport();
+    }
+    if (widget != nullptr && widget->isVisible()) {
         widget->repaint();
     }
 }

@@ -9,7 +9,9 @@
 #include <functional>
 #include <string>
 
-enum class ModalKind { MessageBox, Dialog };
+// FileOpen and FileSaveAs are the file dialogs: the hook answers IDOK with the chosen path in
+// *pFileName (which holds the name proposed), or IDCANCEL.
+enum class ModalKind { MessageBox, Dialog, FileOpen, FileSaveAs };
 
 struct ModalQuestion {
     ModalKind kind;
@@ -19,6 +21,7 @@ struct ModalQuestion {
     std::string caption;
     std::string text; // the message; empty for dialogs
     UINT style;       // MB_ buttons and icon of a message box; the template's style for a dialog
+    std::string* pFileName = nullptr; // the file dialogs' name, in and out; NULL for the others
 };
 
 // Returns what the user would have chosen: a message box's button (IDOK, IDCANCEL, IDYES, IDNO),

@@ -51,7 +51,7 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
-    void PostNcDestroy() override { delete this; }
+    void OnDraw(CDC*) override {}
 };
 
 BEGIN_MESSAGE_MAP(CRecordingView, CView)

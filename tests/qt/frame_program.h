@@ -39,7 +39,7 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
-    void PostNcDestroy() override { delete this; }
+    void OnDraw(CDC*) override {}
 
 private:
     CTestDoc* m_pDoc;
