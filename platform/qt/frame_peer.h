@@ -54,6 +54,7 @@ private:
     QMenu* BuildPopup(const MenuItem& popup, QWidget* parent);
     void UpdatePopup(QMenu* menu);
     void FillWindowList(QMenu* menu);
+    void FillRecentFiles(QMenu* menu);
     void RunCommand(UINT nID, WORD source);
     bool TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers);
 

@@ -3,6 +3,7 @@
 #include "platform/afx/control_bars.h"
 #include "platform/afx/doc_template.h"
 #include "platform/afx/document.h"
+#include "platform/afx/recent_file_list.h"
 #include "platform/afx/standard_ids.h"
 #include "platform/afx/view.h"
 #include "platform/afx/win_app.h"
@@ -29,6 +30,7 @@ namespace {
 
 constexpr char kCommandProperty[] = "pixmoraCommand";
 constexpr char kWindowListProperty[] = "pixmoraWindowList";
+constexpr char kRecentFileProperty[] = "pixmoraRecentFile";
 // Dock bar ids that name an edge for DockControlBar.
 constexpr UINT AFX_IDW_DOCKBAR_TOP = 0xE81B;
 constexpr UINT AFX_IDW_DOCKBAR_LEFT = 0xE81C;
@@ -241,6 +243,7 @@ std::vector<QMenu*> QtFrame::BuildMenu(std::span<const MenuItem> popups) {
 QMenu* QtFrame::BuildPopup(const MenuItem& popup, QWidget* parent) {
     auto* menu = new QMenu(QString::fromUtf8(popup.text), parent);
     bool windowPopup = false;
+    bool recentPopup = false;
     for (const MenuItem& item : popup.Items()) {
         if (item.IsSeparator()) {
             menu->addSeparator();
@@ -255,9 +258,13 @@ QMenu* QtFrame::BuildPopup(const MenuItem& popup, QWidget* parent) {
             QObject::connect(action, &QAction::triggered, m_filter.get(),
                              [this, nID] { RunCommand(nID, 0); });
             windowPopup = windowPopup || (item.id >= ID_WINDOW_NEW && item.id <= ID_WINDOW_SPLIT);
+            recentPopup = recentPopup || item.id == ID_FILE_MRU_FILE1;
         }
     }
-    QObject::connect(menu, &QMenu::aboutToShow, m_filter.get(), [this, menu, windowPopup] {
+    QObject::connect(menu, &QMenu::aboutToShow, m_filter.get(), [this, menu, windowPopup, recentPopup] {
+        if (recentPopup) {
+            FillRecentFiles(menu);
+        }
         UpdatePopup(menu);
         if (windowPopup) {
             FillWindowList(menu);
@@ -287,6 +294,40 @@ void QtFrame::UpdatePopup(QMenu* menu) {
         CMenuCmdUI ui(action);
         ui.m_nID = id.toUInt();
         ui.DoUpdate(m_pOwner, TRUE);
+    }
+}
+
+// The recent-file entries in place of the "Recent File" placeholder, numbered &1, &2, ... with their
+// paths; the placeholder stays, grayed, while the list is empty.
+void QtFrame::FillRecentFiles(QMenu* menu) {
+    QAction* placeholder = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->property(kRecentFileProperty).toBool()) {
+            menu->removeAction(action);
+            delete action;
+        } else if (action->property(kCommandProperty).toUInt() == ID_FILE_MRU_FILE1) {
+            placeholder = action;
+        }
+    }
+    CWinApp* pApp = AfxGetApp();
+    const CRecentFileList* pList = pApp != nullptr ? pApp->m_pRecentFileList : nullptr;
+    const int count = pList != nullptr ? pList->GetCount() : 0;
+    if (placeholder == nullptr) {
+        return;
+    }
+    placeholder->setVisible(count == 0);
+    for (int i = 0; i < count; ++i) {
+        const QString path = QString::fromUtf8(static_cast<LPCTSTR>((*pList)[i]))
+                                 .replace(QLatin1Char('&'), QLatin1String("&&"));
+        const QString text = i < 9    ? QStringLiteral("&%1 %2").arg(i + 1).arg(path)
+                             : i == 9 ? QStringLiteral("1&0 %1").arg(path)
+                                      : QStringLiteral("%1 %2").arg(i + 1).arg(path);
+        auto* action = new QAction(text, menu);
+        const UINT nID = ID_FILE_MRU_FILE1 + static_cast<UINT>(i);
+        action->setProperty(kCommandProperty, nID);
+        action->setProperty(kRecentFileProperty, true);
+        QObject::connect(action, &QAction::triggered, m_filter.get(), [this, nID] { RunCommand(nID, 0); });
+        menu->insertAction(placeholder, action);
     }
 }
 
@@ -523,7 +564,9 @@ LRESULT CFrameWnd::OnCloseMessage(WPARAM, LPARAM) {
         }
         bool bLastFrame = true;
         for (POSITION pos = pDoc->GetFirstViewPosition(); pos != nullptr;) {
-            bLastFrame = bLastFrame && pDoc->GetNextView(pos)->GetParentFrame() == this;
+            if (pDoc->GetNextView(pos)->GetParentFrame() != this) {
+                bLastFrame = false;
+            }
         }
         if (bLastFrame) {
             pDoc->OnCloseDocument();

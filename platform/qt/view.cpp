@@ -107,11 +107,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         const double ratio = Ratio();
-        const QRectF area = QRectF(event->rect());
-        const QRect deviceRect(QPoint(static_cast<int>(std::floor(area.left() * ratio)),
-                                      static_cast<int>(std::floor(area.top() * ratio))),
-                               QPoint(static_cast<int>(std::ceil((area.right() + 1) * ratio)) - 1,
-                                      static_cast<int>(std::ceil((area.bottom() + 1) * ratio)) - 1));
+        const QRectF area = event->rect().toRectF();
+        const int left = static_cast<int>(std::floor(area.left() * ratio));
+        const int top = static_cast<int>(std::floor(area.top() * ratio));
+        const QRect deviceRect(left, top, static_cast<int>(std::ceil(area.right() * ratio)) - left,
+                               static_cast<int>(std::ceil(area.bottom() * ratio)) - top);
         const Surface& surface = PaintClient(deviceRect);
         if (surface.Width() <= 0 || surface.Height() <= 0) {
             return;

@@ -294,8 +294,9 @@ void WindowSystem::UpdateWindow(HWND hWnd) {
     if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
         widget = area->viewport();
     }
+    // Only what is marked is painted: the window's pending updates are delivered now.
     if (widget != nullptr && widget->isVisible()) {
-        widget->repaint();
+        QCoreApplication::sendPostedEvents(widget->window(), QEvent::UpdateRequest);
     }
 }
 
