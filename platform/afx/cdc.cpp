@@ -1,5 +1,8 @@
 #include "platform/afx/cdc.h"
 
+#include "platform/afx/wnd.h"
+#include "platform/win32/window_dc.h"
+
 #include <utility>
 
 IMPLEMENT_DYNCREATE(CDC, CObject)
@@ -94,4 +97,12 @@ BOOL CDC::StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSr
                      int nSrcHeight, DWORD dwRop) {
     return ::StretchBlt(m_hDC, x, y, nWidth, nHeight, pSrcDC != nullptr ? pSrcDC->m_hDC : NULL, xSrc, ySrc,
                         nSrcWidth, nSrcHeight, dwRop);
+}
+
+CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(pWnd != nullptr ? pWnd->m_hWnd : nullptr) {
+    Attach(::GetDC(m_hWnd));
+}
+
+CClientDC::~CClientDC() {
+    ::ReleaseDC(m_hWnd, Detach());
 }

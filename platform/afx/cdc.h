@@ -7,6 +7,9 @@
 #include "platform/afx/geometry.h"
 #include "platform/afx/object.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/window.h"
+
+class CWnd;
 
 class CDC : public CObject {
     DECLARE_DYNCREATE(CDC)
@@ -47,4 +50,13 @@ public:
     HDC m_hDC;
     HDC m_hAttribDC;
     BOOL m_bPrinting;
+};
+
+// The client area of a window, for as long as the object lives (GetDC, then ReleaseDC).
+class CClientDC : public CDC {
+public:
+    explicit CClientDC(CWnd* pWnd);
+    ~CClientDC() override;
+
+    HWND m_hWnd;
 };

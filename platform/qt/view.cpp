@@ -4,7 +4,7 @@
 #include "platform/afx/document.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/qt/window_system.h"
-#include "platform/win32/gdi_device.h"
+#include "platform/win32/window_dc.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -21,22 +21,6 @@ namespace {
 
 // What the window's background is erased with outside what OnDraw paints.
 constexpr Surface::Pixel kBackground = Surface::FromRgb(0xFF, 0xFF, 0xFF);
-
-// A window's device: the GDI draws into the window's surface, which then goes to the screen.
-class WindowDevice : public GdiDevice {
-public:
-    WindowDevice(HWND hWnd, std::shared_ptr<Surface> surface) : m_hWnd(hWnd), m_surface(std::move(surface)) {}
-    int GetCaps(int index) const override {
-        return GetScreenCaps(index, m_surface->Width(), m_surface->Height());
-    }
-    Surface* GetSurface() override { return m_surface.get(); }
-    void DrawPicture(const RECT&, const RECT&, const Surface&) override {}
-    HWND GetWindow() const override { return m_hWnd; }
-
-private:
-    HWND m_hWnd;
-    std::shared_ptr<Surface> m_surface;
-};
 
 } // namespace
 

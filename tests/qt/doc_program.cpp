@@ -3,6 +3,7 @@
 #include "platform/afx/command_line_info.h"
 #include "platform/afx/message_box.h"
 #include "platform/afx/standard_ids.h"
+#include "platform/win32/gdi_device.h"
 #include "res/resource.h"
 
 #include <fstream>
@@ -70,6 +71,7 @@ void CSizeView::OnDraw(CDC* pDC) {
     ++m_nDraws;
     pDC->GetClipBox(&m_lastClip);
     m_lastOrigin = pDC->GetViewportOrg();
+    m_hLastPaintWindow = ::WindowFromDC(pDC->m_hDC);
     const CSize size = GetDocument()->m_size;
     CRect draw(std::max(m_lastClip.left, LONG{0}), std::max(m_lastClip.top, LONG{0}),
                std::min(m_lastClip.right, size.cx), std::min(m_lastClip.bottom, size.cy));

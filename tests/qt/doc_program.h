@@ -38,6 +38,7 @@ public:
     std::vector<BOOL> m_activations;
     CRect m_lastClip;
     POINT m_lastOrigin{0, 0};
+    HWND m_hLastPaintWindow = nullptr;
     int m_nDraws = 0;
 
 protected:

@@ -9,6 +9,7 @@
 #include "platform/qt/frame_peer.h"
 #include "platform/qt/window_system.h"
 #include "platform/win32/dialog.h"
+#include "platform/win32/gdi_device.h"
 #include "res/resources.h"
 #include "support/modal_answers.h"
 #include "support/scratch_folder.h"
@@ -313,6 +314,12 @@ TEST_F(DocTest, ScrollingMovesTheOriginAndARepaintDrawsOnlyItsClipBox) {
     EXPECT_EQ(pView->m_lastOrigin.x, -100);
     EXPECT_EQ(pView->m_lastOrigin.y, -50);
     EXPECT_EQ(pView->m_lastClip, CRect(110, 70, 210, 120));
+    // The paint context names the view, a client context its window, for the palette display.
+    EXPECT_EQ(pView->m_hLastPaintWindow, pView->m_hWnd);
+    {
+        CClientDC dc(m_app->m_pFrame);
+        EXPECT_EQ(::WindowFromDC(dc.m_hDC), m_app->m_pFrame->m_hWnd);
+    }
 
     // Keys scroll too.
     const int before = widget->verticalScrollBar()->value();
