@@ -187,10 +187,16 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo) {
     case CCommandLineInfo::FilePrintTo: {
         if (!m_printHandler) {
             AfxMessageBox("Printing is not available in this program.", MB_OK | MB_ICONEXCLAMATION);
+            AfxPostQuitMessage(1);
             return FALSE;
         }
+        // The program prints and ends, without showing its main window; the exit code says
+        // whether the document was printed.
+        m_nCmdShow = SW_HIDE;
         CDocument* pDoc = OpenDocumentFile(rCmdInfo.m_strFileName);
-        return pDoc != nullptr && m_printHandler(pDoc, rCmdInfo);
+        const BOOL bPrinted = pDoc != nullptr && m_printHandler(pDoc, rCmdInfo);
+        AfxPostQuitMessage(bPrinted ? 0 : 1);
+        return FALSE;
     }
     case CCommandLineInfo::FileNothing:
         return TRUE;

@@ -68,12 +68,13 @@ public:
 
     // The arguments after the program name, each given to rCmdInfo.ParseParam.
     void ParseCommandLine(CCommandLineInfo& rCmdInfo);
-    // File New, open the file, or print it; FALSE when the program is to end.
+    // File New, open the file, or print it; FALSE when the program is to end, which it always is
+    // after printing (exit code 0 when printed, 1 otherwise).
     BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
 
     // Carries out /p and /pt: the printing machinery installs it. It gets the document opened from
-    // the command line and returns FALSE to end the program with an error. Without one, printing
-    // from the command line reports that printing is not available.
+    // the command line and returns whether it printed. Without one, printing from the command line
+    // reports that printing is not available.
     using ShellPrintHandler = std::function<BOOL(CDocument* pDoc, const CCommandLineInfo& cmdInfo)>;
     void SetShellPrintHandler(ShellPrintHandler handler) { m_printHandler = std::move(handler); }
 

@@ -136,13 +136,11 @@ IMPLEMENT_DYNAMIC(CView, CWnd)
 
 BEGIN_MESSAGE_MAP(CView, CWnd)
 ON_WM_CREATE()
+ON_WM_NCDESTROY()
 ON_MESSAGE(WM_INITIALUPDATE, OnInitialUpdateMessage)
 END_MESSAGE_MAP()
 
 CView::~CView() {
-    if (QtViewWidget* widget = WidgetOf(this)) {
-        widget->Detach();
-    }
     if (m_pDocument != nullptr) {
         m_pDocument->RemoveView(this);
     }
@@ -186,6 +184,14 @@ int CView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         pContext->m_pCurrentDoc->AddView(this);
     }
     return 0;
+}
+
+// The widget outlives the window a little (it is deleted later): it must not call the view again.
+void CView::OnNcDestroy() {
+    if (QtViewWidget* widget = WidgetOf(this)) {
+        widget->Detach();
+    }
+    CWnd::OnNcDestroy();
 }
 
 void CView::PostNcDestroy() {

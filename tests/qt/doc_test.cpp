@@ -51,7 +51,7 @@ protected:
     }
 
     // Starts the program with these arguments after the program name.
-    BOOL Start(std::vector<std::string> args = {}) {
+    BOOL Start(std::vector<std::string> args = {}, CWinApp::ShellPrintHandler print = {}) {
         m_args = {"doc_test"};
         m_args.insert(m_args.end(), args.begin(), args.end());
         m_argv.clear();
@@ -59,6 +59,7 @@ protected:
             m_argv.push_back(arg.data());
         }
         m_app = std::make_unique<CSizeApp>();
+        m_app->SetShellPrintHandler(std::move(print));
         EXPECT_TRUE(AfxWinInit(PixmoraResourceHandle(), static_cast<int>(m_argv.size()), m_argv.data()));
         const BOOL bOk = m_app->InitInstance();
         if (bOk) {
@@ -427,6 +428,22 @@ TEST_F(DocTest, TheCommandLineOpensItsFileOrEndsTheProgramWhenItCannot) {
     // Printing belongs to the printing machinery; without it the program says so and ends.
     EXPECT_FALSE(Start({"/p", a}));
     EXPECT_EQ(answers.Asked().size(), 2u);
+    EXPECT_EQ(m_app->ExitInstance(), 1);
+    Quit();
+    // With it, the document is handed over with the printer named and the program ends.
+    CDocument* pPrinted = nullptr;
+    std::string printer;
+    EXPECT_FALSE(
+        Start({"/pt", a, "Office", "drv", "lp0"}, [&](CDocument* pDoc, const CCommandLineInfo& info) {
+            pPrinted = pDoc;
+            printer = info.m_strPrinterName;
+            return TRUE;
+        }));
+    ASSERT_NE(pPrinted, nullptr);
+    EXPECT_EQ(std::string(pPrinted->GetTitle()), "a.size");
+    EXPECT_EQ(printer, "Office");
+    EXPECT_EQ(m_app->m_nCmdShow, SW_HIDE);
+    EXPECT_EQ(m_app->ExitInstance(), 0);
 }
 
 TEST(CommandLineInfoTest, SwitchesAndParametersFillTheShellCommand) {
