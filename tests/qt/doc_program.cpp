@@ -18,6 +18,11 @@ BOOL CSizeDoc::OnNewDocument() {
 }
 
 BOOL CSizeDoc::OnOpenDocument(LPCTSTR lpszPathName) {
+    for (POSITION pos = GetFirstViewPosition(); pos != nullptr;) {
+        CFrameWnd* pFrame = GetNextView(pos)->GetParentFrame();
+        s_bShownWhileOpening =
+            s_bShownWhileOpening || (pFrame != nullptr && ::IsWindowVisible(pFrame->m_hWnd));
+    }
     DeleteContents();
     SetModifiedFlag(FALSE);
     std::ifstream in(lpszPathName);

@@ -23,6 +23,8 @@ public:
     CSize m_size;
     // Whether File New makes a document (the program's document refuses).
     static inline bool s_bAllowNew = false;
+    // Whether a frame of the document was visible while the file was being read.
+    static inline bool s_bShownWhileOpening = false;
 };
 
 class CSizeView : public CScrollView {

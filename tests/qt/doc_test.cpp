@@ -10,6 +10,7 @@
 #include "platform/qt/window_system.h"
 #include "platform/win32/dialog.h"
 #include "platform/win32/gdi_device.h"
+#include "res/resource.h"
 #include "res/resources.h"
 #include "support/modal_answers.h"
 #include "support/scratch_folder.h"
@@ -232,6 +233,7 @@ TEST_F(DocTest, ExitAsksForEachModifiedDocumentAndCancelKeepsTheProgram) {
 
 TEST_F(DocTest, AFailedOpenOrARefusedNewLeavesNoDocumentAndNoWindow) {
     ASSERT_TRUE(Start());
+    CSizeDoc::s_bShownWhileOpening = false;
     EXPECT_EQ(ChildWindows(), 0); // started without a file: File New, refused, silently
     ModalAnswers answers({IDOK});
     const std::string bad = File("bad.size", "not a size");
@@ -241,6 +243,8 @@ TEST_F(DocTest, AFailedOpenOrARefusedNewLeavesNoDocumentAndNoWindow) {
     EXPECT_EQ(Documents(), 0);
     EXPECT_EQ(ChildWindows(), 0);
     EXPECT_EQ(m_app->m_pRecentFileList->GetCount(), 0);
+    EXPECT_EQ(m_app->m_pFrame->Peer()->ShownMenu(), static_cast<UINT>(IDR_MAINFRAME));
+    EXPECT_FALSE(CSizeDoc::s_bShownWhileOpening);
     Command(ID_FILE_NEW);
     EXPECT_EQ(answers.Asked().size(), 1u);
     EXPECT_EQ(ChildWindows(), 0);
