@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -331,6 +332,13 @@ TEST_F(DocTest, ScrollingMovesTheOriginAndARepaintDrawsOnlyItsClipBox) {
     QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &down);
     EXPECT_GT(widget->verticalScrollBar()->value(), before);
+    // And so does the wheel.
+    pView->ScrollToPosition(POINT{0, 0});
+    const int beforeWheel = widget->verticalScrollBar()->value();
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(widget->viewport(), &wheel);
+    EXPECT_GT(widget->verticalScrollBar()->value(), beforeWheel);
 
     // A picture smaller than the window: no bars, and the origin stays.
     pDoc->m_size = CSize(50, 40);
@@ -369,7 +377,10 @@ TEST_F(DocTest, RecentFilesAreKeptAcrossARestartShownInTheMenuAndAMissingOneIsRe
     ASSERT_NE(Open(b), nullptr);
     const std::string profile = DefaultProfilePath("Pixmora");
     EXPECT_NE(ReadText(profile).find("File1=" + b), std::string::npos);
+    // Exit writes the list once more.
+    std::remove(profile.c_str());
     Quit();
+    EXPECT_NE(ReadText(profile).find("File2=" + a), std::string::npos);
 
     ASSERT_TRUE(Start());
     ASSERT_EQ(m_app->m_pRecentFileList->GetCount(), 2);
