@@ -99,6 +99,9 @@ public:
     // Recent files: ID_FILE_MRU_FILE1 + n opens entry n; an entry that fails to open is removed.
     BOOL OnOpenRecentFile(UINT nID);
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // Print Setup: the printer and page for the rest of the run (AfxPrintSetup). Not in the
+    // framework's map: an application maps ID_FILE_PRINT_SETUP to it.
+    afx_msg void OnFilePrintSetup();
 
     DECLARE_MESSAGE_MAP()
 

@@ -2,6 +2,7 @@
 #include "platform/qt/icon_image.h"
 #include "platform/qt/peer_widgets.h"
 #include "platform/qt/qt_dialogs.h"
+#include "platform/qt/qt_printing.h"
 #include "platform/win32/dialog_driver.h"
 
 #include <QApplication>
@@ -322,4 +323,5 @@ DialogForm* FindDialogForm(HWND hDlg) {
 void InstallQtDialogs() {
     static QtDialogDriver driver;
     SetDialogDriver(&driver);
+    InstallQtPrinting();
 }

@@ -3,6 +3,7 @@
 #include "platform/afx/doc_template.h"
 #include "platform/afx/gdi_object.h"
 #include "platform/afx/message_box.h"
+#include "platform/afx/printing.h"
 #include "platform/afx/profile_file.h"
 #include "platform/afx/recent_file_list.h"
 #include "platform/afx/standard_ids.h"
@@ -115,6 +116,10 @@ void CWinApp::OnAppExit() {
     if (m_pMainWnd != nullptr && m_pMainWnd->m_hWnd != nullptr) {
         m_pMainWnd->SendMessage(WM_CLOSE);
     }
+}
+
+void CWinApp::OnFilePrintSetup() {
+    AfxPrintSetup(m_pMainWnd);
 }
 
 CWinApp* AfxGetApp() {

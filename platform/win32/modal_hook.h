@@ -4,14 +4,16 @@
 // controls (GetDlgItemText, SetDlgItemText) before it answers.
 #pragma once
 
+#include "platform/win32/printer_setup.h"
 #include "platform/win32/window.h"
 
 #include <functional>
 #include <string>
 
 // FileOpen and FileSaveAs are the file dialogs: the hook answers IDOK with the chosen path in
-// *pFileName (which holds the name proposed), or IDCANCEL.
-enum class ModalKind { MessageBox, Dialog, FileOpen, FileSaveAs };
+// *pFileName (which holds the name proposed), or IDCANCEL. Print and PrintSetup are the print and
+// print-setup dialogs; PrintPreview is the preview window, whose answers are its commands.
+enum class ModalKind { MessageBox, Dialog, FileOpen, FileSaveAs, Print, PrintSetup, PrintPreview };
 
 struct ModalQuestion {
     ModalKind kind;
@@ -22,11 +24,16 @@ struct ModalQuestion {
     std::string text; // the message; empty for dialogs
     UINT style;       // MB_ buttons and icon of a message box; the template's style for a dialog
     std::string* pFileName = nullptr; // the file dialogs' name, in and out; NULL for the others
+    // Print and PrintSetup: the choice the dialog shows, which the hook may change before it answers
+    // IDOK (IDCANCEL cancels and keeps the old choice); valid only while the hook runs. NULL for
+    // every other question.
+    PrinterSetup* printer = nullptr;
 };
 
 // Returns what the user would have chosen: a message box's button (IDOK, IDCANCEL, IDYES, IDNO),
 // or for a dialog the id of the button pressed, which is then handled as a click on it (IDCANCEL
-// stands for Esc and the close box). A dialog that is still open afterwards asks again.
+// stands for Esc and the close box). A dialog that is still open afterwards asks again. The print
+// preview (hDlg its window) is answered with its command ids, asking again until it is closed.
 using ModalHook = std::function<int(const ModalQuestion& question)>;
 
 // An empty hook removes it.

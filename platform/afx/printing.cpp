@@ -1,0 +1,224 @@
+#include "platform/afx/printing.h"
+
+#include "platform/afx/cdc.h"
+#include "platform/afx/message_box.h"
+#include "platform/afx/print_driver.h"
+#include "platform/afx/resource_handle.h"
+#include "platform/afx/standard_ids.h"
+#include "platform/afx/wnd.h"
+#include "platform/win32/dialog_ids.h"
+#include "platform/win32/modal_hook.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace {
+
+struct PrintState {
+    PrintDriver* driver = nullptr;
+    std::optional<PrinterSetup> kept;
+};
+
+PrintState& State() {
+    static PrintState state;
+    return state;
+}
+
+void Report(const std::string& text) {
+    AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+HWND OwnerWindow(CWnd* pOwner) {
+    if (pOwner == nullptr)
+        pOwner = AfxGetModalOwner();
+    return pOwner != nullptr ? pOwner->m_hWnd : nullptr;
+}
+
+std::string AppTitle() {
+    std::array<char, 256> title{};
+    if (LoadString(AfxGetResourceHandle(), AFX_IDS_APP_TITLE, title.data(), static_cast<int>(title.size())) >
+        0)
+        return title.data();
+    return "Document";
+}
+
+constexpr const char* kNoEngine = "Printing is not available: the window system has no print engine.";
+
+// The print or print-setup dialog: the test hook while one is set, else the driver's dialog.
+bool AskPrinter(ModalKind kind, CWnd* pOwner, PrinterSetup& setup) {
+    const HWND hOwner = OwnerWindow(pOwner);
+    PrinterSetup choice = setup;
+    ModalQuestion question{};
+    question.kind = kind;
+    question.hOwner = hOwner;
+    question.caption = kind == ModalKind::Print ? "Print" : "Print Setup";
+    question.printer = &choice;
+    int answer = IDCANCEL;
+    bool chosen = false;
+    if (AskModalHook(question, &answer))
+        chosen = answer == IDOK;
+    else if (PrintDriver* driver = State().driver)
+        chosen = kind == ModalKind::Print ? driver->ShowPrintDialog(hOwner, choice)
+                                          : driver->ShowPrintSetupDialog(hOwner, choice);
+    else
+        Report(kNoEngine);
+    if (chosen)
+        setup = choice;
+    return chosen;
+}
+
+constexpr const char* kNoPrinter =
+    "No printer is installed. Choose a printer or PDF file output in the print "
+    "dialog, or print with /pt FILE PDF PDF OUTPUT.pdf.";
+
+} // namespace
+
+void AfxSetPrintDriver(PrintDriver* pDriver) {
+    State().driver = pDriver;
+}
+
+PrintDriver* AfxGetPrintDriver() {
+    return State().driver;
+}
+
+PrinterSetup AfxGetPrinterSetup() {
+    PrintState& state = State();
+    if (state.kept)
+        return *state.kept;
+    PrinterSetup setup;
+    if (state.driver != nullptr) {
+        const std::vector<std::string> names = state.driver->PrinterNames();
+        if (!names.empty())
+            setup.printer = names.front();
+    }
+    return setup;
+}
+
+void AfxSetPrinterSetup(const PrinterSetup& setup) {
+    State().kept = setup;
+}
+
+BOOL AfxPrintSetup(CWnd* pOwner) {
+    PrinterSetup setup = AfxGetPrinterSetup();
+    if (!AskPrinter(ModalKind::PrintSetup, pOwner, setup))
+        return FALSE;
+    AfxSetPrinterSetup(setup);
+    return TRUE;
+}
+
+BOOL AfxDoPreparePrinting(CWnd* pOwner, CPrintInfo* pInfo) {
+    if (pInfo == nullptr)
+        return FALSE;
+    if (pInfo->m_printer.printer.empty())
+        pInfo->m_printer = AfxGetPrinterSetup();
+    if (pInfo->m_bPreview)
+        return TRUE;
+    if (pInfo->m_bDirect) {
+        if (pInfo->m_printer.printer.empty()) {
+            Report(kNoPrinter);
+            return FALSE;
+        }
+        return TRUE;
+    }
+    if (!AskPrinter(ModalKind::Print, pOwner, pInfo->m_printer))
+        return FALSE;
+    AfxSetPrinterSetup(pInfo->m_printer);
+    return TRUE;
+}
+
+BOOL AfxRunPrint(CWnd* /*pOwner*/, CPrintClient* pClient, CPrintInfo* pInfo) {
+    if (pClient == nullptr || pInfo == nullptr)
+        return FALSE;
+    PrintDriver* driver = State().driver;
+    if (driver == nullptr) {
+        Report(kNoEngine);
+        return FALSE;
+    }
+    std::string error;
+    const std::shared_ptr<PrintJob> job = driver->StartJob(pInfo->m_printer, AppTitle(), error);
+    if (!job) {
+        Report(error);
+        return FALSE;
+    }
+    CDC dc;
+    if (!dc.Attach(CreateDeviceDC(job))) {
+        Report("Printing failed: no device context could be made for the printer.");
+        return FALSE;
+    }
+    dc.m_bPrinting = TRUE;
+    const CRect page(0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES));
+
+    pInfo->m_bPreview = FALSE;
+    pInfo->m_bContinuePrinting = TRUE;
+    pClient->OnBeginPrinting(&dc, pInfo);
+    bool ok = true;
+    const UINT first = std::max<UINT>(pInfo->GetMinPage(), 1);
+    for (UINT nPage = first; nPage <= pInfo->GetMaxPage(); ++nPage) {
+        pInfo->m_nCurPage = nPage;
+        // Every page starts from the context's state at the beginning of the document.
+        const int nSaved = dc.SaveDC();
+        pClient->OnPrepareDC(&dc, pInfo);
+        if (!pInfo->m_bContinuePrinting) {
+            dc.RestoreDC(nSaved);
+            break;
+        }
+        if (nPage != first && !job->NewPage()) {
+            dc.RestoreDC(nSaved);
+            ok = false;
+            error = "Printing failed: the printer refused a new page.";
+            break;
+        }
+        pInfo->m_rectDraw = page;
+        pClient->OnPrint(&dc, pInfo);
+        dc.RestoreDC(nSaved);
+        if (nPage == pInfo->GetMaxPage()) // the last page number may have no successor
+            break;
+    }
+    pClient->OnEndPrinting(&dc, pInfo);
+    dc.DeleteDC();
+    if (ok && !job->End(error))
+        ok = false;
+    if (!ok)
+        Report(error);
+    return ok ? TRUE : FALSE;
+}
+
+BOOL AfxPrintFromCommandLine(CPrintClient* pClient, LPCTSTR lpszPrinter, LPCTSTR /*lpszDriver*/,
+                             LPCTSTR lpszPort) {
+    if (pClient == nullptr)
+        return FALSE;
+    PrintDriver* driver = State().driver;
+    const std::vector<std::string> names =
+        driver != nullptr ? driver->PrinterNames() : std::vector<std::string>{};
+    const std::string name = lpszPrinter != nullptr ? lpszPrinter : "";
+    PrinterSetup setup = AfxGetPrinterSetup();
+    setup.outputFile.clear();
+    if (name.empty()) {
+        if (names.empty()) {
+            Report(kNoPrinter);
+            return FALSE;
+        }
+        setup.printer = names.front();
+    } else if (name == kPdfPrinterName) {
+        if (lpszPort == nullptr || *lpszPort == '\0') {
+            Report("Printing to PDF needs the name of the file to write: /pt FILE PDF PDF OUTPUT.pdf.");
+            return FALSE;
+        }
+        setup.printer = name;
+        setup.outputFile = lpszPort;
+    } else {
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
+            Report("The printer \"" + name +
+                   "\" is not known on this system. Name an installed printer, or PDF to write a PDF file.");
+            return FALSE;
+        }
+        setup.printer = name;
+    }
+    CPrintInfo info;
+    info.m_bDirect = TRUE;
+    info.m_printer = setup;
+    if (!pClient->OnPreparePrinting(&info))
+        return FALSE;
+    return AfxRunPrint(nullptr, pClient, &info);
+}

@@ -1,0 +1,134 @@
+#include "platform/qt/print_preview_window.h"
+
+#include "platform/afx/resource_handle.h"
+#include "platform/afx/standard_ids.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr int kGap = 12; // pixels of desk around and between pages
+
+struct Command {
+    UINT id;
+    const char* text;
+};
+
+constexpr std::array kCommands = {
+    Command{AFX_ID_PREVIEW_PRINT, "&Print..."}, Command{AFX_ID_PREVIEW_NEXT, "&Next Page"},
+    Command{AFX_ID_PREVIEW_PREV, "Pre&v Page"}, Command{AFX_ID_PREVIEW_NUMPAGE, "&Two Page"},
+    Command{AFX_ID_PREVIEW_ZOOMIN, "Zoom &In"}, Command{AFX_ID_PREVIEW_ZOOMOUT, "Zoom &Out"},
+    Command{AFX_ID_PREVIEW_CLOSE, "&Close"},
+};
+
+QImage ToImage(const Surface& surface) {
+    QImage image(surface.Width(), surface.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < surface.Height(); ++y)
+        std::copy_n(surface.Row(y), surface.Width(), reinterpret_cast<Surface::Pixel*>(image.scanLine(y)));
+    return image;
+}
+
+} // namespace
+
+PreviewWindow::PreviewWindow(CPreviewWnd& preview, QWidget* parent)
+    : QMainWindow(parent), m_preview(preview), m_scroll(new QScrollArea(this)), m_pages(new QLabel) {
+    setWindowTitle("Print Preview");
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    QToolBar* bar = addToolBar("Print Preview");
+    bar->setMovable(false);
+    std::array<char, 256> closeText{};
+    LoadString(AfxGetResourceHandle(), AFX_IDS_PREVIEW_CLOSE, closeText.data(),
+               static_cast<int>(closeText.size()));
+    for (const Command& command : kCommands) {
+        QAction* action = bar->addAction(QString::fromUtf8(command.text));
+        if (command.id == AFX_ID_PREVIEW_CLOSE) {
+            // "prompt\ntooltip"
+            const QStringList parts = QString::fromUtf8(closeText.data()).split(u'\n');
+            action->setStatusTip(parts.value(0));
+            action->setToolTip(parts.value(1, parts.value(0)));
+            action->setShortcut(QKeySequence(Qt::Key_Escape));
+        }
+        connect(action, &QAction::triggered, this, [this, id = command.id] { Send(id); });
+        m_actions[command.id] = action;
+    }
+    m_pages->setAlignment(Qt::AlignCenter);
+    m_scroll->setWidget(m_pages);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setAlignment(Qt::AlignCenter);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    setCentralWidget(m_scroll);
+    statusBar();
+    resize(800, 900);
+    Refresh();
+}
+
+QAction* PreviewWindow::Action(UINT nID) const {
+    const auto it = m_actions.find(nID);
+    return it != m_actions.end() ? it->second : nullptr;
+}
+
+void PreviewWindow::Send(UINT nID) {
+    if (m_preview.m_hWnd != nullptr)
+        m_preview.SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(nID), 0), 0);
+}
+
+void PreviewWindow::Refresh() {
+    for (const auto& [id, action] : m_actions) {
+        action->setEnabled(m_preview.IsCommandEnabled(id));
+        if (id == AFX_ID_PREVIEW_NUMPAGE)
+            action->setText(QString::fromUtf8(static_cast<const char*>(m_preview.GetCommandText(id))));
+    }
+    // The pages fit the visible area at zoom 0; each zoom step doubles them.
+    const int shown = m_preview.GetPagesShown();
+    const QSize area = m_scroll->viewport()->size();
+    const double aspect = std::clamp(m_preview.GetPageAspect(), 0.01, 100.0);
+    double height = std::max(area.height() - 2 * kGap, 16);
+    double width = height * aspect;
+    const double roomWide = (std::max(area.width() - (shown + 1) * kGap, 16)) / static_cast<double>(shown);
+    if (width > roomWide) {
+        width = roomWide;
+        height = width / aspect;
+    }
+    const double zoom = std::ldexp(1.0, m_preview.GetZoom());
+    const int pageW = std::max(1, static_cast<int>(width * zoom));
+    const int pageH = std::max(1, static_cast<int>(height * zoom));
+
+    QImage desk((pageW + kGap) * shown + kGap, pageH + 2 * kGap, QImage::Format_RGB32);
+    desk.fill(QColor(128, 128, 128));
+    QPainter painter(&desk);
+    for (int i = 0; i < shown; ++i) {
+        const UINT nPage = m_preview.GetCurrentPage() + static_cast<UINT>(i);
+        if (nPage > m_preview.GetLastPage())
+            break;
+        const int x = kGap + i * (pageW + kGap);
+        painter.drawImage(x, kGap, ToImage(m_preview.RenderPage(nPage, pageW, pageH)));
+        painter.setPen(Qt::black);
+        painter.drawRect(x - 1, kGap - 1, pageW + 1, pageH + 1);
+    }
+    painter.end();
+    m_pages->setPixmap(QPixmap::fromImage(desk));
+}
+
+void PreviewWindow::closeEvent(QCloseEvent* event) {
+    // The close box is the Close command; the preview's run decides when the window goes.
+    event->ignore();
+    if (!m_preview.IsEnded())
+        Send(AFX_ID_PREVIEW_CLOSE);
+}
+
+void PreviewWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Refresh();
+}

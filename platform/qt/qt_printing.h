@@ -1,0 +1,5 @@
+// Printing on Qt: installs the print engine (system printers, PDF files, the print and page-setup
+// dialogs and the preview window). InstallQtDialogs installs it too.
+#pragma once
+
+void InstallQtPrinting();

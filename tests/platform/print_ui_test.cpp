@@ -1,0 +1,463 @@
+// Printing and print preview in-process on Qt's offscreen platform: a test client draws a known
+// picture fitted to the page, printed into PDF files that poppler turns back into pixels.
+#include "dib/packed_dib.h"
+#include "dib/section_dc.h"
+#include "dib/section_dib.h"
+#include "platform/afx/cdc.h"
+#include "platform/afx/print_driver.h"
+#include "platform/afx/print_preview.h"
+#include "platform/afx/printing.h"
+#include "platform/afx/resource_handle.h"
+#include "platform/afx/standard_ids.h"
+#include "platform/afx/win_app.h"
+#include "platform/qt/print_preview_window.h"
+#include "platform/win32/dialog_ids.h"
+#include "res/resources.h"
+#include "support/modal_answers.h"
+#include "support/scratch_folder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr Surface::Pixel kRed = Surface::FromRgb(255, 0, 0);
+constexpr Surface::Pixel kGreen = Surface::FromRgb(0, 255, 0);
+constexpr Surface::Pixel kBlue = Surface::FromRgb(0, 0, 255);
+constexpr Surface::Pixel kYellow = Surface::FromRgb(255, 255, 0);
+constexpr Surface::Pixel kWhite = Surface::FromRgb(255, 255, 255);
+
+enum class Storage { Packed, Section };
+
+// A 40 x 20 picture in four quadrants: red and green on top, blue and yellow below. A packed DIB
+// is drawn with Draw, a section through a CSectionDC and StretchBlt, as the program's view does.
+class PictureClient : public CPrintClient {
+public:
+    explicit PictureClient(UINT nPages = 0, Storage storage = Storage::Packed)
+        : m_nPages(nPages), m_storage(storage) {
+        m_dib.Create(40, 20, 24, 0);
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const bool top = y >= 10; // row 0 is the bottom line
+                const Surface::Pixel colour = top ? (x < 20 ? kRed : kGreen) : (x < 20 ? kBlue : kYellow);
+                BYTE* pixel = m_dib.m_rows[y] + 3 * x;
+                pixel[0] = static_cast<BYTE>(colour);
+                pixel[1] = static_cast<BYTE>(colour >> 8);
+                pixel[2] = static_cast<BYTE>(colour >> 16);
+            }
+        }
+        if (storage == Storage::Section)
+            m_section.CopyFrom(m_dib);
+    }
+
+    BOOL OnPreparePrinting(CPrintInfo* pInfo) override {
+        m_calls.push_back(pInfo->m_bPreview ? "prepare preview" : "prepare");
+        if (m_nPages != 0)
+            pInfo->SetMaxPage(m_nPages);
+        return AfxDoPreparePrinting(nullptr, pInfo);
+    }
+    void OnBeginPrinting(CDC* pDC, CPrintInfo*) override {
+        m_calls.push_back("begin");
+        m_caps = {pDC->GetDeviceCaps(HORZRES),    pDC->GetDeviceCaps(VERTRES),
+                  pDC->GetDeviceCaps(ASPECTX),    pDC->GetDeviceCaps(ASPECTY),
+                  pDC->GetDeviceCaps(LOGPIXELSX), pDC->GetDeviceCaps(LOGPIXELSY)};
+        m_bPrintingDC = pDC->IsPrinting();
+    }
+    void OnPrepareDC(CDC*, CPrintInfo* pInfo) override {
+        m_calls.push_back("dc " + std::to_string(pInfo->m_nCurPage));
+    }
+    // The page-fitting arithmetic of the program's view.
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo) override {
+        m_calls.push_back("print " + std::to_string(pInfo->m_nCurPage));
+        pDC->SaveDC();
+        const double horz = GetDeviceCaps(pDC->m_hAttribDC, HORZRES);
+        const double vert = GetDeviceCaps(pDC->m_hAttribDC, VERTRES);
+        const double aspectX = GetDeviceCaps(pDC->m_hAttribDC, ASPECTX);
+        const double aspectY = GetDeviceCaps(pDC->m_hAttribDC, ASPECTY);
+        const double w = m_dib.GetWidth();
+        const double h = m_dib.GetHeight();
+        CRect dest(0, 0, 0, 0);
+        if ((horz * aspectX) / (vert * aspectY) > w / h) {
+            dest.bottom = static_cast<int>(vert);
+            dest.right = static_cast<int>((w * aspectY) / (h * aspectX) * vert);
+        } else {
+            dest.right = static_cast<int>(horz);
+            dest.bottom = static_cast<int>((h * aspectX) / (w * aspectY) * horz);
+        }
+        m_dest = dest;
+        if (m_storage == Storage::Section) {
+            CSectionDC source;
+            source.Open(&m_section);
+            pDC->StretchBlt(dest.left, dest.top, dest.Width(), dest.Height(), &source, 0, 0,
+                            m_section.GetWidth(), m_section.GetHeight(), SRCCOPY);
+            source.Close();
+        } else {
+            m_dib.Draw(pDC, dest, m_dib.GetRect(), DIB_RGB_COLORS, SRCCOPY);
+        }
+        pDC->RestoreDC(-1);
+    }
+    void OnEndPrinting(CDC*, CPrintInfo*) override { m_calls.push_back("end"); }
+
+    struct Caps {
+        int horz, vert, aspectX, aspectY, dpiX, dpiY;
+    };
+    std::vector<std::string> m_calls;
+    Caps m_caps{};
+    BOOL m_bPrintingDC = FALSE;
+    CRect m_dest;
+
+private:
+    UINT m_nPages;
+    Storage m_storage;
+    CPackedDib m_dib;
+    CSectionDib m_section;
+};
+
+using Calls = std::vector<std::string>;
+
+// An application whose map sends Print Setup to the framework's handler.
+class CSetupApp : public CWinApp {
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CSetupApp, CWinApp)
+ON_COMMAND(ID_FILE_PRINT_SETUP, CWinApp::OnFilePrintSetup)
+END_MESSAGE_MAP()
+
+// Answers the print and print-setup dialogs with PDF output into `file`, on `paper`.
+std::function<int(const ModalQuestion&)> PdfAnswer(std::string file, std::string paper = "A4",
+                                                   bool landscape = false) {
+    return [=](const ModalQuestion& q) {
+        if ((q.kind == ModalKind::Print || q.kind == ModalKind::PrintSetup) && q.printer != nullptr) {
+            *q.printer = PrinterSetup{kPdfPrinterName, file, paper, landscape};
+            return IDOK;
+        }
+        return IDCANCEL;
+    };
+}
+
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+// Page `page` of the PDF at 72 pixels per inch, one pixel per point.
+QImage PdfPage(const std::string& pdf, int page = 1) {
+    const std::string prefix = pdf + ".page" + std::to_string(page);
+    const std::string command = "pdftoppm -r 72 -png -singlefile -f " + std::to_string(page) + " -l " +
+                                std::to_string(page) + " '" + pdf + "' '" + prefix + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return QImage(QString::fromStdString(prefix + ".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+int PdfPages(const std::string& pdf) {
+    const std::string info = Output("pdfinfo '" + pdf + "'");
+    const auto at = info.find("Pages:");
+    return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
+}
+
+Surface::Pixel At(const QImage& image, double x, double y) {
+    return image.pixel(static_cast<int>(x), static_cast<int>(y)) | 0xFF000000u;
+}
+
+// The quadrants of a picture drawn into dest (device units), seen on a page scaled by `scale`.
+void ExpectPicture(const QImage& page, const CRect& dest, double scale) {
+    const double l = dest.left * scale, t = dest.top * scale;
+    const double w = dest.Width() * scale, h = dest.Height() * scale;
+    EXPECT_EQ(At(page, l + w / 4, t + h / 4), kRed);
+    EXPECT_EQ(At(page, l + 3 * w / 4, t + h / 4), kGreen);
+    EXPECT_EQ(At(page, l + w / 4, t + 3 * h / 4), kBlue);
+    EXPECT_EQ(At(page, l + 3 * w / 4, t + 3 * h / 4), kYellow);
+    EXPECT_EQ(At(page, l + w / 2, t + h + 4), kWhite); // below the picture
+}
+
+class PrintTest : public ::testing::Test {
+protected:
+    PrintTest() {
+        AfxSetResourceHandle(PixmoraResourceHandle());
+        AfxSetPrinterSetup(PrinterSetup{});
+    }
+    ~PrintTest() override {
+        AfxSetPrinterSetup(PrinterSetup{});
+        AfxSetResourceHandle(nullptr);
+    }
+    ScratchFolder m_folder;
+};
+
+TEST_F(PrintTest, PrintsOnePageToPdfWithThePicturesOwnPixelsWhereOnPrintPutIt) {
+    const std::string pdf = m_folder.Path("out.pdf");
+    ModalAnswers answers(PdfAnswer(pdf));
+    PictureClient client;
+    CPrintInfo info;
+    ASSERT_TRUE(client.OnPreparePrinting(&info));
+    ASSERT_EQ(answers.Asked().size(), 1u);
+    EXPECT_EQ(answers.Asked()[0].kind, ModalKind::Print);
+    ASSERT_TRUE(AfxRunPrint(nullptr, &client, &info));
+    // No page count set: one page.
+    EXPECT_EQ(client.m_calls, (Calls{"prepare", "begin", "dc 1", "print 1", "end"}));
+    EXPECT_TRUE(client.m_bPrintingDC);
+
+    // A4 at the printer's resolution, square pixels.
+    const auto& caps = client.m_caps;
+    EXPECT_GE(caps.dpiX, 300);
+    EXPECT_EQ(caps.dpiX, caps.dpiY);
+    EXPECT_EQ(caps.aspectX, caps.aspectY);
+    EXPECT_NEAR(caps.horz * 25.4 / caps.dpiX, 210.0, 1.0);
+    EXPECT_NEAR(caps.vert * 25.4 / caps.dpiY, 297.0, 1.0);
+    EXPECT_EQ(client.m_dest, CRect(0, 0, caps.horz, caps.horz / 2));
+
+    EXPECT_EQ(PdfPages(pdf), 1);
+    const QImage page = PdfPage(pdf);
+    EXPECT_EQ(page.width(), 595);
+    EXPECT_EQ(page.height(), 842);
+    ExpectPicture(page, client.m_dest, 72.0 / caps.dpiX);
+    // The page holds the 40 x 20 picture itself, not a copy at the printer's resolution.
+    const std::string images = Output("pdfimages -list '" + pdf + "'");
+    EXPECT_NE(images.find("   40    20 "), std::string::npos) << images;
+}
+
+TEST_F(PrintTest, PrintsEveryPageOfACountedDocumentAndNothingWhenTheDialogIsCancelled) {
+    const std::string pdf = m_folder.Path("three.pdf");
+    {
+        ModalAnswers answers(PdfAnswer(pdf));
+        PictureClient client(3);
+        CPrintInfo info;
+        ASSERT_TRUE(client.OnPreparePrinting(&info));
+        ASSERT_TRUE(AfxRunPrint(nullptr, &client, &info));
+        EXPECT_EQ(client.m_calls, (Calls{"prepare", "begin", "dc 1", "print 1", "dc 2", "print 2", "dc 3",
+                                         "print 3", "end"}));
+        EXPECT_EQ(PdfPages(pdf), 3);
+        ExpectPicture(PdfPage(pdf, 3), client.m_dest, 72.0 / client.m_caps.dpiX);
+    }
+    ModalAnswers cancel(std::vector<int>{IDCANCEL});
+    PictureClient client;
+    CPrintInfo info;
+    EXPECT_FALSE(client.OnPreparePrinting(&info));
+    EXPECT_EQ(cancel.Asked().size(), 1u);
+}
+
+TEST_F(PrintTest, PrintSetupChoiceIsKeptForDirectPrintingAndPreview) {
+    const std::string pdf = m_folder.Path("letter.pdf");
+    {
+        ModalAnswers answers(PdfAnswer(pdf, "Letter", true));
+        ASSERT_TRUE(AfxPrintSetup(nullptr));
+        ASSERT_EQ(answers.Asked().size(), 1u);
+        EXPECT_EQ(answers.Asked()[0].kind, ModalKind::PrintSetup);
+    }
+    {
+        // Cancelling a later setup keeps the choice.
+        ModalAnswers cancel(std::vector<int>{IDCANCEL});
+        EXPECT_FALSE(AfxPrintSetup(nullptr));
+    }
+    EXPECT_EQ(AfxGetPrinterSetup().paper, "Letter");
+
+    ModalAnswers none(std::vector<int>{});
+    PictureClient client;
+    CPrintInfo info;
+    info.m_bDirect = TRUE;
+    ASSERT_TRUE(client.OnPreparePrinting(&info));
+    ASSERT_TRUE(AfxRunPrint(nullptr, &client, &info));
+    EXPECT_TRUE(none.Asked().empty()); // direct printing shows no dialog
+    // Letter, landscape: 11 x 8.5 inches.
+    EXPECT_NEAR(client.m_caps.horz / double(client.m_caps.dpiX), 11.0, 0.05);
+    EXPECT_NEAR(client.m_caps.vert / double(client.m_caps.dpiY), 8.5, 0.05);
+    const QImage page = PdfPage(pdf);
+    EXPECT_EQ(page.width(), 792);
+    EXPECT_EQ(page.height(), 612);
+    // The 2:1 picture is wider than the page in proportion: it fills the width.
+    EXPECT_EQ(client.m_dest, CRect(0, 0, client.m_caps.horz, client.m_caps.horz / 2));
+    ExpectPicture(page, client.m_dest, 72.0 / client.m_caps.dpiX);
+
+    // The application's Print Setup command runs the same dialog.
+    {
+        ModalAnswers answers(PdfAnswer(pdf, "A5"));
+        CSetupApp app;
+        EXPECT_TRUE(app.OnCmdMsg(ID_FILE_PRINT_SETUP, CN_COMMAND, nullptr, nullptr));
+        ASSERT_EQ(answers.Asked().size(), 1u);
+        EXPECT_EQ(answers.Asked()[0].kind, ModalKind::PrintSetup);
+        EXPECT_EQ(AfxGetPrinterSetup().paper, "A5");
+        AfxSetPrinterSetup(PrinterSetup{kPdfPrinterName, pdf, "Letter", true});
+    }
+
+    // The preview measures the same page.
+    CSize extent;
+    ModalAnswers preview([&](const ModalQuestion& q) {
+        if (auto* wnd = dynamic_cast<CPreviewWnd*>(CWnd::FromHandlePermanent(q.hDlg)))
+            extent = wnd->GetPageExtent();
+        return AFX_ID_PREVIEW_CLOSE;
+    });
+    PictureClient previewed;
+    EXPECT_TRUE(AfxRunPrintPreview(nullptr, &previewed));
+    EXPECT_EQ(extent, CSize(client.m_caps.horz, client.m_caps.vert));
+}
+
+TEST_F(PrintTest, PreviewCommandsPagesAndItsDeviceContext) {
+    struct Seen {
+        UINT page = 0;
+        BOOL next = TRUE, prev = TRUE, numPage = TRUE, zoomIn = FALSE, zoomOut = TRUE;
+    };
+    std::vector<Seen> seen;
+    std::vector<int> commands = {AFX_ID_PREVIEW_NEXT, AFX_ID_PREVIEW_NEXT, AFX_ID_PREVIEW_ZOOMIN,
+                                 AFX_ID_PREVIEW_CLOSE};
+    RECT clip{};
+    RECT restoredOrigin{};
+    Surface rendered(0, 0);
+    ModalAnswers answers([&](const ModalQuestion& q) {
+        auto* wnd = dynamic_cast<CPreviewWnd*>(CWnd::FromHandlePermanent(q.hDlg));
+        if (q.kind != ModalKind::PrintPreview || wnd == nullptr)
+            return IDCANCEL;
+        seen.push_back(
+            {wnd->GetCurrentPage(), wnd->IsCommandEnabled(AFX_ID_PREVIEW_NEXT),
+             wnd->IsCommandEnabled(AFX_ID_PREVIEW_PREV), wnd->IsCommandEnabled(AFX_ID_PREVIEW_NUMPAGE),
+             wnd->IsCommandEnabled(AFX_ID_PREVIEW_ZOOMIN), wnd->IsCommandEnabled(AFX_ID_PREVIEW_ZOOMOUT)});
+        if (seen.size() == 1) {
+            auto page = std::make_shared<Surface>(10, 10);
+            std::unique_ptr<CPreviewDC> dc = wnd->MakeDC(page);
+            EXPECT_TRUE(dc->IsPrinting());
+            EXPECT_NE(dc->m_hAttribDC, dc->m_hDC);
+            EXPECT_EQ(GetDeviceCaps(dc->m_hAttribDC, HORZRES), wnd->GetPageExtent().cx);
+            dc->GetClipBox(&clip);
+            // Saved and restored together: the origin comes back on both handles.
+            const int nSaved = dc->SaveDC();
+            dc->SetViewportOrg(5, 7);
+            dc->RestoreDC(nSaved);
+            POINT out{}, attrib{};
+            GetViewportOrgEx(dc->m_hDC, &out);
+            GetViewportOrgEx(dc->m_hAttribDC, &attrib);
+            restoredOrigin = RECT{out.x, out.y, attrib.x, attrib.y};
+            rendered = wnd->RenderPage(1, 100, 141);
+        }
+        const int next = commands.front();
+        commands.erase(commands.begin());
+        return next;
+    });
+    PictureClient client(2);
+    ASSERT_TRUE(AfxRunPrintPreview(nullptr, &client));
+    EXPECT_EQ(client.m_calls.front(), "prepare preview");
+    EXPECT_EQ(client.m_calls.back(), "end");
+    ASSERT_EQ(seen.size(), 4u);
+    // Page 1 of 2: Next, not Prev; Next stops at the last page.
+    EXPECT_EQ(seen[0].page, 1u);
+    EXPECT_TRUE(seen[0].next);
+    EXPECT_FALSE(seen[0].prev);
+    EXPECT_TRUE(seen[0].numPage);
+    EXPECT_TRUE(seen[0].zoomIn);
+    EXPECT_FALSE(seen[0].zoomOut);
+    EXPECT_EQ(seen[1].page, 2u);
+    EXPECT_FALSE(seen[1].next);
+    EXPECT_TRUE(seen[1].prev);
+    EXPECT_EQ(seen[2].page, 2u);
+    EXPECT_TRUE(seen[3].zoomOut);
+    EXPECT_FALSE(seen[3].numPage); // no two pages while zoomed in
+
+    const CSize extent(client.m_caps.horz, client.m_caps.vert);
+    EXPECT_EQ(CRect(clip), CRect(0, 0, extent.cx, extent.cy));
+    EXPECT_EQ(CRect(restoredOrigin), CRect(0, 0, 0, 0));
+    // The page as OnPrint drew it, scaled to 100 pixels across.
+    ASSERT_EQ(rendered.Width(), 100);
+    const double scale = 100.0 / extent.cx;
+    const CRect& d = client.m_dest;
+    EXPECT_EQ(rendered.At(int(d.Width() * scale / 4), int(d.Height() * scale / 4)), kRed);
+    EXPECT_EQ(rendered.At(int(d.Width() * scale * 3 / 4), int(d.Height() * scale * 3 / 4)), kYellow);
+    EXPECT_EQ(rendered.At(50, 130), kWhite);
+}
+
+TEST_F(PrintTest, PreviewPrintCommandClosesItAndPrintsWithTheDialog) {
+    const std::string pdf = m_folder.Path("from-preview.pdf");
+    auto pdfAnswer = PdfAnswer(pdf);
+    ModalAnswers answers([&](const ModalQuestion& q) {
+        return q.kind == ModalKind::PrintPreview ? AFX_ID_PREVIEW_PRINT : pdfAnswer(q);
+    });
+    PictureClient client;
+    ASSERT_TRUE(AfxRunPrintPreview(nullptr, &client));
+    ASSERT_EQ(answers.Asked().size(), 2u);
+    EXPECT_EQ(answers.Asked()[1].kind, ModalKind::Print);
+    EXPECT_EQ(PdfPages(pdf), 1);
+}
+
+TEST_F(PrintTest, PreviewWindowOnScreenDisablesPageCommandsOfAOnePageDocumentAndCloses) {
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = dynamic_cast<PreviewWindow*>(widget);
+            if (window == nullptr || !window->isVisible())
+                continue;
+            QAction* close = window->Action(AFX_ID_PREVIEW_CLOSE);
+            ASSERT_NE(close, nullptr);
+            EXPECT_EQ(close->statusTip(), "Close print preview mode");
+            EXPECT_EQ(close->toolTip(), "Cancel Preview");
+            EXPECT_FALSE(window->Action(AFX_ID_PREVIEW_NEXT)->isEnabled());
+            EXPECT_FALSE(window->Action(AFX_ID_PREVIEW_PREV)->isEnabled());
+            EXPECT_FALSE(window->Action(AFX_ID_PREVIEW_NUMPAGE)->isEnabled());
+            EXPECT_TRUE(window->Action(AFX_ID_PREVIEW_ZOOMIN)->isEnabled());
+            EXPECT_TRUE(window->Action(AFX_ID_PREVIEW_PRINT)->isEnabled());
+            EXPECT_FALSE(window->Pages()->pixmap().isNull());
+            window->Action(AFX_ID_PREVIEW_ZOOMIN)->trigger();
+            EXPECT_TRUE(window->Action(AFX_ID_PREVIEW_ZOOMOUT)->isEnabled());
+            checked = true;
+            close->trigger();
+        }
+    });
+    PictureClient client;
+    EXPECT_TRUE(AfxRunPrintPreview(nullptr, &client));
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(PrintTest, CommandLinePrintsToPdfAndRefusesUnknownPrinters) {
+    const std::string pdf = m_folder.Path("command line.pdf");
+    ModalAnswers answers(std::vector<int>{IDOK, IDOK, IDOK});
+    {
+        PictureClient client(0, Storage::Section);
+        ASSERT_TRUE(AfxPrintFromCommandLine(&client, "PDF", "PDF", pdf.c_str()));
+        EXPECT_TRUE(answers.Asked().empty());
+        ExpectPicture(PdfPage(pdf), client.m_dest, 72.0 / client.m_caps.dpiX);
+    }
+    struct Refused {
+        const char* printer;
+        const char* port;
+        const char* says;
+    };
+    const std::string unwritable = m_folder.Path("no such folder/out.pdf");
+    for (const Refused& row : {Refused{"NoSuchPrinter", "/tmp/x.pdf", "\"NoSuchPrinter\" is not known"},
+                               Refused{"PDF", "", "needs the name of the file"},
+                               Refused{"PDF", unwritable.c_str(), "could not be written"}}) {
+        PictureClient client;
+        const std::size_t before = answers.Asked().size();
+        EXPECT_FALSE(AfxPrintFromCommandLine(&client, row.printer, "DRIVER", row.port)) << row.printer;
+        ASSERT_EQ(answers.Asked().size(), before + 1);
+        EXPECT_EQ(answers.Asked().back().kind, ModalKind::MessageBox);
+        EXPECT_NE(answers.Asked().back().text.find(row.says), std::string::npos)
+            << answers.Asked().back().text;
+        // Nothing was printed.
+        EXPECT_EQ(std::count(client.m_calls.begin(), client.m_calls.end(), "begin"), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists("/tmp/x.pdf"));
+    if (AfxGetPrintDriver()->PrinterNames().empty()) {
+        // /p on a machine without printers.
+        PictureClient client;
+        EXPECT_FALSE(AfxPrintFromCommandLine(&client, nullptr, nullptr, nullptr));
+        EXPECT_NE(answers.Asked().back().text.find("No printer is installed"), std::string::npos);
+    }
+}
+
+} // namespace
