@@ -6,6 +6,7 @@
 #include "platform/afx/file_dialog.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/message_box.h"
+#include "platform/afx/printing.h"
 #include "platform/afx/profile_file.h"
 #include "platform/afx/recent_file_list.h"
 #include "platform/afx/standard_ids.h"
@@ -19,6 +20,21 @@
 namespace {
 
 constexpr UINT kMaxRecentFiles = 16;
+
+// The framework's command-line printing: the document's first view prints without a dialog, to
+// the default printer (/p) or the one named (/pt).
+BOOL PrintFirstView(CDocument* pDoc, const CCommandLineInfo& info) {
+    POSITION pos = pDoc->GetFirstViewPosition();
+    CView* pView = pos != nullptr ? pDoc->GetNextView(pos) : nullptr;
+    if (pView == nullptr) {
+        AfxMessageBox("The document has no view to print.", MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    if (info.m_nShellCommand == CCommandLineInfo::FilePrintTo)
+        return AfxPrintFromCommandLine(pView, info.m_strPrinterName, info.m_strDriverName,
+                                       info.m_strPortName);
+    return AfxPrintFromCommandLine(pView, nullptr, nullptr, nullptr);
+}
 
 bool SamePath(const CString& a, LPCTSTR b) {
     std::error_code error;
@@ -185,16 +201,12 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo) {
         return OpenDocumentFile(rCmdInfo.m_strFileName) != nullptr;
     case CCommandLineInfo::FilePrint:
     case CCommandLineInfo::FilePrintTo: {
-        if (!m_printHandler) {
-            AfxMessageBox("Printing is not available in this program.", MB_OK | MB_ICONEXCLAMATION);
-            AfxPostQuitMessage(1);
-            return FALSE;
-        }
         // The program prints and ends, without showing its main window; the exit code says
         // whether the document was printed.
         m_nCmdShow = SW_HIDE;
         CDocument* pDoc = OpenDocumentFile(rCmdInfo.m_strFileName);
-        const BOOL bPrinted = pDoc != nullptr && m_printHandler(pDoc, rCmdInfo);
+        const BOOL bPrinted = pDoc != nullptr && (m_printHandler ? m_printHandler(pDoc, rCmdInfo)
+                                                                 : PrintFirstView(pDoc, rCmdInfo));
         AfxPostQuitMessage(bPrinted ? 0 : 1);
         return FALSE;
     }

@@ -6,11 +6,11 @@
 #pragma once
 
 #include "platform/afx/cdc.h"
+#include "platform/afx/print_info.h"
 #include "platform/afx/wnd.h"
 
 class CDocument;
 class CFrameWnd;
-class CPrintInfo;
 class QtViewWidget;
 
 // Sent to a frame's views once their document is ready, before the frame shows.
@@ -18,7 +18,8 @@ constexpr UINT WM_INITIALUPDATE = 0x0364;
 // The child id of a frame's view.
 constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 
-class CView : public CWnd {
+// A view is also the client of printing (print_info.h): its printing virtuals are CPrintClient's.
+class CView : public CWnd, public CPrintClient {
     DECLARE_DYNAMIC(CView)
 public:
     CView() = default;
@@ -39,13 +40,21 @@ public:
     // The frame made this view its active one (bActivate TRUE) or another one.
     virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);
     // Sets up the device context before OnDraw (and before each printed page).
-    virtual void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr);
+    void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr) override;
 
     // Printing, with the framework's signatures; the printing machinery calls them.
-    virtual BOOL OnPreparePrinting(CPrintInfo* pInfo);
-    virtual void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo);
-    virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
-    virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo);
+    BOOL OnPreparePrinting(CPrintInfo* pInfo) override;
+    void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    // The print dialog (not for direct printing or the preview); FALSE when cancelled.
+    BOOL DoPreparePrinting(CPrintInfo* pInfo);
+
+    // The framework's print commands, for a view's map: ID_FILE_PRINT (with the print dialog) and
+    // ID_FILE_PRINT_DIRECT (without) both map to OnFilePrint; ID_FILE_PRINT_PREVIEW to
+    // OnFilePrintPreview.
+    afx_msg void OnFilePrint();
+    afx_msg void OnFilePrintPreview();
 
     // Called by the document when it takes or drops the view.
     void SetDocument(CDocument* pDocument) { m_pDocument = pDocument; }
@@ -65,6 +74,8 @@ protected:
 
 private:
     friend class QtViewWidget;
+    // The command being run, so that OnFilePrint tells direct printing apart.
+    UINT m_nCommand = 0;
 };
 
 // Mapping modes: MM_TEXT is one logical unit per device pixel, y growing downward.

@@ -72,9 +72,9 @@ public:
     // after printing (exit code 0 when printed, 1 otherwise).
     BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
 
-    // Carries out /p and /pt: the printing machinery installs it. It gets the document opened from
-    // the command line and returns whether it printed. Without one, printing from the command line
-    // reports that printing is not available.
+    // Carries out /p and /pt in place of the framework's own printing (the document's first view
+    // printed by AfxPrintFromCommandLine). It gets the document opened from the command line and
+    // returns whether it printed.
     using ShellPrintHandler = std::function<BOOL(CDocument* pDoc, const CCommandLineInfo& cmdInfo)>;
     void SetShellPrintHandler(ShellPrintHandler handler) { m_printHandler = std::move(handler); }
 

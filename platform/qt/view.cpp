@@ -3,6 +3,9 @@
 #include "platform/afx/doc_template.h"
 #include "platform/afx/document.h"
 #include "platform/afx/frame_wnd.h"
+#include "platform/afx/print_preview.h"
+#include "platform/afx/printing.h"
+#include "platform/afx/standard_ids.h"
 #include "platform/qt/window_system.h"
 #include "platform/win32/window_dc.h"
 
@@ -199,6 +202,8 @@ void CView::PostNcDestroy() {
 }
 
 BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (nCode == CN_COMMAND && pHandlerInfo == nullptr)
+        m_nCommand = nID;
     if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) {
         return TRUE;
     }
@@ -236,6 +241,21 @@ void CView::OnPrint(CDC* pDC, CPrintInfo*) {
 }
 
 void CView::OnEndPrinting(CDC*, CPrintInfo*) {
+}
+
+BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) {
+    return AfxDoPreparePrinting(this, pInfo);
+}
+
+void CView::OnFilePrint() {
+    CPrintInfo info;
+    info.m_bDirect = m_nCommand == ID_FILE_PRINT_DIRECT;
+    if (OnPreparePrinting(&info))
+        AfxRunPrint(this, this, &info);
+}
+
+void CView::OnFilePrintPreview() {
+    AfxRunPrintPreview(this, this);
 }
 
 // CScrollView

@@ -9,6 +9,7 @@
 #include "platform/afx/printing.h"
 #include "platform/afx/resource_handle.h"
 #include "platform/afx/standard_ids.h"
+#include "platform/afx/view.h"
 #include "platform/afx/win_app.h"
 #include "platform/qt/print_preview_window.h"
 #include "platform/win32/dialog_ids.h"
@@ -128,6 +129,33 @@ private:
 };
 
 using Calls = std::vector<std::string>;
+
+// A view with the framework's print commands in its map, drawing the picture fitted to the page.
+class CPictureView : public CView {
+public:
+    PictureClient m_picture;
+    Calls m_calls;
+
+    BOOL OnPreparePrinting(CPrintInfo* pInfo) override {
+        m_calls.push_back(pInfo->m_bPreview  ? "prepare preview"
+                          : pInfo->m_bDirect ? "prepare direct"
+                                             : "prepare");
+        return DoPreparePrinting(pInfo);
+    }
+
+protected:
+    void OnDraw(CDC* pDC) override {
+        CPrintInfo info;
+        m_picture.OnPrint(pDC, &info);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CPictureView, CView)
+ON_COMMAND(ID_FILE_PRINT, CView::OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, CView::OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, CView::OnFilePrintPreview)
+END_MESSAGE_MAP()
 
 // An application whose map sends Print Setup to the framework's handler.
 class CSetupApp : public CWinApp {
@@ -421,6 +449,30 @@ TEST_F(PrintTest, PreviewWindowOnScreenDisablesPageCommandsOfAOnePageDocumentAnd
     PictureClient client;
     EXPECT_TRUE(AfxRunPrintPreview(nullptr, &client));
     EXPECT_TRUE(checked);
+}
+
+TEST_F(PrintTest, ViewPrintsWithAndWithoutTheDialogAndPreviews) {
+    const std::string dialogPdf = m_folder.Path("dialog.pdf");
+    const std::string directPdf = m_folder.Path("direct.pdf");
+    ModalAnswers answers([&](const ModalQuestion& q) {
+        return q.kind == ModalKind::PrintPreview ? AFX_ID_PREVIEW_CLOSE : PdfAnswer(dialogPdf)(q);
+    });
+    CPictureView view;
+    ASSERT_TRUE(view.OnCmdMsg(ID_FILE_PRINT, CN_COMMAND, nullptr, nullptr));
+    ASSERT_EQ(answers.Asked().size(), 1u);
+    EXPECT_EQ(answers.Asked()[0].kind, ModalKind::Print);
+    // A4 across: the 2:1 picture fills the width of 595 points.
+    ExpectPicture(PdfPage(dialogPdf), view.m_picture.m_dest, 595.0 / view.m_picture.m_dest.Width());
+
+    AfxSetPrinterSetup(PrinterSetup{kPdfPrinterName, directPdf, "A4", false});
+    ASSERT_TRUE(view.OnCmdMsg(ID_FILE_PRINT_DIRECT, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(answers.Asked().size(), 1u); // no dialog
+    EXPECT_EQ(PdfPages(directPdf), 1);
+
+    ASSERT_TRUE(view.OnCmdMsg(ID_FILE_PRINT_PREVIEW, CN_COMMAND, nullptr, nullptr));
+    ASSERT_EQ(answers.Asked().size(), 2u);
+    EXPECT_EQ(answers.Asked()[1].kind, ModalKind::PrintPreview);
+    EXPECT_EQ(view.m_calls, (Calls{"prepare", "prepare direct", "prepare preview"}));
 }
 
 TEST_F(PrintTest, CommandLinePrintsToPdfAndRefusesUnknownPrinters) {

@@ -3,6 +3,7 @@
 #include "doc_program.h"
 
 #include "platform/afx/command_line_info.h"
+#include "platform/afx/print_driver.h"
 #include "platform/afx/profile_file.h"
 #include "platform/afx/recent_file_list.h"
 #include "platform/afx/standard_ids.h"
@@ -23,6 +24,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <cstdlib>
 #include <fstream>
@@ -440,11 +443,20 @@ TEST_F(DocTest, TheCommandLineOpensItsFileOrEndsTheProgramWhenItCannot) {
     EXPECT_FALSE(Start({File("bad.size", "x")}));
     EXPECT_EQ(answers.Asked().size(), 1u);
     Quit();
-    // Printing belongs to the printing machinery; without it the program says so and ends.
-    EXPECT_FALSE(Start({"/p", a}));
-    EXPECT_EQ(answers.Asked().size(), 2u);
-    EXPECT_EQ(m_app->ExitInstance(), 1);
+    // The framework prints the document's view: /pt to PDF writes the file and ends with 0; /p on
+    // a machine without printers says so and ends with 1.
+    const std::string pdf = m_folder.Path("a.pdf");
+    EXPECT_FALSE(Start({"/pt", a, "PDF", "PDF", pdf}));
+    EXPECT_EQ(m_app->ExitInstance(), 0);
+    EXPECT_GT(std::filesystem::file_size(pdf), 0u);
+    EXPECT_EQ(answers.Asked().size(), 1u);
     Quit();
+    if (AfxGetPrintDriver() != nullptr && AfxGetPrintDriver()->PrinterNames().empty()) {
+        EXPECT_FALSE(Start({"/p", a}));
+        EXPECT_EQ(answers.Asked().size(), 2u);
+        EXPECT_EQ(m_app->ExitInstance(), 1);
+        Quit();
+    }
     // With it, the document is handed over with the printer named and the program ends.
     CDocument* pPrinted = nullptr;
     std::string printer;
