@@ -20,6 +20,12 @@ static_assert((CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC) == 0x34);
 
 namespace {
 
+// The Qt main window of the frame that a bar is made in, or NULL.
+QMainWindow* MainWindowOf(CWnd* pParentWnd) {
+    auto* pFrame = dynamic_cast<CFrameWnd*>(pParentWnd);
+    return pFrame != nullptr && pFrame->Peer() != nullptr ? pFrame->Peer()->MainWindow() : nullptr;
+}
+
 Qt::ToolBarAreas AreasOf(DWORD dwAlign) {
     Qt::ToolBarAreas areas;
     if (dwAlign & CBRS_ALIGN_TOP) {
@@ -212,9 +218,7 @@ CToolBar::CToolBar() = default;
 CToolBar::~CToolBar() = default;
 
 BOOL CToolBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
-    auto* pFrame = dynamic_cast<CFrameWnd*>(pParentWnd);
-    QMainWindow* main =
-        pFrame != nullptr && pFrame->Peer() != nullptr ? pFrame->Peer()->MainWindow() : nullptr;
+    QMainWindow* main = MainWindowOf(pParentWnd);
     if (main == nullptr || m_hWnd != nullptr) {
         return FALSE;
     }
@@ -309,9 +313,7 @@ CStatusBar::CStatusBar() = default;
 CStatusBar::~CStatusBar() = default;
 
 BOOL CStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
-    auto* pFrame = dynamic_cast<CFrameWnd*>(pParentWnd);
-    QMainWindow* main =
-        pFrame != nullptr && pFrame->Peer() != nullptr ? pFrame->Peer()->MainWindow() : nullptr;
+    QMainWindow* main = MainWindowOf(pParentWnd);
     if (main == nullptr || m_hWnd != nullptr) {
         return FALSE;
     }

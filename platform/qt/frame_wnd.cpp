@@ -28,6 +28,12 @@ static_assert((WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE) == 0x00CF8000);
 
 namespace {
 
+// A frame's title: the first field of its resource string.
+CString FrameTitle(UINT nIDResource) {
+    const std::string_view text = FindString(AfxGetResourceHandle(), nIDResource).value_or("");
+    return CString(std::string(text.substr(0, text.find('\n'))));
+}
+
 constexpr char kCommandProperty[] = "pixmoraCommand";
 constexpr char kWindowListProperty[] = "pixmoraWindowList";
 constexpr char kRecentFileProperty[] = "pixmoraRecentFile";
@@ -462,8 +468,7 @@ std::unique_ptr<QtFrame> CFrameWnd::CreatePeer() {
 
 BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, void* pContext) {
     m_nIDHelp = nIDResource;
-    const std::string_view text = FindString(AfxGetResourceHandle(), nIDResource).value_or("");
-    m_strTitle = CString(std::string(text.substr(0, text.find('\n'))));
+    m_strTitle = FrameTitle(nIDResource);
     m_pPeer = CreatePeer();
     m_pPeer->LoadResources(nIDResource);
     m_dwFrameStyle = dwDefaultStyle;
@@ -937,8 +942,7 @@ BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pPare
         return FALSE;
     }
     m_nIDHelp = nIDResource;
-    const std::string_view text = FindString(AfxGetResourceHandle(), nIDResource).value_or("");
-    m_strTitle = CString(std::string(text.substr(0, text.find('\n'))));
+    m_strTitle = FrameTitle(nIDResource);
     m_pPeer = CreatePeer();
     m_pPeer->LoadResources(nIDResource);
     m_dwFrameStyle = dwDefaultStyle;
