@@ -1,0 +1,62 @@
+// CPixmoraDoc: one open bitmap file. It owns the DIB (a CSectionDib once read, a CPackedDib after a
+// conversion) and the palette made from the file's colour table, and carries the commands that act
+// on the bitmap: Info, the depth conversions, Copy and Paste.
+#pragma once
+
+#include "platform/afx/document.h"
+
+class CCmdUI;
+class CDib;
+class CPalette;
+
+class CPixmoraDoc : public CDocument {
+    DECLARE_DYNCREATE(CPixmoraDoc)
+public:
+    CPixmoraDoc();
+    ~CPixmoraDoc() override;
+
+    // Neither passes ownership; fetch them anew for every use, a conversion or closing deletes them.
+    CDib* GetDib() { return m_pDib; }
+    CPalette* GetPalette() { return m_pPalette; }
+
+    void Serialize(CArchive& ar) override;
+    void DeleteContents() override;
+    // A document always comes from a file: an empty one is refused.
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
+    BOOL OnSaveDocument(LPCTSTR lpszPathName) override;
+
+    // Repaints every view of every document of this document's template.
+    void InvalidateAllViews();
+
+protected:
+    CDib* m_pDib;
+    CPalette* m_pPalette;
+
+    afx_msg void OnConvertTo1Bpp();
+    afx_msg void OnUpdateConvertTo1Bpp(CCmdUI* pCmdUI);
+    afx_msg void OnConvertTo4Bpp();
+    afx_msg void OnUpdateConvertTo4Bpp(CCmdUI* pCmdUI);
+    afx_msg void OnConvertTo8Bpp();
+    afx_msg void OnUpdateConvertTo8Bpp(CCmdUI* pCmdUI);
+    afx_msg void OnConvertTo16Bpp();
+    afx_msg void OnUpdateConvertTo16Bpp(CCmdUI* pCmdUI);
+    afx_msg void OnConvertTo24Bpp();
+    afx_msg void OnUpdateConvertTo24Bpp(CCmdUI* pCmdUI);
+    afx_msg void OnConvertTo32Bpp();
+    afx_msg void OnUpdateConvertTo32Bpp(CCmdUI* pCmdUI);
+    afx_msg void OnFileInfo();
+    afx_msg void OnUpdateFileInfo(CCmdUI* pCmdUI);
+    afx_msg void OnEditCopy();
+    afx_msg void OnUpdateEditCopy(CCmdUI* pCmdUI);
+    afx_msg void OnEditPaste();
+    afx_msg void OnUpdateEditPaste(CCmdUI* pCmdUI);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // The conversion commands' one flow: the routine writes a new packed DIB, which then replaces
+    // the document's.
+    void ConvertWith(void (*convert)(CDib* pSrc, CDib* pDst));
+    void UpdateConvert(CCmdUI* pCmdUI, int nBitCount);
+};
