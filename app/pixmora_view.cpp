@@ -5,12 +5,16 @@
 #include "dib/section_dc.h"
 #include "dib/section_dib.h"
 #include "platform/afx/gdi_object.h"
+#include "platform/afx/standard_ids.h"
 #include "platform/afx/win_app.h"
 #include "res/resource.h"
 
 IMPLEMENT_DYNCREATE(CPixmoraView, CScrollView)
 
 BEGIN_MESSAGE_MAP(CPixmoraView, CScrollView)
+ON_COMMAND(ID_FILE_PRINT, CView::OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, CView::OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, CView::OnFilePrintPreview)
 ON_MESSAGE(WM_PALETTE_REALIZE, OnRealizePalette)
 END_MESSAGE_MAP()
 
@@ -97,7 +101,7 @@ void CPixmoraView::OnDraw(CDC* pDC) {
 }
 
 BOOL CPixmoraView::OnPreparePrinting(CPrintInfo* pInfo) {
-    return CScrollView::OnPreparePrinting(pInfo);
+    return DoPreparePrinting(pInfo);
 }
 
 void CPixmoraView::OnBeginPrinting(CDC*, CPrintInfo*) {}
