@@ -35,7 +35,8 @@ ON_COMMAND(ID_FILE_OPEN, CWinApp::OnFileOpen)
 ON_COMMAND(ID_FILE_PRINT_SETUP, CWinApp::OnFilePrintSetup)
 END_MESSAGE_MAP()
 
-CPixmoraApp::CPixmoraApp() : CWinApp(nullptr) {}
+CPixmoraApp::CPixmoraApp() : CWinApp(nullptr) {
+}
 
 CPixmoraApp::~CPixmoraApp() = default;
 

@@ -36,12 +36,14 @@ ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
 ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditPaste)
 END_MESSAGE_MAP()
 
-CPixmoraDoc::CPixmoraDoc() : m_pDib(nullptr), m_pPalette(nullptr) {}
+CPixmoraDoc::CPixmoraDoc() : m_pDib(nullptr), m_pPalette(nullptr) {
+}
 
 // The framework has called DeleteContents before it destroys a document.
 CPixmoraDoc::~CPixmoraDoc() = default;
 
-void CPixmoraDoc::Serialize(CArchive&) {}
+void CPixmoraDoc::Serialize(CArchive&) {
+}
 
 void CPixmoraDoc::DeleteContents() {
     CDocument::DeleteContents();

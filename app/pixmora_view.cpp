@@ -104,9 +104,11 @@ BOOL CPixmoraView::OnPreparePrinting(CPrintInfo* pInfo) {
     return DoPreparePrinting(pInfo);
 }
 
-void CPixmoraView::OnBeginPrinting(CDC*, CPrintInfo*) {}
+void CPixmoraView::OnBeginPrinting(CDC*, CPrintInfo*) {
+}
 
-void CPixmoraView::OnEndPrinting(CDC*, CPrintInfo*) {}
+void CPixmoraView::OnEndPrinting(CDC*, CPrintInfo*) {
+}
 
 void CPixmoraView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) {
     CView::OnActivateView(bActivate, pActivateView, pDeactiveView);

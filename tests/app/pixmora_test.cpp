@@ -1,0 +1,480 @@
+// The viewer in-process on Qt's offscreen platform, through its own application, document and view:
+// start-up and menus, opening and its failures, Info, the conversions, the clipboard, saving, the
+// printed page's rectangle, and the palette messages.
+#include "app/main_frame.h"
+#include "app/palette_realize.h"
+#include "app/pixmora_app.h"
+#include "app/pixmora_doc.h"
+#include "app/pixmora_view.h"
+#include "dib/packed_dib.h"
+#include "dib/section_dib.h"
+#include "platform/afx/cmd_ui.h"
+#include "platform/afx/doc_template.h"
+#include "platform/afx/recent_file_list.h"
+#include "platform/afx/standard_ids.h"
+#include "platform/qt/frame_peer.h"
+#include "platform/qt/window_system.h"
+#include "platform/win32/clipboard.h"
+#include "platform/win32/dialog.h"
+#include "platform/win32/gdi_device.h"
+#include "platform/win32/window_dc.h"
+#include "res/resource.h"
+#include "res/resources.h"
+#include "support/bmp_builder.h"
+#include "support/modal_answers.h"
+#include "support/scratch_folder.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Whether the command is enabled, asked the way the framework asks its menus and buttons.
+class CProbeCmdUI : public CCmdUI {
+public:
+    BOOL m_bEnabled = TRUE;
+
+protected:
+    void OnEnable(BOOL bOn) override { m_bEnabled = bOn; }
+    void OnSetCheck(int) override {}
+    void OnSetText(LPCTSTR) override {}
+};
+
+// A printer page of the given capabilities that records where each picture lands.
+class CPageDevice : public GdiDevice {
+public:
+    CPageDevice(int horzRes, int vertRes, int aspectX, int aspectY)
+        : m_horzRes(horzRes), m_vertRes(vertRes), m_aspectX(aspectX), m_aspectY(aspectY) {}
+    int GetCaps(int index) const override {
+        switch (index) {
+        case HORZRES:
+            return m_horzRes;
+        case VERTRES:
+            return m_vertRes;
+        case ASPECTX:
+            return m_aspectX;
+        case ASPECTY:
+            return m_aspectY;
+        default:
+            return GetScreenCaps(index, m_horzRes, m_vertRes);
+        }
+    }
+    void DrawPicture(const RECT& rcDest, const RECT&, const Surface&) override { m_drawn.push_back(rcDest); }
+
+    std::vector<RECT> m_drawn;
+
+private:
+    int m_horzRes, m_vertRes, m_aspectX, m_aspectY;
+};
+
+class PixmoraTest : public testing::Test {
+protected:
+    void SetUp() override { m_system = std::make_unique<WindowSystem>(); }
+    void TearDown() override {
+        Quit();
+        m_system.reset();
+        SetDisplayKind(DisplayKind::TrueColor);
+    }
+
+    BOOL Start(std::vector<std::string> args = {}) {
+        m_args = {"pixmora"};
+        m_args.insert(m_args.end(), args.begin(), args.end());
+        m_argv.clear();
+        for (std::string& arg : m_args)
+            m_argv.push_back(arg.data());
+        m_app = std::make_unique<CPixmoraApp>();
+        EXPECT_TRUE(AfxWinInit(PixmoraResourceHandle(), static_cast<int>(m_argv.size()), m_argv.data()));
+        return m_app->InitInstance();
+    }
+    void Quit() {
+        if (m_app != nullptr) {
+            if (m_app->m_pMainWnd != nullptr)
+                m_app->m_pMainWnd->DestroyWindow();
+            m_app->ExitInstance();
+            m_app.reset();
+        }
+        Settle();
+    }
+    static void Settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    CMainFrame* Frame() const { return static_cast<CMainFrame*>(m_app->m_pMainWnd); }
+    void Command(UINT nID) { Frame()->SendMessage(WM_COMMAND, nID, 0); }
+    BOOL Enabled(UINT nID) {
+        CProbeCmdUI probe;
+        probe.m_nID = nID;
+        probe.DoUpdate(Frame(), TRUE);
+        return probe.m_bEnabled;
+    }
+    std::vector<std::string> MenuTitles() {
+        Settle();
+        std::vector<std::string> titles;
+        for (QAction* action : Frame()->Peer()->MainWindow()->menuBar()->actions())
+            titles.push_back(action->text().toStdString());
+        return titles;
+    }
+    int ChildWindows() {
+        Settle();
+        return static_cast<int>(Frame()->Peer()->MdiArea()->subWindowList().size());
+    }
+    std::string Bitmap(const char* name, BmpBuilder bmp) {
+        const std::string path = m_folder.Path(name);
+        WriteBytes(path, bmp.Bytes());
+        return path;
+    }
+    static BmpBuilder Depth(WORD bitCount, LONG width = 40, LONG height = 30) {
+        BmpBuilder bmp;
+        bmp.bitCount = bitCount;
+        bmp.width = width;
+        bmp.height = height;
+        return bmp;
+    }
+    CPixmoraDoc* Open(const std::string& path) {
+        return dynamic_cast<CPixmoraDoc*>(m_app->OpenDocumentFile(path.c_str()));
+    }
+    static CPixmoraView* FirstView(CDocument* pDoc) {
+        POSITION pos = pDoc->GetFirstViewPosition();
+        return pos != nullptr ? dynamic_cast<CPixmoraView*>(pDoc->GetNextView(pos)) : nullptr;
+    }
+    int RecentCount() const { return m_app->m_pRecentFileList->GetCount(); }
+    // The Info box's five fields, read while it is open.
+    std::vector<std::string> Info() {
+        std::vector<std::string> fields;
+        ModalAnswers answers([&](const ModalQuestion& q) {
+            for (int id : {IDC_FILE_NAME, IDC_BITS_PER_PIXEL, IDC_COLOR_TABLE_SIZE, IDC_WIDTH, IDC_HEIGHT}) {
+                std::string text;
+                GetDlgItemText(q.hDlg, id, text);
+                fields.push_back(text);
+            }
+            return IDOK;
+        });
+        Command(ID_FILE_INFO);
+        return fields;
+    }
+
+    ScratchFolder m_folder;
+    std::unique_ptr<WindowSystem> m_system;
+    std::unique_ptr<CPixmoraApp> m_app;
+    std::vector<std::string> m_args;
+    std::vector<char*> m_argv;
+};
+
+TEST_F(PixmoraTest, TheMenusFollowTheDocumentWindowsAndNewShowsNothing) {
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"&File", "&View", "&Help"}));
+    EXPECT_EQ(ChildWindows(), 0);
+    ModalAnswers answers(std::vector<int>{});
+    Command(ID_FILE_NEW);
+    EXPECT_EQ(ChildWindows(), 0);
+    EXPECT_TRUE(answers.Asked().empty());
+
+    // Without a document window, the document's buttons are off.
+    for (UINT id : {ID_FILE_SAVE, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_FILE_INFO, ID_FILE_PRINT})
+        EXPECT_FALSE(Enabled(id)) << id;
+    for (UINT id : {ID_FILE_NEW, ID_FILE_OPEN, ID_APP_ABOUT})
+        EXPECT_TRUE(Enabled(id)) << id;
+
+    CPixmoraDoc* pDoc = Open(Bitmap("a.bmp", Depth(8)));
+    ASSERT_NE(pDoc, nullptr);
+    EXPECT_EQ(MenuTitles(),
+              (std::vector<std::string>{"&File", "&Edit", "&Convert to", "&View", "&Window", "&Help"}));
+    EXPECT_FALSE(Enabled(ID_EDIT_UNDO));
+    EXPECT_FALSE(Enabled(ID_EDIT_CUT));
+    EXPECT_TRUE(Enabled(ID_EDIT_COPY));
+    EXPECT_TRUE(Enabled(ID_FILE_INFO));
+    EXPECT_TRUE(Enabled(ID_FILE_PRINT));
+    Command(ID_FILE_NEW);
+    EXPECT_EQ(ChildWindows(), 1);
+    EXPECT_TRUE(answers.Asked().empty());
+
+    Command(ID_FILE_CLOSE);
+    EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"&File", "&View", "&Help"}));
+}
+
+TEST_F(PixmoraTest, AFailedOpenShowsItsMessageAndLeavesNoWindowNorRecentEntry) {
+    ASSERT_TRUE(Start());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"text.bmp", "This is a text file, not a bitmap.\n", "File is not an .BMP bitmap"},
+        {"short.bmp", "BM short", "Can not read image header"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = m_folder.Path(c.name);
+        WriteBytes(path, c.bytes);
+        ModalAnswers answers(std::vector<int>{IDOK});
+        EXPECT_EQ(Open(path), nullptr) << c.name;
+        ASSERT_EQ(answers.Asked().size(), 1u) << c.name;
+        EXPECT_EQ(answers.Asked()[0].text, c.message);
+        EXPECT_EQ(answers.Asked()[0].caption, "Pixmora");
+        EXPECT_EQ(ChildWindows(), 0);
+        EXPECT_EQ(RecentCount(), 0);
+    }
+}
+
+TEST_F(PixmoraTest, AShortFileWarnsAndThenShowsThePicture) {
+    ASSERT_TRUE(Start());
+    BmpBuilder bmp = Depth(24);
+    bmp.cutTo = bmp.Bytes().size() - 100;
+    ModalAnswers answers(std::vector<int>{IDOK});
+    CPixmoraDoc* pDoc = Open(Bitmap("cut.bmp", bmp));
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_EQ(answers.Asked().size(), 1u);
+    EXPECT_EQ(answers.Asked()[0].text, "Can not read complete bitmap.\nBitmap will appear truncated");
+    EXPECT_EQ(ChildWindows(), 1);
+    EXPECT_FALSE(pDoc->IsModified());
+    EXPECT_EQ(pDoc->GetPalette(), nullptr);
+}
+
+TEST_F(PixmoraTest, InfoShowsDepthColoursAndTheFullPathAfterConversionAndSaveAs) {
+    ASSERT_TRUE(Start());
+    const std::string eight = Bitmap("eight.bmp", Depth(8, 5, 4));
+    const std::string one = Bitmap("one.bmp", Depth(1, 6, 3));
+    const std::string true24 = Bitmap("true.bmp", Depth(24, 7, 2));
+    ASSERT_NE(Open(eight), nullptr);
+    EXPECT_EQ(Info(), (std::vector<std::string>{eight, "8", "256", "5", "4"}));
+    CPixmoraDoc* pOne = Open(one);
+    ASSERT_NE(pOne, nullptr);
+    EXPECT_NE(pOne->GetPalette(), nullptr);
+    EXPECT_EQ(Info(), (std::vector<std::string>{one, "1", "2", "6", "3"}));
+    CPixmoraDoc* pTrue = Open(true24);
+    ASSERT_NE(pTrue, nullptr);
+    EXPECT_EQ(pTrue->GetPalette(), nullptr);
+    EXPECT_EQ(Info(), (std::vector<std::string>{true24, "24", "0", "7", "2"}));
+
+    Command(ID_CONVERT_32BPP);
+    EXPECT_EQ(Info(), (std::vector<std::string>{true24, "32", "0", "7", "2"}));
+
+    const std::string saved = m_folder.Path("saved.bmp");
+    {
+        ModalAnswers answers([&](const ModalQuestion& q) {
+            *q.pFileName = saved;
+            return IDOK;
+        });
+        Command(ID_FILE_SAVE_AS);
+    }
+    EXPECT_EQ(Info(), (std::vector<std::string>{saved, "32", "0", "7", "2"}));
+}
+
+TEST_F(PixmoraTest, ConversionsFollowTheEnableTableAndLeaveAPackedDibUnmodifiedInPlace) {
+    ASSERT_TRUE(Start());
+    const std::vector<UINT> ids = {ID_CONVERT_1BPP,  ID_CONVERT_4BPP,  ID_CONVERT_8BPP,
+                                   ID_CONVERT_16BPP, ID_CONVERT_24BPP, ID_CONVERT_32BPP};
+    struct Case {
+        WORD depth;
+        std::vector<bool> enabled; // 1, 4, 8, 16, 24, 32
+    };
+    const std::vector<Case> cases = {
+        {1, {false, true, true, false, false, false}},   {4, {false, false, true, false, false, false}},
+        {8, {false, false, false, false, false, false}}, {16, {false, false, false, false, true, true}},
+        {24, {false, false, false, true, false, true}},  {32, {false, false, false, true, true, false}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = "d" + std::to_string(c.depth) + ".bmp";
+        CPixmoraDoc* pDoc = Open(Bitmap(name.c_str(), Depth(c.depth, 900, 700)));
+        ASSERT_NE(pDoc, nullptr);
+        for (size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(Enabled(ids[i]), c.enabled[i] ? TRUE : FALSE) << c.depth << " to " << ids[i];
+        for (size_t i = 0; i < ids.size(); ++i) {
+            if (!c.enabled[i])
+                continue;
+            CPixmoraView* pView = FirstView(pDoc);
+            Frame()->Peer()->MainWindow()->resize(400, 300);
+            Settle();
+            pView->ScrollToPosition(POINT{50, 40});
+            Command(ids[i]);
+            EXPECT_TRUE(pDoc->GetDib()->IsKindOf(RUNTIME_CLASS(CPackedDib)));
+            EXPECT_FALSE(pDoc->IsModified());
+            EXPECT_EQ(pView->GetScrollPosition().x, 50);
+            EXPECT_EQ(pView->GetScrollPosition().y, 40);
+            break;
+        }
+        Command(ID_FILE_CLOSE);
+        EXPECT_EQ(ChildWindows(), 0) << "closing after a conversion alone asks nothing";
+    }
+}
+
+TEST_F(PixmoraTest, PasteBetweenDocumentsAndIntoItselfMarksModifiedAndResetsTheScrollSizes) {
+    ASSERT_TRUE(Start());
+    CPixmoraDoc* pSmall = Open(Bitmap("small.bmp", Depth(24, 20, 10)));
+    CPixmoraDoc* pLarge = Open(Bitmap("large.bmp", Depth(8, 300, 200)));
+    ASSERT_NE(pSmall, nullptr);
+    ASSERT_NE(pLarge, nullptr);
+    // The large document's window is the active one.
+    Command(ID_EDIT_COPY);
+    EXPECT_FALSE(pLarge->IsModified());
+    ASSERT_TRUE(Enabled(ID_EDIT_PASTE));
+
+    Frame()->MDIActivate(FirstView(pSmall)->GetParentFrame());
+    Settle();
+    Command(ID_EDIT_PASTE);
+    EXPECT_TRUE(pSmall->IsModified());
+    EXPECT_EQ(pSmall->GetDib()->GetWidth(), 300);
+    EXPECT_TRUE(pSmall->GetDib()->IsKindOf(RUNTIME_CLASS(CSectionDib)));
+    EXPECT_EQ(FirstView(pSmall)->GetTotalSize(), CSize(300, 200));
+
+    // Into itself: the same picture again, modified.
+    Frame()->MDIActivate(FirstView(pLarge)->GetParentFrame());
+    Settle();
+    Command(ID_EDIT_COPY);
+    Command(ID_EDIT_PASTE);
+    EXPECT_TRUE(pLarge->IsModified());
+    EXPECT_EQ(FirstView(pLarge)->GetTotalSize(), CSize(300, 200));
+}
+
+TEST_F(PixmoraTest, SaveWritesAndTheSavePromptComesOnlyAfterAChange) {
+    ASSERT_TRUE(Start());
+    const std::string path = Bitmap("s.bmp", Depth(4, 9, 9));
+    CPixmoraDoc* pDoc = Open(path);
+    ASSERT_NE(pDoc, nullptr);
+    std::filesystem::remove(path);
+    Command(ID_FILE_SAVE);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(pDoc->IsModified());
+
+    Command(ID_EDIT_COPY);
+    Command(ID_EDIT_PASTE);
+    ASSERT_TRUE(pDoc->IsModified());
+    {
+        ModalAnswers answers(std::vector<int>{IDYES});
+        Command(ID_FILE_CLOSE);
+        ASSERT_EQ(answers.Asked().size(), 1u);
+        EXPECT_EQ(answers.Asked()[0].text, "Save changes to s.bmp?");
+    }
+    EXPECT_EQ(ChildWindows(), 0);
+
+    // A save that fails keeps the document open, modified and on its old path, with the message shown.
+    pDoc = Open(path);
+    ASSERT_NE(pDoc, nullptr);
+    Command(ID_EDIT_COPY);
+    Command(ID_EDIT_PASTE);
+    int asked = 0;
+    ModalAnswers answers([&](const ModalQuestion& q) {
+        ++asked;
+        if (q.kind == ModalKind::FileSaveAs) {
+            *q.pFileName = m_folder.Path("missing/folder/x.bmp");
+            return IDOK;
+        }
+        EXPECT_EQ(q.kind, ModalKind::MessageBox);
+        return IDOK;
+    });
+    Command(ID_FILE_SAVE_AS);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(pDoc->IsModified());
+    EXPECT_EQ(std::string(pDoc->GetPathName()), path);
+    EXPECT_EQ(ChildWindows(), 1);
+}
+
+TEST_F(PixmoraTest, APrintedPictureFillsThePageInItsPhysicalProportions) {
+    ASSERT_TRUE(Start());
+    struct Case {
+        LONG width, height;
+        int horzRes, vertRes, aspectX, aspectY;
+        RECT expected;
+    };
+    const std::vector<Case> cases = {
+        {640, 480, 480, 660, 1, 1, {0, 0, 480, 360}},   {480, 640, 480, 660, 1, 1, {0, 0, 480, 640}},
+        {100, 200, 480, 660, 1, 1, {0, 0, 330, 660}},   {3, 7, 500, 500, 1, 1, {0, 0, 214, 500}},
+        {7, 3, 500, 500, 1, 1, {0, 0, 500, 214}},       {200, 100, 400, 200, 1, 1, {0, 0, 400, 200}},
+        {100, 100, 500, 500, 10, 20, {0, 0, 500, 250}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "p" + std::to_string(n++) + ".bmp";
+        for (WORD depth : {WORD{24}, WORD{16}}) {
+            CPixmoraDoc* pDoc = Open(Bitmap(name.c_str(), Depth(24, c.width, c.height)));
+            ASSERT_NE(pDoc, nullptr);
+            if (depth == 16)
+                Command(ID_CONVERT_16BPP); // a packed DIB, drawn through Draw
+            auto device = std::make_shared<CPageDevice>(c.horzRes, c.vertRes, c.aspectX, c.aspectY);
+            CDC dc;
+            ASSERT_TRUE(dc.Attach(CreateDeviceDC(device)));
+            dc.m_bPrinting = TRUE;
+            FirstView(pDoc)->OnDraw(&dc);
+            ASSERT_EQ(device->m_drawn.size(), 1u);
+            const RECT& r = device->m_drawn[0];
+            EXPECT_EQ(
+                (std::vector<LONG>{r.left, r.top, r.right, r.bottom}),
+                (std::vector<LONG>{c.expected.left, c.expected.top, c.expected.right, c.expected.bottom}))
+                << c.width << " x " << c.height << " at " << depth;
+            Command(ID_FILE_CLOSE);
+        }
+    }
+}
+
+TEST_F(PixmoraTest, PaletteMessagesRealizeTheActiveViewInTheForegroundOnThePaletteDisplay) {
+    SetDisplayKind(DisplayKind::Palette);
+    ASSERT_TRUE(Start());
+    BmpBuilder first = Depth(8, 10, 10);
+    CPixmoraDoc* pFirst = Open(Bitmap("first.bmp", first));
+    ASSERT_NE(pFirst, nullptr);
+    Command(ID_WINDOW_NEW);
+    CPixmoraDoc* pTrue = Open(Bitmap("true.bmp", Depth(24, 10, 10)));
+    ASSERT_NE(pTrue, nullptr);
+    // A view without a palette answers at once.
+    EXPECT_EQ(FirstView(pTrue)->SendMessage(WM_PALETTE_REALIZE,
+                                            reinterpret_cast<WPARAM>(FirstView(pTrue)->m_hWnd), 0),
+              0);
+
+    // The active view's realization brings its document's colours into the system palette.
+    Frame()->MDIActivate(FirstView(pFirst)->GetParentFrame());
+    Settle();
+    EXPECT_EQ(Frame()->SendMessage(WM_QUERYNEWPALETTE), TRUE);
+    HDC hdc = ::GetDC(Frame()->m_hWnd);
+    std::vector<PALETTEENTRY> system(256);
+    ASSERT_EQ(GetSystemPaletteEntries(hdc, 0, 256, system.data()), 256u);
+    ::ReleaseDC(Frame()->m_hWnd, hdc);
+    const std::vector<RGBQUAD> colours = first.Colors();
+    ASSERT_GE(colours.size(), 20u);
+    for (size_t i = 0; i < 20; ++i) {
+        const RGBQUAD& colour = colours[i];
+        bool found = false;
+        for (const PALETTEENTRY& entry : system)
+            found = found || (entry.peRed == colour.rgbRed && entry.peGreen == colour.rgbGreen &&
+                              entry.peBlue == colour.rgbBlue);
+        EXPECT_TRUE(found);
+    }
+    // Another program's change reaches every view and ends; the frame's own stops at once.
+    Frame()->SendMessage(WM_PALETTECHANGED, 0);
+    Frame()->SendMessage(WM_PALETTECHANGED, reinterpret_cast<WPARAM>(Frame()->m_hWnd));
+}
+
+TEST_F(PixmoraTest, SeveralFilesOnTheCommandLineEachOpenAndTheFirstBadOneDoesNotEndTheProgram) {
+    const std::string a = Bitmap("a.bmp", Depth(8));
+    const std::string b = Bitmap("b.bmp", Depth(24));
+    const std::string bad = m_folder.Path("bad.bmp");
+    WriteBytes(bad, "not a bitmap at all, longer than fourteen bytes");
+    ModalAnswers answers(std::vector<int>{IDOK});
+    ASSERT_TRUE(Start({bad, a, b}));
+    EXPECT_EQ(answers.Asked().size(), 1u);
+    EXPECT_EQ(ChildWindows(), 2);
+    EXPECT_EQ((*m_app->m_pRecentFileList)[0], CString(b.c_str()));
+}
+
+TEST_F(PixmoraTest, ABadFileAloneOnTheCommandLineEndsTheProgram) {
+    const std::string bad = m_folder.Path("bad.bmp");
+    WriteBytes(bad, "not a bitmap at all, longer than fourteen bytes");
+    ModalAnswers answers(std::vector<int>{IDOK});
+    EXPECT_FALSE(Start({bad}));
+    ASSERT_EQ(answers.Asked().size(), 1u);
+    EXPECT_EQ(answers.Asked()[0].text, "File is not an .BMP bitmap");
+}
+
+} // namespace
