@@ -6,13 +6,13 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "cmake --install failed"; exit 1; }
 status=0
-for file in bin/pixmora-cli share/applications/pixmora.desktop share/icons/hicolor/48x48/apps/pixmora.png; do
+for file in bin/pixmora bin/pixmora-cli share/applications/pixmora.desktop share/icons/hicolor/48x48/apps/pixmora.png; do
     if [ ! -f "$prefix/$file" ]; then
         echo "missing: $file"
         status=1
     fi
 done
-[ -x "$prefix/bin/pixmora-cli" ] || { echo "bin/pixmora-cli is not executable"; status=1; }
+for program in pixmora pixmora-cli; do [ -x "$prefix/bin/$program" ] || { echo "bin/$program is not executable"; status=1; }; done
 # A PNG whose header says 48 x 48 pixels.
 icon="$prefix/share/icons/hicolor/48x48/apps/pixmora.png"
 if [ -f "$icon" ]; then
@@ -22,5 +22,5 @@ if [ -f "$icon" ]; then
         *) echo "not a 48 x 48 PNG: $header"; status=1 ;;
     esac
 fi
-[ $status -eq 0 ] && echo "installed: bin/pixmora-cli, the desktop entry and the 48 x 48 icon"
+[ $status -eq 0 ] && echo "installed: bin/pixmora, bin/pixmora-cli, the desktop entry and the 48 x 48 icon"
 exit $status
