@@ -9,9 +9,11 @@
 #include "dib/packed_dib.h"
 #include "dib/section_dib.h"
 #include "platform/afx/cmd_ui.h"
+#include "platform/afx/control_bars.h"
 #include "platform/afx/doc_template.h"
 #include "platform/afx/recent_file_list.h"
 #include "platform/afx/standard_ids.h"
+#include "platform/qt/bar_peer.h"
 #include "platform/qt/frame_peer.h"
 #include "platform/qt/window_system.h"
 #include "platform/win32/clipboard.h"
@@ -25,8 +27,11 @@
 #include "support/scratch_folder.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QToolBar>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +132,40 @@ protected:
             titles.push_back(action->text().toStdString());
         return titles;
     }
+    QMenu* Popup(const char* title) {
+        for (QAction* action : Frame()->Peer()->MainWindow()->menuBar()->actions())
+            if (action->text() == title)
+                return action->menu();
+        return nullptr;
+    }
+    // Opens the popup as a user would, which runs its update handlers.
+    QAction* Item(const char* popup, UINT nID) {
+        QMenu* menu = Popup(popup);
+        if (menu == nullptr)
+            return nullptr;
+        emit menu->aboutToShow();
+        for (QAction* action : menu->actions())
+            if (action->property("pixmoraCommand").toUInt() == nID)
+                return action;
+        return nullptr;
+    }
+    QtBar* ToolBar() { return static_cast<CToolBar*>(Frame()->GetControlBar(AFX_IDW_TOOLBAR))->Peer(); }
+    QAction* Button(UINT nID) {
+        QtBar* bar = ToolBar();
+        for (size_t i = 0; i < bar->ids.size(); ++i)
+            if (bar->ids[i] == nID)
+                return bar->actions[i];
+        return nullptr;
+    }
+    CString Pane() {
+        return static_cast<CStatusBar*>(Frame()->GetControlBar(AFX_IDW_STATUS_BAR))->GetPaneText(0);
+    }
+    void PressKey(int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(Frame()->Peer()->MainWindow()->windowHandle(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+        QCoreApplication::sendEvent(Frame()->Peer()->MainWindow()->windowHandle(), &release);
+    }
     int ChildWindows() {
         Settle();
         return static_cast<int>(Frame()->Peer()->MdiArea()->subWindowList().size());
@@ -203,6 +242,49 @@ TEST_F(PixmoraTest, TheMenusFollowTheDocumentWindowsAndNewShowsNothing) {
 
     Command(ID_FILE_CLOSE);
     EXPECT_EQ(MenuTitles(), (std::vector<std::string>{"&File", "&View", "&Help"}));
+}
+
+TEST_F(PixmoraTest, UndoAndCutStayOffEverywhereAndThePromptsReachTheMessagePane) {
+    ASSERT_TRUE(Start());
+    Frame()->ShowWindow(SW_SHOWNORMAL);
+    // No document window: the buttons of the document's commands are off, New, Open and About on.
+    m_app->OnIdle(0);
+    for (UINT id : {ID_FILE_SAVE, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_FILE_INFO, ID_FILE_PRINT})
+        EXPECT_FALSE(Button(id)->isEnabled()) << id;
+    for (UINT id : {ID_FILE_NEW, ID_FILE_OPEN, ID_APP_ABOUT})
+        EXPECT_TRUE(Button(id)->isEnabled()) << id;
+
+    CPixmoraDoc* pDoc = Open(Bitmap("a.bmp", Depth(8)));
+    ASSERT_NE(pDoc, nullptr);
+    m_app->OnIdle(0);
+    EXPECT_FALSE(Item("&Edit", ID_EDIT_UNDO)->isEnabled());
+    EXPECT_FALSE(Item("&Edit", ID_EDIT_CUT)->isEnabled());
+    EXPECT_TRUE(Item("&Edit", ID_EDIT_COPY)->isEnabled());
+    EXPECT_FALSE(Button(ID_EDIT_CUT)->isEnabled());
+    EXPECT_TRUE(Button(ID_FILE_INFO)->isEnabled());
+    // The four keys of Undo and Cut change nothing and ask nothing.
+    ModalAnswers answers(std::vector<int>{});
+    PressKey(Qt::Key_Z, Qt::ControlModifier);
+    PressKey(Qt::Key_Backspace, Qt::AltModifier);
+    PressKey(Qt::Key_X, Qt::ControlModifier);
+    PressKey(Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_TRUE(answers.Asked().empty());
+    EXPECT_FALSE(pDoc->IsModified());
+    EXPECT_EQ(ChildWindows(), 1);
+
+    emit Popup("&File")->hovered(Item("&File", ID_FILE_INFO));
+    EXPECT_EQ(Pane(), "Info about current bitmap");
+    emit Popup("&Convert to")->hovered(Item("&Convert to", ID_CONVERT_4BPP));
+    EXPECT_EQ(Pane(), "");
+    emit Popup("&Convert to")->aboutToHide();
+    EXPECT_EQ(Pane(), "Ready");
+    QWidget* info = ToolBar()->toolBar->widgetForAction(Button(ID_FILE_INFO));
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(info, &enter);
+    EXPECT_EQ(Pane(), "Info about current bitmap");
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(info, &leave);
+    EXPECT_EQ(Pane(), "Ready");
 }
 
 TEST_F(PixmoraTest, AFailedOpenShowsItsMessageAndLeavesNoWindowNorRecentEntry) {
