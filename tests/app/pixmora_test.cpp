@@ -550,6 +550,21 @@ TEST_F(PixmoraTest, SeveralFilesOnTheCommandLineEachOpenAndTheFirstBadOneDoesNot
     EXPECT_EQ((*m_app->m_pRecentFileList)[0], CString(b.c_str()));
 }
 
+TEST_F(PixmoraTest, NineFilesOpenedLeaveTheLastEightListedAfterARestart) {
+    ASSERT_TRUE(Start());
+    std::vector<std::string> paths;
+    for (int i = 0; i < 9; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".bmp";
+        paths.push_back(Bitmap(name.c_str(), Depth(24, 4, 4)));
+        ASSERT_NE(Open(paths.back()), nullptr);
+    }
+    Quit();
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(m_app->m_pRecentFileList->GetCount(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ((*m_app->m_pRecentFileList)[i], CString(paths[static_cast<size_t>(8 - i)].c_str()));
+}
+
 TEST_F(PixmoraTest, ABadFileAloneOnTheCommandLineEndsTheProgram) {
     const std::string bad = m_folder.Path("bad.bmp");
     WriteBytes(bad, "not a bitmap at all, longer than fourteen bytes");

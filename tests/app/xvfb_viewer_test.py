@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The real viewer under Xvfb with openbox, driven as a user would with xdotool: a bitmap on the
-command line shows at one pixel per pixel and heads the recent-file list, for every depth; a text
+command line shows at one pixel per pixel (and without one the main window comes up empty) and heads the recent-file list, for every depth; a text
 file gives its message and the program ends without a main window; Copy and Paste meet xclip; and
 /pt prints into a PDF whose picture fills the page's width. Exits 77 (skipped) where the X tools
 are missing.
@@ -134,6 +134,12 @@ def main():
         env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, ".config"), XDG_RUNTIME_DIR=work,
                    QT_QPA_PLATFORM="xcb")
         env.pop("PIXMORA_PALETTE_DISPLAY", None)
+
+        # No file: the main window with its title alone, no document window, nothing asked.
+        proc = start(env)
+        shown = wait_for(lambda: windows("^Pixmora$"))
+        check(shown is not None and proc.poll() is None and not windows(" - "), "without a file the main window comes up empty")
+        stop(proc)
 
         # Each depth: the picture on screen is the file's, one pixel per pixel, and heads the list.
         for name in SAMPLES:
