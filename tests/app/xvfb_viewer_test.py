@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""The real viewer under Xvfb with openbox, driven as a user would with xdotool: a bitmap on the
-command line shows at one pixel per pixel (and without one the main window comes up empty) and heads the recent-file list, for every depth; a text
-file gives its message and the program ends without a main window; Copy and Paste meet xclip; and
-/pt prints into a PDF whose picture fills the page's width. Exits 77 (skipped) where the X tools
-are missing.
+"""The real viewer under Xvfb with openbox, driven as a user would with xdotool: without a file the
+main window comes up empty; a bitmap on the command line shows at one pixel per pixel and heads the
+recent-file list, for every depth; a text file gives its message and the program ends without a
+main window; Copy and Paste meet xclip; and /pt prints into a PDF whose picture fills the page's
+width. Exits 77 (skipped) where the X tools are missing.
 
 Usage: xvfb_viewer_test.py PIXMORA SOURCE_DIR
 """
