@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -533,9 +534,47 @@ TEST_F(PixmoraTest, PaletteMessagesRealizeTheActiveViewInTheForegroundOnThePalet
                               entry.peBlue == colour.rgbBlue);
         EXPECT_TRUE(found);
     }
-    // Another program's change reaches every view and ends; the frame's own stops at once.
-    Frame()->SendMessage(WM_PALETTECHANGED, 0);
+    // The frame's own change stops at once.
     Frame()->SendMessage(WM_PALETTECHANGED, reinterpret_cast<WPARAM>(Frame()->m_hWnd));
+
+    // Another program takes the system palette: with three views open (two of one document, one of
+    // another), the active one realizes again in the foreground and takes its colours back.
+    Frame()->MDIActivate(FirstView(pTrue)->GetParentFrame());
+    Settle();
+    Command(ID_FILE_CLOSE);
+    CPixmoraDoc* pOther = Open(Bitmap("other.bmp", Depth(4, 10, 10)));
+    ASSERT_NE(pOther, nullptr);
+    Frame()->MDIActivate(FirstView(pFirst)->GetParentFrame());
+    Settle();
+    std::vector<CView*> views;
+    for (CDocument* pDoc : {static_cast<CDocument*>(pFirst), static_cast<CDocument*>(pOther)})
+        for (POSITION pos = pDoc->GetFirstViewPosition(); pos != nullptr;)
+            views.push_back(pDoc->GetNextView(pos));
+    ASSERT_EQ(views.size(), 3u);
+
+    std::vector<BYTE> block(4 + 4 * 236);
+    auto* pal = reinterpret_cast<LOGPALETTE*>(block.data());
+    pal->palVersion = 0x300;
+    pal->palNumEntries = 236;
+    for (int i = 0; i < 236; ++i) {
+        const PALETTEENTRY entry{static_cast<BYTE>(i), 7, 99, 0};
+        std::memcpy(block.data() + 4 + 4 * i, &entry, 4);
+    }
+    HPALETTE hPal = CreatePalette(pal);
+    HDC hOther = CreateCompatibleDC(nullptr); // a context of no window of ours: another program's
+    HPALETTE hOld = SelectPalette(hOther, hPal, FALSE);
+    EXPECT_GT(RealizePalette(hOther), 0u);
+    SelectPalette(hOther, hOld, TRUE);
+    DeleteDC(hOther);
+    DeleteObject(hPal);
+    hdc = ::GetDC(Frame()->m_hWnd);
+    ASSERT_EQ(GetSystemPaletteEntries(hdc, 0, 256, system.data()), 256u);
+    ::ReleaseDC(Frame()->m_hWnd, hdc);
+    bool found = false;
+    for (const PALETTEENTRY& entry : system)
+        found = found || (entry.peRed == colours[19].rgbRed && entry.peGreen == colours[19].rgbGreen &&
+                          entry.peBlue == colours[19].rgbBlue);
+    EXPECT_TRUE(found) << "the active view took its colours back in the foreground";
 }
 
 TEST_F(PixmoraTest, SeveralFilesOnTheCommandLineEachOpenAndTheFirstBadOneDoesNotEndTheProgram) {
