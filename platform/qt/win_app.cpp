@@ -152,11 +152,15 @@ BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[]) {
 }
 
 void AfxPostQuitMessage(int nExitCode) {
-    g_nExitCode = nExitCode;
-    g_bQuitPosted = true;
+    // The first request decides the exit code: the main window closing on the way out (which asks
+    // to quit with 0) does not turn a failure into success.
+    if (!g_bQuitPosted) {
+        g_nExitCode = nExitCode;
+        g_bQuitPosted = true;
+    }
     // Outside Run there is no loop to end; asking Qt would end the next loop that starts instead.
     if (g_bRunning) {
-        QCoreApplication::exit(nExitCode);
+        QCoreApplication::exit(g_nExitCode);
     }
 }
 

@@ -170,6 +170,18 @@ def main():
             check(False, "the program ends after the message")
             stop(proc)
 
+        # Printing to a printer the system does not know: its message, and a failure's exit status.
+        proc = start(env, "/pt", os.path.join(SOURCE, "samples", "rings-24bpp.bmp"), "NoSuchPrinter", "d", "p")
+        box = wait_for(lambda: windows("^Pixmora$"))
+        check(box is not None, "an unknown printer shows a message box")
+        if box:
+            subprocess.run(["xdotool", "windowactivate", "--sync", box[0], "key", "Return"])
+        try:
+            check(proc.wait(10) == 1, "a failed command-line print ends with status 1")
+        except subprocess.TimeoutExpired:
+            check(False, "the program ends after the printer message")
+            stop(proc)
+
         # Copy to xclip, then paste a picture from xclip.
         if shutil.which("xclip") is not None:
             rings = os.path.join(SOURCE, "samples", "rings-24bpp.bmp")
