@@ -984,7 +984,14 @@ void CMDIChildWnd::MDIDestroy() {
 void CMDIChildWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible) {
     CFrameWnd::InitialUpdateFrame(pDoc, bMakeVisible);
     if (bMakeVisible) {
+        CMDIFrameWnd* pFrame = GetMDIFrame();
+        const bool bAlreadyActive = pFrame != nullptr && pFrame->MDIGetActive() == this;
         MDIActivate();
+        // A child made active while it had no active view yet hears no change now: its view is
+        // told here that it is the active one.
+        if (bAlreadyActive) {
+            OnMDIActivate(TRUE, this, nullptr);
+        }
     }
 }
 

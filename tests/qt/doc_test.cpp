@@ -265,6 +265,11 @@ TEST_F(DocTest, NewWindowNumbersTheTitlesAndHintsReachTheOtherViews) {
     CSizeDoc* pDoc = Open(File("a.size", "30 20\n"));
     ASSERT_NE(pDoc, nullptr);
     CMDIChildWnd* pFirst = m_app->m_pFrame->MDIGetActive();
+    // The first child opened is the active one from the start, and its view is told so.
+    auto* pFirstView = dynamic_cast<CSizeView*>(pFirst->GetActiveView());
+    ASSERT_NE(pFirstView, nullptr);
+    ASSERT_FALSE(pFirstView->m_activations.empty());
+    EXPECT_EQ(pFirstView->m_activations.back(), TRUE);
     Command(ID_WINDOW_NEW);
     CMDIChildWnd* pSecond = m_app->m_pFrame->MDIGetActive();
     ASSERT_NE(pSecond, pFirst);
