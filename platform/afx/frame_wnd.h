@@ -1,7 +1,7 @@
 // Frame windows: the main window (CFrameWnd, or CMDIFrameWnd with an MDI client area) and the MDI
 // child windows (CMDIChildWnd) inside it. LoadFrame takes menu, accelerators, icon and title from
-// the resources of one id. Commands route from the active child frame's active view through the
-// child frame to the main frame and then the application; each frame routes its own share in
+// the resources of one id. Commands route from the active child frame's active view to its
+// document, the child frame, the main frame and then the application; each frame routes its own share in
 // OnCmdMsg. While a child is active the main window shows the child's menu.
 #pragma once
 

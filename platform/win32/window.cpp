@@ -29,7 +29,8 @@ struct PostedMessage {
     LPARAM lParam;
 };
 
-// Handles count up from 1 and are never reused, so a stale handle can never reach a newer window.
+// Handles count up in multiples of 4 and are never reused, so a stale handle can never reach a
+// newer window.
 struct WindowTable {
     std::unordered_map<UINT_PTR, Window> windows;
     UINT_PTR next = 4; // multiples of 4: no other kind of handle takes these values
