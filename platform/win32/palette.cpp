@@ -120,8 +120,14 @@ UINT Realize(SystemPalette& s, Palette& palette, bool foreground, bool& systemCh
     std::vector<int> mapping(palette.entries.size());
     UINT mappedAnew = 0;
     for (std::size_t i = 0; i < palette.entries.size(); ++i) {
-        mapping[i] = MapEntry(s, palette.entries[i]);
-        if (!hadMapping || palette.mapping[i] != mapping[i])
+        const int index = MapEntry(s, palette.entries[i]);
+        mapping[i] = index;
+        // Mapped anew: to another system entry than before, or to one whose colour had to be loaded
+        // again (another palette had taken it meanwhile).
+        const bool reloaded =
+            index >= 0 && index < kSystemSize &&
+            !SameColour(before[static_cast<std::size_t>(index)], s.entries[static_cast<std::size_t>(index)]);
+        if (!hadMapping || palette.mapping[i] != index || reloaded)
             ++mappedAnew;
     }
     palette.mapping = std::move(mapping);

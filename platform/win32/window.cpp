@@ -310,3 +310,7 @@ BOOL UpdateWindow(HWND hWnd) {
 void SetWindowDriver(WindowDriver* pDriver) {
     Table().driver = pDriver;
 }
+
+WindowDriver* GetWindowDriver() {
+    return Table().driver;
+}

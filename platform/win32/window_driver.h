@@ -28,6 +28,8 @@ public:
 
 // Not owned; NULL removes the driver.
 void SetWindowDriver(WindowDriver* pDriver);
+// The driver installed, NULL for none.
+WindowDriver* GetWindowDriver();
 
 // Delivers the messages that were queued when it was called, oldest first, and returns how many
 // reached a window. Messages posted meanwhile wait for the next call.

@@ -20,6 +20,7 @@
 #include "platform/win32/dialog.h"
 #include "platform/win32/gdi_device.h"
 #include "platform/win32/window_dc.h"
+#include "platform/win32/window_driver.h"
 #include "res/resource.h"
 #include "res/resources.h"
 #include "support/bmp_builder.h"
@@ -35,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -502,6 +504,37 @@ TEST_F(PixmoraTest, APrintedPictureFillsThePageInItsPhysicalProportions) {
     }
 }
 
+// Passes everything on to the window system's driver and notes which windows were invalidated whole.
+class InvalidationRecorder : public WindowDriver {
+public:
+    InvalidationRecorder() : m_pNext(GetWindowDriver()) { SetWindowDriver(this); }
+    ~InvalidationRecorder() override { SetWindowDriver(m_pNext); }
+    InvalidationRecorder(const InvalidationRecorder&) = delete;
+    InvalidationRecorder& operator=(const InvalidationRecorder&) = delete;
+
+    void WindowCreated(HWND hWnd, const CREATESTRUCT& cs) override { m_pNext->WindowCreated(hWnd, cs); }
+    void WindowDestroyed(HWND hWnd) override { m_pNext->WindowDestroyed(hWnd); }
+    void ShowWindow(HWND hWnd, int nCmdShow) override { m_pNext->ShowWindow(hWnd, nCmdShow); }
+    void WindowTextChanged(HWND hWnd, LPCTSTR lpszText) override {
+        m_pNext->WindowTextChanged(hWnd, lpszText);
+    }
+    void InvalidateRect(HWND hWnd, const RECT* lpRect, bool bErase) override {
+        if (lpRect == nullptr)
+            m_whole.push_back(hWnd);
+        m_pNext->InvalidateRect(hWnd, lpRect, bErase);
+    }
+    void UpdateWindow(HWND hWnd) override { m_pNext->UpdateWindow(hWnd); }
+    void MessagesPosted() override { m_pNext->MessagesPosted(); }
+
+    bool Invalidated(HWND hWnd) const {
+        return std::find(m_whole.begin(), m_whole.end(), hWnd) != m_whole.end();
+    }
+
+private:
+    WindowDriver* m_pNext;
+    std::vector<HWND> m_whole;
+};
+
 TEST_F(PixmoraTest, PaletteMessagesRealizeTheActiveViewInTheForegroundOnThePaletteDisplay) {
     SetDisplayKind(DisplayKind::Palette);
     ASSERT_TRUE(Start());
@@ -561,6 +594,7 @@ TEST_F(PixmoraTest, PaletteMessagesRealizeTheActiveViewInTheForegroundOnThePalet
         std::memcpy(block.data() + 4 + 4 * i, &entry, 4);
     }
     HPALETTE hPal = CreatePalette(pal);
+    InvalidationRecorder recorder;
     HDC hOther = CreateCompatibleDC(nullptr); // a context of no window of ours: another program's
     HPALETTE hOld = SelectPalette(hOther, hPal, FALSE);
     EXPECT_GT(RealizePalette(hOther), 0u);
@@ -575,6 +609,9 @@ TEST_F(PixmoraTest, PaletteMessagesRealizeTheActiveViewInTheForegroundOnThePalet
         found = found || (entry.peRed == colours[19].rgbRed && entry.peGreen == colours[19].rgbGreen &&
                           entry.peBlue == colours[19].rgbBlue);
     EXPECT_TRUE(found) << "the active view took its colours back in the foreground";
+    // Taking them back loaded entries anew, so every view of every document repaints.
+    for (CView* pView : views)
+        EXPECT_TRUE(recorder.Invalidated(pView->m_hWnd));
 }
 
 TEST_F(PixmoraTest, SeveralFilesOnTheCommandLineEachOpenAndTheFirstBadOneDoesNotEndTheProgram) {

@@ -170,6 +170,22 @@ TEST_F(PaletteDisplay, ForegroundTakesFreeEntriesOnceAndReportsTheChange) {
     DeleteObject(b);
 }
 
+// Back in the foreground after another palette took its entries, a palette loads its colours into
+// the same entries again: they count as mapped anew although their indices are the old ones.
+TEST_F(PaletteDisplay, EntriesLoadedAgainCountAsMappedAnew) {
+    HPALETTE a = MakePalette({{1, 2, 3, 0}, {4, 5, 6, 0}});
+    HPALETTE b = MakePalette({{9, 9, 9, 0}, {8, 8, 8, 0}});
+    Realizer ra(a);
+    Realizer rb(b);
+    EXPECT_EQ(ra.Foreground(), 2u);
+    EXPECT_EQ(rb.Foreground(), 2u);
+    EXPECT_EQ(ra.Foreground(), 2u);
+    EXPECT_TRUE(SameColour(System(ra.Dc(), 10), {1, 2, 3, 0}));
+    EXPECT_EQ(ra.Foreground(), 0u);
+    DeleteObject(a);
+    DeleteObject(b);
+}
+
 TEST_F(PaletteDisplay, FullSystemPaletteMapsToTheNearestColour) {
     HPALETTE big = MakePalette(Distinct(256, 200));
     Realizer rbig(big);
