@@ -82,6 +82,9 @@ protected:
     virtual BOOL OnCreateClient(LPCREATESTRUCT lpcs, void* pContext);
     // Called when the frame is being created, before CreateEx, to make its window-system side.
     virtual std::unique_ptr<QtFrame> CreatePeer();
+    // What every frame takes from its resource id before its window is made: title, peer, menu,
+    // accelerators and icon, style and creation context.
+    void PrepareFrame(UINT nIDResource, DWORD dwDefaultStyle, void* pContext);
     void PostNcDestroy() override;
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);

@@ -466,13 +466,17 @@ std::unique_ptr<QtFrame> CFrameWnd::CreatePeer() {
     return std::make_unique<QtFrame>(this, QtFrame::Kind::Main);
 }
 
-BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, void* pContext) {
+void CFrameWnd::PrepareFrame(UINT nIDResource, DWORD dwDefaultStyle, void* pContext) {
     m_nIDHelp = nIDResource;
     m_strTitle = FrameTitle(nIDResource);
     m_pPeer = CreatePeer();
     m_pPeer->LoadResources(nIDResource);
     m_dwFrameStyle = dwDefaultStyle;
     m_pCreateContext = pContext;
+}
+
+BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, void* pContext) {
+    PrepareFrame(nIDResource, dwDefaultStyle, pContext);
     if (WindowSystem* system = WindowSystem::Instance()) {
         system->AdoptNext(m_pPeer->Widget(), m_pPeer->Client());
     }
@@ -941,12 +945,7 @@ BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pPare
         PostNcDestroy();
         return FALSE;
     }
-    m_nIDHelp = nIDResource;
-    m_strTitle = FrameTitle(nIDResource);
-    m_pPeer = CreatePeer();
-    m_pPeer->LoadResources(nIDResource);
-    m_dwFrameStyle = dwDefaultStyle;
-    m_pCreateContext = pContext;
+    PrepareFrame(nIDResource, dwDefaultStyle, pContext);
     QMdiSubWindow* sub = m_pPeer->SubWindow();
     pMDIFrame->Peer()->MdiArea()->addSubWindow(sub);
     sub->hide();
