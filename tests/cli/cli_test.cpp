@@ -2,6 +2,7 @@
 #include "dib/packed_dib.h"
 
 #include "support/bmp_builder.h"
+#include "support/process_limits.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -135,13 +136,6 @@ TEST(CliInfo, WarnsOnStderrAndFailsWithTheReaderText) {
 }
 
 // AddressSanitizer needs far more address space than the limit below leaves.
-#if defined(__SANITIZE_ADDRESS__)
-#define PIXMORA_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PIXMORA_UNDER_ASAN 1
-#endif
-#endif
 #ifndef PIXMORA_UNDER_ASAN
 TEST(CliInfo, StorageThatCannotBeHadIsReportedAsOutOfMemory) {
     ScratchFolder folder;

@@ -192,13 +192,6 @@ TEST(CReplaceFile, WritesANonRegularFileInPlace) {
 }
 
 // AddressSanitizer reserves far more address space than the limit below would leave.
-#if defined(__SANITIZE_ADDRESS__)
-#define PIXMORA_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PIXMORA_UNDER_ASAN 1
-#endif
-#endif
 #ifndef PIXMORA_UNDER_ASAN
 TEST(CReplaceFileDeathTest, CommitCompletesWhenNoHelperThreadCanStart) {
     ScratchFolder folder;

@@ -4,6 +4,16 @@
 
 #include <sys/resource.h>
 
+// Defined in builds with AddressSanitizer, which reserves far more address space than tight limits
+// leave.
+#if defined(__SANITIZE_ADDRESS__)
+#define PIXMORA_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PIXMORA_UNDER_ASAN 1
+#endif
+#endif
+
 // VmRSS of this process in bytes, -1 when the system does not report it.
 long long ResidentBytes();
 // VmSize: all the address space that the process has mapped, in bytes, or -1.
