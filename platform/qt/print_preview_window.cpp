@@ -5,10 +5,12 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QToolBar>
@@ -70,7 +72,24 @@ PreviewWindow::PreviewWindow(CPreviewWnd& preview, QWidget* parent)
     m_scroll->setBackgroundRole(QPalette::Dark);
     setCentralWidget(m_scroll);
     statusBar();
-    resize(800, 900);
+    // The pages follow the visible area, which is laid out after the window's own resize.
+    m_scroll->viewport()->installEventFilter(this);
+    // The preview opens over the window it previews from, as large, a little down and to the
+    // right as a cascaded window would; alone, it takes a portrait shape. Either way it stays on
+    // the screen.
+    const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 800, 900);
+    if (parent != nullptr) {
+        constexpr int kCascade = 30;
+        const QWidget* owner = parent->window();
+        const QPoint place = owner->pos() + QPoint(kCascade, kCascade);
+        move(place);
+        resize(owner->size()
+                   .boundedTo(QSize(room.right() - place.x(), room.bottom() - place.y()))
+                   .expandedTo(QSize(320, 240)));
+    } else {
+        resize(QSize(800, 900).boundedTo(room.size() * 9 / 10));
+    }
     Refresh();
 }
 
@@ -128,7 +147,8 @@ void PreviewWindow::closeEvent(QCloseEvent* event) {
         Send(AFX_ID_PREVIEW_CLOSE);
 }
 
-void PreviewWindow::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    Refresh();
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        Refresh();
+    return QMainWindow::eventFilter(watched, event);
 }

@@ -439,7 +439,12 @@ TEST_F(PrintTest, PreviewWindowOnScreenDisablesPageCommandsOfAOnePageDocumentAnd
             EXPECT_FALSE(window->Action(AFX_ID_PREVIEW_NUMPAGE)->isEnabled());
             EXPECT_TRUE(window->Action(AFX_ID_PREVIEW_ZOOMIN)->isEnabled());
             EXPECT_TRUE(window->Action(AFX_ID_PREVIEW_PRINT)->isEnabled());
-            EXPECT_FALSE(window->Pages()->pixmap().isNull());
+            // At the first zoom the page fills the visible area in one direction (the desk
+            // around it included), whatever size the area took when the window was laid out.
+            const QSize desk = window->Pages()->pixmap().size();
+            const QSize area = window->Pages()->parentWidget()->size();
+            EXPECT_TRUE(desk.height() == area.height() || std::abs(desk.width() - area.width()) <= 1)
+                << desk.width() << "x" << desk.height() << " in " << area.width() << "x" << area.height();
             window->Action(AFX_ID_PREVIEW_ZOOMIN)->trigger();
             EXPECT_TRUE(window->Action(AFX_ID_PREVIEW_ZOOMOUT)->isEnabled());
             checked = true;
