@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""The real viewer under Xvfb with openbox, driven with xdotool through what a user does after
+opening a picture: scrolling a picture larger than its window with the wheel and the keys, print
+preview from the File menu, and the recent-file list across a restart after nine files were opened.
+Exits 77 (skipped) where the X tools are missing.
+
+Usage: xvfb_workflow_test.py PIXMORA SOURCE_DIR
+"""
+import collections
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+from xvfb_session import (Checks, Session, find_picture, geometry, keys, missing_tools, read_bmp, stop, wait_for,
+                          windows, write_bmp24)
+
+VIEWER, SOURCE = sys.argv[1], os.path.abspath(sys.argv[2])
+check = Checks()
+
+# The scrolling picture: every pixel tells where it is, red and green the low bits of x and y,
+# blue their high bits.
+BIG_WIDTH, BIG_HEIGHT = 1500, 1200
+
+
+def big_color(x, y):
+    return x & 255, y & 255, (x >> 8) | ((y >> 8) << 4)
+
+
+def shown_part(screen):
+    """The part of the scrolling picture on the screen, as (left, top, width, height) in the
+    picture, when every pixel of one screen rectangle shows it one to one; else None."""
+    offsets = collections.Counter()
+    for sy in range(0, len(screen), 4):
+        for sx in range(0, len(screen[sy]), 4):
+            r, g, b = screen[sy][sx]
+            px, py = r | (b & 15) << 8, g | (b >> 4) << 8
+            if px < BIG_WIDTH and py < BIG_HEIGHT:
+                offsets[(sx - px, sy - py)] += 1
+    if not offsets:
+        return None
+    (dx, dy), _ = offsets.most_common(1)[0]
+
+    def shows(sx, sy):
+        return 0 <= sy < len(screen) and 0 <= sx < len(screen[sy]) and screen[sy][sx] == big_color(sx - dx, sy - dy)
+
+    # The rectangle around the best offset, grown from its first sample while its edges match.
+    seed = next((sx, sy) for sy in range(0, len(screen), 4) for sx in range(0, len(screen[sy]), 4)
+                if shows(sx, sy))
+    left, top = seed
+    while shows(left - 1, top):
+        left -= 1
+    while shows(left, top - 1):
+        top -= 1
+    right, bottom = left, top
+    while shows(right + 1, top):
+        right += 1
+    while shows(left, bottom + 1):
+        bottom += 1
+    if not all(shows(sx, sy) for sy in range(top, bottom + 1) for sx in range(left, right + 1)):
+        return None
+    return left - dx, top - dy, right - left + 1, bottom - top + 1
+
+
+def scrolling(session):
+    big = os.path.join(session.work, "big.bmp")
+    write_bmp24(big, BIG_WIDTH, BIG_HEIGHT, big_color)
+    proc = session.start(big)
+    main = wait_for(lambda: windows("^Pixmora - big"))
+    if not check(main is not None, "the large picture opens"):
+        stop(proc)
+        return
+    time.sleep(0.5)
+    part = shown_part(session.screenshot())
+    check(part is not None and part[:2] == (0, 0) and 100 < part[2] < BIG_WIDTH and 100 < part[3] < BIG_HEIGHT,
+          "a picture larger than its window shows its top-left corner one to one: %s" % (part,))
+    if part is None:
+        stop(proc)
+        return
+    _, _, width, height = part
+
+    def after(*actions):
+        for action in actions:
+            subprocess.run(["xdotool", *action])
+        time.sleep(0.5)
+        return shown_part(session.screenshot())
+
+    # The pointer over the view: the wheel scrolls down.
+    x, y, _, _ = geometry(main[0])
+    found = find_picture(session.screenshot(), [[big_color(i, 0) for i in range(8)]])
+    if found:
+        x, y = found[0] + 20, found[1] + 20
+    moved = after(["mousemove", str(x), str(y)], ["click", "--repeat", "3", "--delay", "80", "5"])
+    check(moved is not None and moved[0] == 0 and moved[1] > 0 and moved[2:] == (width, height),
+          "the wheel scrolls the picture down, the whole window still one to one: %s" % (moved,))
+    top = moved[1] if moved else 0
+
+    paged = after(["key", "--delay", "80", "Next"])
+    check(paged is not None and paged[0] == 0 and paged[1] > top, "Page Down scrolls further: %s" % (paged,))
+    sideways = after(["key", "--delay", "80", "Right", "Right", "Right"])
+    check(sideways is not None and sideways[0] > 0, "the right arrow scrolls the picture sideways: %s" % (sideways,))
+    end = after(["key", "--delay", "15", *["Next"] * 12], ["key", "--delay", "15", *["Right"] * 200])
+    check(end is not None and end[0] + end[2] == BIG_WIDTH and end[1] + end[3] == BIG_HEIGHT,
+          "scrolled to the end the bottom-right corner shows: %s" % (end,))
+    back = after(["key", "--delay", "15", *["Prior"] * 12], ["key", "--delay", "15", *["Left"] * 200])
+    check(back is not None and back[:2] == (0, 0), "scrolled back the top-left corner shows again: %s" % (back,))
+    stop(proc)
+
+
+def print_preview(session):
+    rings = os.path.join(SOURCE, "samples", "rings-24bpp.bmp")
+    picture = read_bmp(rings)
+    proc = session.start(rings)
+    main = wait_for(lambda: windows("^Pixmora - rings"))
+    if not check(main is not None, "the picture opens for the preview"):
+        stop(proc)
+        return
+    keys(main[0], "alt+f", "v")
+    preview = wait_for(lambda: windows("^Print Preview$"))
+    check(preview is not None, "File, Print Preview opens the preview")
+    if preview:
+        time.sleep(0.8)
+        screen = session.screenshot()
+        wx, wy, ww, wh = geometry(preview[0])
+        # The page is framed in black on the grey desk: find its top edge, then its left edge.
+        frame = None
+        for sy in range(wy, min(wy + wh, len(screen))):
+            row = screen[sy]
+            runs = [sx for sx in range(wx, min(wx + ww, len(row))) if row[sx] == (0, 0, 0)]
+            if len(runs) >= 100 and runs[-1] - runs[0] + 1 == len(runs):
+                frame = (runs[0], sy, runs[-1])
+                break
+        ok = frame is not None
+        if ok:
+            left, top, right = frame[0] + 1, frame[1] + 1, frame[2] - 1
+            bottom = top
+            while bottom + 1 < len(screen) and screen[bottom + 1][frame[0]] == (0, 0, 0):
+                bottom += 1
+            page_w, page_h = right - left + 1, bottom - top
+            # A wide picture fills the page's width from its top-left corner, each of its pixels
+            # a square of the same colour.
+            scale = page_w / len(picture[0])
+            samples = [(i, j) for j in range(0, len(picture), 3) for i in range(0, len(picture[0]), 3)]
+            hits = sum(screen[top + int((j + 0.5) * scale)][left + int((i + 0.5) * scale)] == picture[j][i]
+                       for i, j in samples)
+            below = screen[top + int(len(picture) * scale) + 3][left + page_w // 2]
+            ok = page_h > 300 and page_h > page_w and hits >= 0.95 * len(samples) and below == (255, 255, 255)
+            print("page %dx%d, %d of %d samples match" % (page_w, page_h, hits, len(samples)))
+        check(ok, "the preview shows a full page with the picture across its width")
+        keys(preview[0], "Escape")
+        check(wait_for(lambda: not windows("^Print Preview$")) is not None and proc.poll() is None,
+              "Escape closes the preview and the viewer goes on")
+        time.sleep(0.5)
+        check(find_picture(session.screenshot(), picture) is not None, "after the preview the view shows the picture again")
+    stop(proc)
+
+
+def recent_files(session):
+    names = ["picture%d.bmp" % n for n in range(1, 10)]
+    paths = [os.path.join(session.work, name) for name in names]
+    for path in paths:
+        shutil.copyfile(os.path.join(SOURCE, "samples", "bars-4bpp.bmp"), path)
+    proc = session.start(*paths)
+    main = wait_for(lambda: windows("^Pixmora - picture9"))
+    check(main is not None, "nine files on the command line open, the last one active")
+    if main:
+        keys(main[0], "alt+F4")
+    try:
+        check(proc.wait(10) == 0, "closing the main window ends the viewer")
+    except subprocess.TimeoutExpired:
+        check(False, "closing the main window ends the viewer")
+        stop(proc)
+    profile = session.profile()
+    listed = ["File%d=%s" % (i + 1, paths[8 - i]) in profile for i in range(8)]
+    check(all(listed) and "File9=" not in profile and paths[0] not in profile,
+          "the profile lists the eight most recent files, newest first")
+
+    # After a restart the File menu offers them by number, 8 the oldest kept; the one opened from
+    # the list heads it, the newest before it moves to 2.
+    proc = session.start()
+    main = wait_for(lambda: windows("^Pixmora$"))
+    if main:
+        keys(main[0], "alt+f", "8")
+        check(wait_for(lambda: windows("^Pixmora - picture2")) is not None, "after a restart, File 8 opens the eighth")
+        keys(main[0], "alt+f", "2")
+        check(wait_for(lambda: windows("^Pixmora - picture9")) is not None, "then File 2 opens the newest")
+        keys(main[0], "alt+f", "9")
+        time.sleep(0.8)
+        keys(main[0], "Escape")
+        check(not windows("picture1"), "there is no ninth entry")
+    else:
+        check(False, "the viewer starts again")
+    stop(proc)
+
+
+def main():
+    if missing_tools():
+        print(", ".join(missing_tools()) + " missing: skipped")
+        return 77
+    with Session(VIEWER) as session:
+        scrolling(session)
+        print_preview(session)
+        recent_files(session)
+    return 1 if check.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
