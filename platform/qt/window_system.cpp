@@ -64,11 +64,25 @@ int LedBit(int nVirtKey) {
 // this program.
 class WindowSystem::LockKeys : public QObject {
 public:
-    bool IsOn(int nVirtKey) const {
-        if (std::optional<std::uint32_t> leds = ReadX11Leds()) {
+    bool IsOn(int nVirtKey) {
+        std::optional<std::uint32_t> leds = m_passLeds;
+        if (!leds) {
+            leds = ReadX11Leds();
+            if (m_inPass)
+                m_passLeds = leds;
+        }
+        if (leds) {
             return ((*leds >> LedBit(nVirtKey)) & 1) != 0;
         }
         return m_recorded[LedBit(nVirtKey)];
+    }
+
+    // While the bars are brought up to date the three lock panes ask in turn: the server is asked
+    // once for all of them.
+    void BeginPass() { m_inPass = true; }
+    void EndPass() {
+        m_inPass = false;
+        m_passLeds.reset();
     }
 
 protected:
@@ -99,6 +113,8 @@ protected:
 private:
     void Toggle(int nVirtKey) { m_recorded[LedBit(nVirtKey)] = !m_recorded[LedBit(nVirtKey)]; }
     bool m_recorded[3] = {false, false, false};
+    bool m_inPass = false;
+    std::optional<std::uint32_t> m_passLeds;
 };
 
 WindowSystem::WindowSystem() : m_lockKeys(std::make_unique<LockKeys>()) {
@@ -128,7 +144,9 @@ WindowSystem::WindowSystem() : m_lockKeys(std::make_unique<LockKeys>()) {
                                                 return;
                                             }
                                             m_inIdle = true;
+                                            m_lockKeys->BeginPass();
                                             pApp->OnIdle(0);
+                                            m_lockKeys->EndPass();
                                             m_inIdle = false;
                                         });
 }
