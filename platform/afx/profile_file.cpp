@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -72,6 +74,23 @@ bool ReadBounded(const std::string& path, std::string& text) {
     return ok && text.size() <= kMaxProfileBytes;
 }
 
+// $HOME, or where it is unset or not absolute (a service, a stripped environment) the user's
+// home from the password database, so that the profile never lands in the root or the current
+// folder; empty when neither names a folder.
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return home;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
 } // namespace
 
 std::string DefaultProfilePath(LPCTSTR lpszAppName) {
@@ -80,8 +99,10 @@ std::string DefaultProfilePath(LPCTSTR lpszAppName) {
     if (config != nullptr && config[0] == '/') {
         base = config;
     } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home != nullptr ? home : "") + "/.config";
+        const std::string home = HomeFolder();
+        if (home.empty())
+            return {};
+        base = home + "/.config";
     }
     const std::string app = lpszAppName;
     return base + "/" + app + "/" + app + ".ini";

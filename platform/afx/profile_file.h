@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
-// $XDG_CONFIG_HOME/APP/APP.ini, with ~/.config where XDG_CONFIG_HOME is unset or not absolute.
+// $XDG_CONFIG_HOME/APP/APP.ini, with ~/.config where XDG_CONFIG_HOME is unset or not absolute
+// (the home from $HOME or else the password database). Empty when no home is known: the settings
+// then last for the run only.
 std::string DefaultProfilePath(LPCTSTR lpszAppName);
 
 class CProfileFile {

@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <pwd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -44,6 +46,17 @@ TEST(ProfilePathTest, LivesUnderTheConfigFolder) {
     EXPECT_EQ(DefaultProfilePath("Pixmora"), "/home/u/.config/Pixmora/Pixmora.ini");
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(DefaultProfilePath("Pixmora"), "/home/u/.config/Pixmora/Pixmora.ini");
+    // Without a usable $HOME the account's home is used, never the root or the current folder.
+    const passwd* account = getpwuid(getuid());
+    ASSERT_NE(account, nullptr);
+    for (const char* value : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+        if (value != nullptr)
+            setenv("HOME", value, 1);
+        else
+            unsetenv("HOME");
+        EXPECT_EQ(DefaultProfilePath("Pixmora"),
+                  std::string(account->pw_dir) + "/.config/Pixmora/Pixmora.ini");
+    }
 }
 
 TEST(ProfileFileTest, WritesAreReadBackAfterARestart) {
