@@ -121,6 +121,15 @@ def keys(window, *names):
     subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "--delay", "60", *names])
 
 
+def exit_status(proc, seconds=10):
+    """The viewer's exit status once it ends by itself, or None when it had to be stopped."""
+    try:
+        return proc.wait(seconds)
+    except subprocess.TimeoutExpired:
+        stop(proc)
+        return None
+
+
 def stop(proc):
     proc.terminate()
     try:

@@ -13,7 +13,7 @@ import subprocess
 import sys
 import time
 
-from xvfb_session import Checks, Session, find_picture, keys, missing_tools, read_bmp, stop, wait_for, windows
+from xvfb_session import Checks, Session, exit_status, find_picture, keys, missing_tools, read_bmp, stop, wait_for, windows
 
 VIEWER, SOURCE = sys.argv[1], os.path.abspath(sys.argv[2])
 SAMPLES = ["checker-1bpp.bmp", "bars-4bpp.bmp", "ramp-8bpp.bmp", "gradient-16bpp.bmp", "rings-24bpp.bmp",
@@ -51,12 +51,7 @@ def main():
         check(box is not None and not windows("^Pixmora - "), "a text file shows a message box and no main window")
         if box:
             keys(box[0], "Return")
-        try:
-            proc.wait(10)
-            check(True, "the program ends after the message")
-        except subprocess.TimeoutExpired:
-            check(False, "the program ends after the message")
-            stop(proc)
+        check(exit_status(proc) is not None, "the program ends after the message")
 
         # Printing to a printer the system does not know: its message, and a failure's exit status.
         proc = session.start("/pt", os.path.join(SOURCE, "samples", "rings-24bpp.bmp"), "NoSuchPrinter", "d", "p")
@@ -64,11 +59,7 @@ def main():
         check(box is not None, "an unknown printer shows a message box")
         if box:
             keys(box[0], "Return")
-        try:
-            check(proc.wait(10) == 1, "a failed command-line print ends with status 1")
-        except subprocess.TimeoutExpired:
-            check(False, "the program ends after the printer message")
-            stop(proc)
+        check(exit_status(proc) == 1, "a failed command-line print ends with status 1")
 
         # Copy to xclip, then paste a picture from xclip.
         if shutil.which("xclip") is not None:

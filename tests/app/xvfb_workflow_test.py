@@ -13,7 +13,7 @@ import subprocess
 import sys
 import time
 
-from xvfb_session import (Checks, Session, find_picture, geometry, keys, missing_tools, read_bmp, stop, wait_for,
+from xvfb_session import (Checks, Session, exit_status, find_picture, geometry, keys, missing_tools, read_bmp, stop, wait_for,
                           windows, write_bmp24)
 
 VIEWER, SOURCE = sys.argv[1], os.path.abspath(sys.argv[2])
@@ -166,11 +166,7 @@ def recent_files(session):
     check(main is not None, "nine files on the command line open, the last one active")
     if main:
         keys(main[0], "alt+F4")
-    try:
-        check(proc.wait(10) == 0, "closing the main window ends the viewer")
-    except subprocess.TimeoutExpired:
-        check(False, "closing the main window ends the viewer")
-        stop(proc)
+    check(exit_status(proc) == 0, "closing the main window ends the viewer")
     profile = session.profile()
     listed = ["File%d=%s" % (i + 1, paths[8 - i]) in profile for i in range(8)]
     check(all(listed) and "File9=" not in profile and paths[0] not in profile,
