@@ -11,7 +11,6 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 from xvfb_session import Checks, Session, exit_status, find_picture, keys, missing_tools, read_bmp, stop, wait_for, windows
 
@@ -37,8 +36,8 @@ def main():
             path = os.path.join(SOURCE, "samples", name)
             proc = session.start(path)
             shown = wait_for(lambda: windows("^Pixmora - " + name))
-            time.sleep(0.5)
-            where = find_picture(session.screenshot(), read_bmp(path)) if shown else None
+            picture = read_bmp(path)
+            where = wait_for(lambda: find_picture(session.screenshot(), picture)) if shown else None
             check(where is not None, name + " shows one to one")
             stop(proc)
             check("File1=" + path in session.profile(), name + " heads the recent-file list")
@@ -69,19 +68,21 @@ def main():
             main_window = wait_for(lambda: windows("^Pixmora - rings"))
             if main_window:
                 keys(main_window[0], "ctrl+c")
-                time.sleep(0.5)
-                copied = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/bmp", "-o"],
-                                        capture_output=True, timeout=10).stdout
+                copied = wait_for(lambda: subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/bmp", "-o"],
+                                                         capture_output=True, timeout=10).stdout) or b""
                 copied_path = os.path.join(session.work, "copied.bmp")
                 open(copied_path, "wb").write(copied)
                 check(copied[:2] == b"BM" and read_bmp(copied_path) == read_bmp(rings), "Copy puts the picture on xclip")
                 feeder = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "image/bmp", "-i", plasma],
                                           stderr=subprocess.DEVNULL)
                 feeder.wait(10)
-                time.sleep(0.3)
+                offered = open(plasma, "rb").read()
+                wait_for(lambda: subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/bmp", "-o"],
+                                                capture_output=True, timeout=10).stdout == offered)
                 keys(main_window[0], "ctrl+v")
-                time.sleep(0.8)
-                check(find_picture(session.screenshot(), read_bmp(plasma)) is not None, "Paste shows the picture from xclip")
+                pasted = read_bmp(plasma)
+                check(wait_for(lambda: find_picture(session.screenshot(), pasted)) is not None,
+                      "Paste shows the picture from xclip")
             else:
                 check(False, "the viewer shows its window for the clipboard")
             stop(proc)

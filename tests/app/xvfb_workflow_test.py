@@ -71,41 +71,82 @@ def scrolling(session):
     if not check(main is not None, "the large picture opens"):
         stop(proc)
         return
-    time.sleep(0.5)
-    part = shown_part(session.screenshot())
-    check(part is not None and part[:2] == (0, 0) and 100 < part[2] < BIG_WIDTH and 100 < part[3] < BIG_HEIGHT,
-          "a picture larger than its window shows its top-left corner one to one: %s" % (part,))
-    if part is None:
-        stop(proc)
-        return
-    _, _, width, height = part
 
-    def after(*actions):
+    def settled(expected, *actions):
+        """What shows once the actions were sent and the screen meets the expectation, or what
+        showed last when it never did."""
         for action in actions:
             subprocess.run(["xdotool", *action])
-        time.sleep(0.5)
-        return shown_part(session.screenshot())
+        seen = [None]
 
-    # The pointer over the view: the wheel scrolls down.
-    x, y, _, _ = geometry(main[0])
+        def meets():
+            seen[0] = shown_part(session.screenshot())
+            return seen[0] is not None and expected(seen[0])
+        wait_for(meets, seconds=15)
+        return seen[0]
+
+    part = settled(lambda p: p[:2] == (0, 0) and 100 < p[2] < BIG_WIDTH and 100 < p[3] < BIG_HEIGHT)
+    if not check(part is not None and part[:2] == (0, 0),
+                 "a picture larger than its window shows its top-left corner one to one: %s" % (part,)):
+        stop(proc)
+        return
+    size = part[2:]
+
+    # The pointer over the view: the wheel scrolls down. Each time the whole window must show
+    # the picture one to one, which stale or shifted pixels would break.
+    x, y = geometry(main[0])[:2]
     found = find_picture(session.screenshot(), [[big_color(i, 0) for i in range(8)]])
     if found:
         x, y = found[0] + 20, found[1] + 20
-    moved = after(["mousemove", str(x), str(y)], ["click", "--repeat", "3", "--delay", "80", "5"])
-    check(moved is not None and moved[0] == 0 and moved[1] > 0 and moved[2:] == (width, height),
+    moved = settled(lambda p: p[1] > 0, ["mousemove", str(x), str(y)], ["click", "--repeat", "3", "--delay", "80", "5"])
+    check(moved is not None and moved[0] == 0 and moved[1] > 0 and moved[2:] == size,
           "the wheel scrolls the picture down, the whole window still one to one: %s" % (moved,))
     top = moved[1] if moved else 0
-
-    paged = after(["key", "--delay", "80", "Next"])
-    check(paged is not None and paged[0] == 0 and paged[1] > top, "Page Down scrolls further: %s" % (paged,))
-    sideways = after(["key", "--delay", "80", "Right", "Right", "Right"])
-    check(sideways is not None and sideways[0] > 0, "the right arrow scrolls the picture sideways: %s" % (sideways,))
-    end = after(["key", "--delay", "15", *["Next"] * 12], ["key", "--delay", "15", *["Right"] * 200])
-    check(end is not None and end[0] + end[2] == BIG_WIDTH and end[1] + end[3] == BIG_HEIGHT,
+    paged = settled(lambda p: p[1] > top, ["key", "--delay", "80", "Next"])
+    check(paged is not None and paged[0] == 0 and paged[1] > top and paged[2:] == size,
+          "Page Down scrolls further: %s" % (paged,))
+    sideways = settled(lambda p: p[0] > 0, ["key", "--delay", "80", "Right", "Right", "Right"])
+    check(sideways is not None and sideways[0] > 0 and sideways[2:] == size,
+          "the right arrow scrolls the picture sideways: %s" % (sideways,))
+    corner = (BIG_WIDTH - size[0], BIG_HEIGHT - size[1])
+    end = settled(lambda p: p[:2] == corner, ["key", "--delay", "15", *["Next"] * 12],
+                  ["key", "--delay", "15", *["Right"] * 200])
+    check(end is not None and end[:2] == corner and end[2:] == size,
           "scrolled to the end the bottom-right corner shows: %s" % (end,))
-    back = after(["key", "--delay", "15", *["Prior"] * 12], ["key", "--delay", "15", *["Left"] * 200])
-    check(back is not None and back[:2] == (0, 0), "scrolled back the top-left corner shows again: %s" % (back,))
+    back = settled(lambda p: p[:2] == (0, 0), ["key", "--delay", "15", *["Prior"] * 12],
+                   ["key", "--delay", "15", *["Left"] * 200])
+    check(back is not None and back[:2] == (0, 0) and back[2:] == size,
+          "scrolled back the top-left corner shows again: %s" % (back,))
     stop(proc)
+
+
+def preview_page(screen, window, picture):
+    """The page in the preview window: (width, height, sampled pixels of the picture that match,
+    samples, the colour below the picture); None while no framed page shows."""
+    wx, wy, ww, wh = window
+    # The page is framed in black on the grey desk: find its top edge, then its left edge.
+    frame = None
+    for sy in range(wy, min(wy + wh, len(screen))):
+        row = screen[sy]
+        runs = [sx for sx in range(wx, min(wx + ww, len(row))) if row[sx] == (0, 0, 0)]
+        if len(runs) >= 100 and runs[-1] - runs[0] + 1 == len(runs):
+            frame = (runs[0], sy, runs[-1])
+            break
+    if frame is None:
+        return None
+    left, top, right = frame[0] + 1, frame[1] + 1, frame[2] - 1
+    bottom = top
+    while bottom + 1 < len(screen) and screen[bottom + 1][frame[0]] == (0, 0, 0):
+        bottom += 1
+    width, height = right - left + 1, bottom - top
+    # A wide picture fills the page's width from its top-left corner, each of its pixels a square
+    # of the same colour; sampled at the squares' centres.
+    scale = width / len(picture[0])
+    samples = [(i, j) for j in range(0, len(picture), 3) for i in range(0, len(picture[0]), 3)]
+    hits = sum(screen[top + int((j + 0.5) * scale)][left + int((i + 0.5) * scale)] == picture[j][i]
+               for i, j in samples)
+    below_y = min(top + int(len(picture) * scale) + 3, len(screen) - 1)
+    return width, height, hits, len(samples), screen[below_y][left + width // 2]
 
 
 def print_preview(session):
@@ -120,39 +161,21 @@ def print_preview(session):
     preview = wait_for(lambda: windows("^Print Preview$"))
     check(preview is not None, "File, Print Preview opens the preview")
     if preview:
-        time.sleep(0.8)
-        screen = session.screenshot()
-        wx, wy, ww, wh = geometry(preview[0])
-        # The page is framed in black on the grey desk: find its top edge, then its left edge.
-        frame = None
-        for sy in range(wy, min(wy + wh, len(screen))):
-            row = screen[sy]
-            runs = [sx for sx in range(wx, min(wx + ww, len(row))) if row[sx] == (0, 0, 0)]
-            if len(runs) >= 100 and runs[-1] - runs[0] + 1 == len(runs):
-                frame = (runs[0], sy, runs[-1])
-                break
-        ok = frame is not None
-        if ok:
-            left, top, right = frame[0] + 1, frame[1] + 1, frame[2] - 1
-            bottom = top
-            while bottom + 1 < len(screen) and screen[bottom + 1][frame[0]] == (0, 0, 0):
-                bottom += 1
-            page_w, page_h = right - left + 1, bottom - top
-            # A wide picture fills the page's width from its top-left corner, each of its pixels
-            # a square of the same colour.
-            scale = page_w / len(picture[0])
-            samples = [(i, j) for j in range(0, len(picture), 3) for i in range(0, len(picture[0]), 3)]
-            hits = sum(screen[top + int((j + 0.5) * scale)][left + int((i + 0.5) * scale)] == picture[j][i]
-                       for i, j in samples)
-            below = screen[top + int(len(picture) * scale) + 3][left + page_w // 2]
-            ok = page_h > 300 and page_h > page_w and hits >= 0.95 * len(samples) and below == (255, 255, 255)
-            print("page %dx%d, %d of %d samples match" % (page_w, page_h, hits, len(samples)))
-        check(ok, "the preview shows a full page with the picture across its width")
+        seen = [None]
+
+        def full_page():
+            seen[0] = preview_page(session.screenshot(), geometry(preview[0]), picture)
+            if seen[0] is None:
+                return False
+            width, height, hits, samples, below = seen[0]
+            return height > 300 and height > width and hits >= 0.95 * samples and below == (255, 255, 255)
+        check(wait_for(full_page, seconds=15) is not None,
+              "the preview shows a full page with the picture across its width: %s" % (seen[0],))
         keys(preview[0], "Escape")
         check(wait_for(lambda: not windows("^Print Preview$")) is not None and proc.poll() is None,
               "Escape closes the preview and the viewer goes on")
-        time.sleep(0.5)
-        check(find_picture(session.screenshot(), picture) is not None, "after the preview the view shows the picture again")
+        check(wait_for(lambda: find_picture(session.screenshot(), picture)) is not None,
+              "after the preview the view shows the picture again")
     stop(proc)
 
 
