@@ -38,6 +38,9 @@ public:
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setFocusPolicy(Qt::StrongFocus);
         viewport()->setAutoFillBackground(false);
+        // Every paint covers its whole area, so a scroll moves the pixels already shown and asks
+        // only for the strip it uncovers.
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
     void Detach() { m_pView = nullptr; }
@@ -107,7 +110,11 @@ protected:
                      static_cast<qsizetype>(surface.Width()) * 4, QImage::Format_RGB32);
         image.setDevicePixelRatio(ratio);
         QPainter painter(viewport());
-        painter.drawImage(QPointF(0, 0), image);
+        // Only the painted part of the surface is current: the rest of the window keeps what it shows.
+        const QRect painted = deviceRect.intersected(QRect(0, 0, surface.Width(), surface.Height()));
+        painter.drawImage(QRectF(painted.left() / ratio, painted.top() / ratio, painted.width() / ratio,
+                                 painted.height() / ratio),
+                          image, QRectF(painted));
     }
     void resizeEvent(QResizeEvent* event) override {
         QAbstractScrollArea::resizeEvent(event);
@@ -115,7 +122,15 @@ protected:
             pScroll->UpdateBars();
         }
     }
-    void scrollContentsBy(int, int) override { viewport()->update(); }
+    // The scroll position is in device pixels; the window system moves logical ones, so the pixels
+    // are moved where one is the other and the whole area is painted again elsewhere.
+    void scrollContentsBy(int dx, int dy) override {
+        if (Ratio() == 1.0) {
+            viewport()->scroll(dx, dy);
+        } else {
+            viewport()->update();
+        }
+    }
 
 private:
     CView* m_pView;

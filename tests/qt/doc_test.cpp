@@ -348,6 +348,21 @@ TEST_F(DocTest, ScrollingMovesTheOriginAndARepaintDrawsOnlyItsClipBox) {
     QCoreApplication::sendEvent(widget->viewport(), &wheel);
     EXPECT_GT(widget->verticalScrollBar()->value(), beforeWheel);
 
+    // A scroll by a line moves what is shown and draws only the line it uncovers (where device
+    // and logical pixels are one; elsewhere the whole window is drawn again).
+    pView->ScrollToPosition(POINT{0, 0});
+    Settle();
+    QKeyEvent lineDown(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &lineDown);
+    const int line = widget->verticalScrollBar()->value();
+    ASSERT_GT(line, 0);
+    const int drawsBefore = pView->m_nDraws;
+    Settle();
+    const int clientHeight = static_cast<int>(widget->viewport()->height() * ratio);
+    EXPECT_EQ(pView->m_nDraws, drawsBefore + 1);
+    EXPECT_EQ(pView->m_lastClip, ratio == 1.0 ? CRect(0, clientHeight, clientWidth, clientHeight + line)
+                                              : CRect(0, line, clientWidth, clientHeight + line));
+
     // A picture smaller than the window: no bars, and the origin stays.
     pDoc->m_size = CSize(50, 40);
     pDoc->UpdateAllViews(nullptr, 1);
