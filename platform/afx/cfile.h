@@ -28,7 +28,7 @@ public:
     CFileException(int cause, LONG lOsError, LPCTSTR lpszFileName);
 
     // Fills the buffer with at most nMaxError - 1 characters that name the cause and the file.
-    BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = nullptr) const;
+    BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = nullptr) const override;
 
     // The cause that a system error number stands for.
     static int OsErrorToException(LONG lOsError);

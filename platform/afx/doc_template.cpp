@@ -1,5 +1,6 @@
 #include "platform/afx/doc_template.h"
 
+#include "platform/afx/exceptions.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/message_box.h"
 #include "platform/afx/resource_handle.h"
@@ -151,18 +152,25 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeV
         return nullptr;
     }
     BOOL bOk = FALSE;
-    if (lpszPathName == nullptr) {
-        SetDefaultTitle(pDoc);
-        bOk = pDoc->OnNewDocument();
-        if (bOk) {
-            ++m_nUntitledCount;
+    // An exception from the document (its storage could not be had) is a failed open, told to the
+    // user; the half-made document and its frame go as for any other failure.
+    try {
+        if (lpszPathName == nullptr) {
+            SetDefaultTitle(pDoc);
+            bOk = pDoc->OnNewDocument();
+            if (bOk) {
+                ++m_nUntitledCount;
+            }
+        } else {
+            CWaitCursor wait;
+            bOk = pDoc->OnOpenDocument(lpszPathName);
+            if (bOk) {
+                pDoc->SetPathName(lpszPathName);
+            }
         }
-    } else {
-        CWaitCursor wait;
-        bOk = pDoc->OnOpenDocument(lpszPathName);
-        if (bOk) {
-            pDoc->SetPathName(lpszPathName);
-        }
+    } catch (...) {
+        AfxHandleCurrentException();
+        bOk = FALSE;
     }
     if (!bOk) {
         // The frame has never shown; destroying it takes the view and with it the document.

@@ -10,6 +10,12 @@ public:
     // Frees the exception unless it is one of the framework's preallocated objects.
     void Delete();
 
+    // Fills the buffer with at most nMaxError - 1 characters telling what failed; FALSE (and an
+    // empty buffer) where the exception has no text of its own.
+    virtual BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = nullptr) const;
+    // Shows that text, or the framework's general one, in a message box with OK.
+    void ReportError() const;
+
 protected:
     explicit CException(BOOL bAutoDelete = TRUE) : m_bAutoDelete(bAutoDelete) {}
 
@@ -21,6 +27,8 @@ class CMemoryException : public CException {
     DECLARE_DYNAMIC(CMemoryException)
 public:
     explicit CMemoryException(BOOL bAutoDelete = TRUE) : CException(bAutoDelete) {}
+
+    BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = nullptr) const override;
 };
 
 // An operation the user has already been told about failed (a dialog's data exchange, after its
@@ -36,3 +44,9 @@ public:
 // Throws the one preallocated CMemoryException: when memory has run out, a new exception object
 // could not be allocated either.
 [[noreturn]] void AfxThrowMemoryException();
+
+// What the framework does with an exception that left a message handler, a document's opening or
+// the application's start: called inside a catch (...) block, it tells the user (a user exception
+// has been told already, and when bTellUser is FALSE nobody is) and frees the exception. A failed
+// standard allocation counts as the memory exception. Any other exception goes on.
+void AfxHandleCurrentException(BOOL bTellUser = TRUE);

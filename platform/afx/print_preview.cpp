@@ -1,6 +1,7 @@
 #include "platform/afx/print_preview.h"
 
 #include "platform/afx/cmd_ui.h"
+#include "platform/afx/exceptions.h"
 #include "platform/afx/message_box.h"
 #include "platform/afx/print_driver.h"
 #include "platform/afx/printing.h"
@@ -182,11 +183,17 @@ Surface CPreviewWnd::RenderPage(UINT nPage, int width, int height) {
         m_pInfo->m_nCurPage = nPage;
         m_pInfo->m_bContinuePrinting = TRUE;
         const int nSaved = dc->SaveDC();
-        m_pClient->OnPrepareDC(dc.get(), m_pInfo);
-        if (m_pInfo->m_bContinuePrinting) {
-            const CSize extent = GetPageExtent();
-            m_pInfo->m_rectDraw = CRect(0, 0, extent.cx, extent.cy);
-            m_pClient->OnPrint(dc.get(), m_pInfo);
+        // The page is drawn while the window system paints: a drawing that failed (its memory
+        // could not be had) leaves the page blank rather than leave into the event loop.
+        try {
+            m_pClient->OnPrepareDC(dc.get(), m_pInfo);
+            if (m_pInfo->m_bContinuePrinting) {
+                const CSize extent = GetPageExtent();
+                m_pInfo->m_rectDraw = CRect(0, 0, extent.cx, extent.cy);
+                m_pClient->OnPrint(dc.get(), m_pInfo);
+            }
+        } catch (...) {
+            AfxHandleCurrentException(FALSE);
         }
         dc->RestoreDC(nSaved);
     }

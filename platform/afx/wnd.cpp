@@ -1,6 +1,7 @@
 #include "platform/afx/wnd.h"
 
 #include "platform/afx/cmd_ui.h"
+#include "platform/afx/exceptions.h"
 
 #include <string>
 #include <unordered_map>
@@ -98,7 +99,14 @@ LRESULT CWnd::AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) 
     if (pWnd == nullptr) {
         return ::DefWindowProc(hWnd, message, wParam, lParam);
     }
-    return pWnd->WindowProc(message, wParam, lParam);
+    // An exception that leaves a handler (a failed allocation in a command, say) is reported here
+    // and the program goes on; a window whose creation raised one is not made.
+    try {
+        return pWnd->WindowProc(message, wParam, lParam);
+    } catch (...) {
+        AfxHandleCurrentException();
+        return message == WM_CREATE ? -1 : 0;
+    }
 }
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszWindowName, DWORD dwStyle, int x, int y, int nWidth,

@@ -2,6 +2,7 @@
 
 #include "platform/afx/doc_template.h"
 #include "platform/afx/document.h"
+#include "platform/afx/exceptions.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/print_preview.h"
 #include "platform/afx/printing.h"
@@ -89,8 +90,14 @@ public:
         CDC dc;
         dc.Attach(CreateDeviceDC(std::make_shared<WindowDevice>(m_pView->m_hWnd, m_surface)));
         dc.IntersectClipRect(clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1);
-        m_pView->OnPrepareDC(&dc, nullptr);
-        m_pView->OnDraw(&dc);
+        // Nothing may leave into the event loop. A drawing that failed (its memory could not be
+        // had) leaves the area erased, and is not told: a message box would bring the next paint.
+        try {
+            m_pView->OnPrepareDC(&dc, nullptr);
+            m_pView->OnDraw(&dc);
+        } catch (...) {
+            AfxHandleCurrentException(FALSE);
+        }
         return *m_surface;
     }
 

@@ -1,6 +1,7 @@
 #include "platform/afx/win_app.h"
 
 #include "platform/afx/doc_template.h"
+#include "platform/afx/exceptions.h"
 #include "platform/afx/gdi_object.h"
 #include "platform/afx/message_box.h"
 #include "platform/afx/printing.h"
@@ -190,7 +191,15 @@ int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]) {
     AfxSetModalOwnerSource(AfxGetMainWnd);
     AfxWinInit(hInstance, argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(AfxGetAppName()));
-    if (!pApp->InitInstance()) {
+    BOOL started = FALSE;
+    try {
+        started = pApp->InitInstance();
+    } catch (...) {
+        // Told to the user; a start that raised one is a failed start.
+        AfxHandleCurrentException();
+        AfxPostQuitMessage(1);
+    }
+    if (!started) {
         if (pApp->m_pMainWnd != nullptr) {
             pApp->m_pMainWnd->DestroyWindow();
         }

@@ -1,5 +1,6 @@
 #include "platform/qt/window_system.h"
 
+#include "platform/afx/exceptions.h"
 #include "platform/afx/wait_cursor.h"
 #include "platform/afx/win_app.h"
 #include "platform/qt/peer_widgets.h"
@@ -145,7 +146,13 @@ WindowSystem::WindowSystem() : m_lockKeys(std::make_unique<LockKeys>()) {
                                             }
                                             m_inIdle = true;
                                             m_lockKeys->BeginPass();
-                                            pApp->OnIdle(0);
+                                            // Nothing may leave into the event loop; an update
+                                            // that failed is tried again on the next pass.
+                                            try {
+                                                pApp->OnIdle(0);
+                                            } catch (...) {
+                                                AfxHandleCurrentException(FALSE);
+                                            }
                                             m_lockKeys->EndPass();
                                             m_inIdle = false;
                                         });

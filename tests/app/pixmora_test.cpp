@@ -300,6 +300,8 @@ TEST_F(PixmoraTest, AFailedOpenShowsItsMessageAndLeavesNoWindowNorRecentEntry) {
     const std::vector<Case> cases = {
         {"text.bmp", "This is a text file, not a bitmap.\n", "File is not an .BMP bitmap"},
         {"short.bmp", "BM short", "Can not read image header"},
+        // A depth that the display's storage refuses raises the memory exception: told as such.
+        {"two-bit.bmp", Depth(2, 4, 4).Bytes(), "Out of memory."},
     };
     for (const Case& c : cases) {
         const std::string path = m_folder.Path(c.name);
@@ -312,6 +314,39 @@ TEST_F(PixmoraTest, AFailedOpenShowsItsMessageAndLeavesNoWindowNorRecentEntry) {
         EXPECT_EQ(ChildWindows(), 0);
         EXPECT_EQ(RecentCount(), 0);
     }
+}
+
+// Every file of the public conformance corpus, through the real document and view: each either
+// opens and draws, or fails with a message; none ends the program.
+TEST_F(PixmoraTest, EveryCorpusFileOpensAndDrawsOrIsRefusedWithAMessage) {
+    const std::string suite = PIXMORA_BMPSUITE_DIR;
+    if (suite.empty())
+        GTEST_SKIP() << "no conformance corpus";
+    ASSERT_TRUE(Start());
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(suite))
+        if (entry.path().extension() == ".bmp")
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_GT(files.size(), 50u);
+    int opened = 0;
+    for (const std::string& file : files) {
+        ModalAnswers answers([](const ModalQuestion&) { return IDOK; });
+        CPixmoraDoc* pDoc = Open(file);
+        if (pDoc == nullptr) {
+            EXPECT_FALSE(answers.Asked().empty()) << file << " failed without a message";
+            EXPECT_EQ(ChildWindows(), 0) << file;
+            continue;
+        }
+        ++opened;
+        QWidget* view = m_system->Widget(FirstView(pDoc)->m_hWnd);
+        ASSERT_NE(view, nullptr) << file;
+        view->resize(64, 48);
+        EXPECT_FALSE(view->grab().isNull()) << file;
+        pDoc->OnCloseDocument();
+        Settle();
+    }
+    EXPECT_GT(opened, 20) << "most of the corpus is bitmaps the viewer shows";
 }
 
 TEST_F(PixmoraTest, AShortFileWarnsAndThenShowsThePicture) {

@@ -1,8 +1,13 @@
 #include "platform/afx/wnd.h"
 
+#include "platform/afx/exceptions.h"
+#include "platform/win32/dialog.h"
+#include "support/modal_answers.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -222,6 +227,69 @@ TEST(CWnd, SendMessageToDescendantsReachesEveryDepthOnceAndCanSkipForeignWindows
     EXPECT_EQ(g_pinged, std::vector<std::string>{"a"});
     EXPECT_FALSE(IsWindow(foreign));
     EXPECT_EQ(deep.m_hWnd, nullptr);
+}
+
+// A window whose handlers raise what they are told to.
+constexpr UINT WM_RAISE = WM_USER + 40;
+
+class Raiser : public CWnd {
+public:
+    std::function<void()> m_raise;
+    bool m_bRaiseOnCreate = false;
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT) {
+        if (m_bRaiseOnCreate)
+            AfxThrowMemoryException();
+        return 0;
+    }
+    afx_msg LRESULT OnRaise(WPARAM, LPARAM) {
+        m_raise();
+        return 7;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Raiser, CWnd)
+ON_WM_CREATE()
+ON_MESSAGE(WM_RAISE, OnRaise)
+END_MESSAGE_MAP()
+
+TEST(CWnd, AnExceptionLeavingAHandlerIsToldAndTheProgramGoesOn) {
+    Raiser window;
+    ASSERT_TRUE(window.CreateEx(0, "", 0, 0, 0, 1, 1, nullptr, 0));
+    struct Case {
+        const char* what;
+        std::function<void()> raise;
+        const char* told; // nullptr: nothing is told
+    };
+    const std::vector<Case> cases = {
+        {"memory", [] { AfxThrowMemoryException(); }, "Out of memory."},
+        {"standard allocation", [] { throw std::bad_alloc(); }, "Out of memory."},
+        {"user, told already", [] { AfxThrowUserException(); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        ModalAnswers answers(std::vector<int>{IDOK});
+        window.m_raise = c.raise;
+        EXPECT_EQ(window.SendMessage(WM_RAISE), 0) << c.what;
+        if (c.told != nullptr) {
+            ASSERT_EQ(answers.Asked().size(), 1u) << c.what;
+            EXPECT_EQ(answers.Asked()[0].text, c.told);
+        } else {
+            EXPECT_TRUE(answers.Asked().empty()) << c.what;
+        }
+    }
+    window.m_raise = [] {};
+    EXPECT_EQ(window.SendMessage(WM_RAISE), 7) << "the window still answers";
+
+    // A window whose creation raised one is not made.
+    ModalAnswers answers(std::vector<int>{IDOK});
+    Raiser refused;
+    refused.m_bRaiseOnCreate = true;
+    EXPECT_FALSE(refused.CreateEx(0, "", 0, 0, 0, 1, 1, nullptr, 0));
+    EXPECT_EQ(refused.m_hWnd, nullptr);
+    ASSERT_EQ(answers.Asked().size(), 1u);
+    EXPECT_EQ(answers.Asked()[0].text, "Out of memory.");
 }
 
 } // namespace
