@@ -107,8 +107,35 @@ int MapEntry(SystemPalette& s, const PALETTEENTRY& e) {
     return NearestUsed(s, e);
 }
 
+// Every entry of the palette still stands where its last realization put it, in its colour: a
+// foreground realization then has nothing to take back.
+bool InPlace(const SystemPalette& s, const Palette& palette) {
+    if (palette.generation != s.generation || palette.mapping.size() != palette.entries.size())
+        return false;
+    for (std::size_t i = 0; i < palette.entries.size(); ++i) {
+        const PALETTEENTRY& e = palette.entries[i];
+        const int index = palette.mapping[i];
+        if ((e.peFlags & PC_EXPLICIT) != 0) {
+            if (index != ExplicitIndex(e))
+                return false;
+            continue;
+        }
+        if (index < 0 || index >= kSystemSize || !s.used[static_cast<std::size_t>(index)] ||
+            !SameColour(s.entries[static_cast<std::size_t>(index)], e))
+            return false;
+    }
+    return true;
+}
+
 UINT Realize(SystemPalette& s, Palette& palette, bool foreground, bool& systemChanged) {
     const auto before = s.entries;
+    // Realizing again in the foreground what already holds its colours leaves the system palette
+    // and the background palettes' entries alone; freeing them would have every background
+    // palette load its colours anew each time, and their windows repaint without end.
+    if (foreground && InPlace(s, palette)) {
+        systemChanged = false;
+        return 0;
+    }
     if (foreground) {
         // The foreground palette has every entry that is not static; background palettes are then
         // mapped onto what it leaves.

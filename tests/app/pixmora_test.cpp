@@ -564,6 +564,7 @@ public:
     bool Invalidated(HWND hWnd) const {
         return std::find(m_whole.begin(), m_whole.end(), hWnd) != m_whole.end();
     }
+    size_t Count() const { return m_whole.size(); }
 
 private:
     WindowDriver* m_pNext;
@@ -647,6 +648,60 @@ TEST_F(PixmoraTest, PaletteMessagesRealizeTheActiveViewInTheForegroundOnThePalet
     // Taking them back loaded entries anew, so every view of every document repaints.
     for (CView* pView : views)
         EXPECT_TRUE(recorder.Invalidated(pView->m_hWnd));
+}
+
+// Four documents whose 256 colours each cannot all have entries of their own: once each view has
+// realized its palette, the views stay still (no view realizes and repaints the others without end).
+TEST_F(PixmoraTest, ViewsCompetingForThePaletteDisplaySettle) {
+    SetDisplayKind(DisplayKind::Palette);
+    ASSERT_TRUE(Start());
+    // A ramp, a colour cube, a grey scale and a few strong colours: together more than the 236
+    // entries that are free.
+    std::vector<std::vector<RGBQUAD>> tables(4);
+    for (int i = 0; i < 200; ++i)
+        tables[0].push_back(
+            {static_cast<BYTE>(i), static_cast<BYTE>(128 + i), static_cast<BYTE>(255 - i), 0});
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b)
+                tables[1].push_back(
+                    {static_cast<BYTE>(51 * b), static_cast<BYTE>(51 * g), static_cast<BYTE>(51 * r), 0});
+    for (int i = 0; i < 36; ++i)
+        tables[1].push_back(
+            {static_cast<BYTE>(8 + 6 * i), static_cast<BYTE>(8 + 6 * i), static_cast<BYTE>(8 + 6 * i), 0});
+    for (int i = 0; i < 252; ++i)
+        tables[2].push_back({static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0});
+    tables[3] = {{0, 0, 0, 0},    {0, 0, 255, 0},     {0, 128, 0, 0},   {0, 128, 255, 0},
+                 {128, 0, 0, 0},  {128, 0, 255, 0},   {128, 128, 0, 0}, {128, 128, 255, 0},
+                 {64, 64, 64, 0}, {192, 192, 192, 0}, {0, 255, 0, 0},   {255, 255, 255, 0}};
+    std::vector<QWidget*> views;
+    for (size_t n = 0; n < tables.size(); ++n) {
+        BmpBuilder bmp = Depth(n == 3 ? 4 : 8, 16, 16);
+        bmp.clrUsed = static_cast<DWORD>(tables[n].size());
+        std::string bytes = bmp.Bytes();
+        std::memcpy(bytes.data() + 54, tables[n].data(), 4 * tables[n].size());
+        const std::string path = m_folder.Path("competing" + std::to_string(n) + ".bmp");
+        WriteBytes(path, bytes);
+        CPixmoraDoc* pDoc = Open(path);
+        ASSERT_NE(pDoc, nullptr);
+        views.push_back(m_system->Widget(FirstView(pDoc)->m_hWnd));
+        ASSERT_NE(views.back(), nullptr);
+        views.back()->resize(32, 32);
+    }
+    // Each round paints every view, as the screen does after invalidations, in an order of its own.
+    int round = 0;
+    auto paintAll = [&] {
+        for (size_t i = 0; i < views.size(); ++i)
+            views[(i + static_cast<size_t>(round)) % views.size()]->grab();
+        Settle();
+        ++round;
+    };
+    for (int i = 0; i < 4; ++i)
+        paintAll();
+    InvalidationRecorder recorder;
+    for (int i = 0; i < 4; ++i)
+        paintAll();
+    EXPECT_EQ(recorder.Count(), 0u) << "the views kept making one another repaint";
 }
 
 TEST_F(PixmoraTest, SeveralFilesOnTheCommandLineEachOpenAndTheFirstBadOneDoesNotEndTheProgram) {

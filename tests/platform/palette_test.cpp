@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -184,6 +185,31 @@ TEST_F(PaletteDisplay, EntriesLoadedAgainCountAsMappedAnew) {
     EXPECT_EQ(ra.Foreground(), 0u);
     DeleteObject(a);
     DeleteObject(b);
+}
+
+// Windows that realize in turn, the active one in the foreground, settle: once every palette has
+// what it can get, realizing them again in any order changes nothing and tells of no change, so
+// no window is made to repaint.
+TEST_F(PaletteDisplay, RealizingAgainInAnyOrderSettles) {
+    std::vector<HPALETTE> palettes;
+    std::vector<std::unique_ptr<Realizer>> realizers;
+    for (BYTE blue : {BYTE{31}, BYTE{63}, BYTE{95}, BYTE{127}}) {
+        palettes.push_back(MakePalette(Distinct(100, blue))); // four times 100 colours, 236 free entries
+        realizers.push_back(std::make_unique<Realizer>(palettes.back()));
+    }
+    EXPECT_EQ(realizers[0]->Foreground(), 100u);
+    for (int i : {1, 2, 3})
+        realizers[static_cast<size_t>(i)]->Background();
+    const size_t changes = m_changes.size();
+    for (const std::vector<int>& order : {std::vector<int>{3, 2, 1}, std::vector<int>{2, 1, 3}}) {
+        EXPECT_EQ(realizers[0]->Foreground(), 0u);
+        for (int i : order)
+            EXPECT_EQ(realizers[static_cast<size_t>(i)]->Background(), 0u) << i;
+    }
+    EXPECT_EQ(m_changes.size(), changes);
+    realizers.clear();
+    for (HPALETTE palette : palettes)
+        DeleteObject(palette);
 }
 
 TEST_F(PaletteDisplay, FullSystemPaletteMapsToTheNearestColour) {
