@@ -28,13 +28,18 @@ bool g_bRunning = false;
 constexpr UINT VS_VERSION_INFO = 1;
 
 void PrintHelp(const char* program) {
-    std::printf("Usage: %s [FILE]\n"
+    std::printf("Usage: %s [FILE...]\n"
+                "       %s /p FILE\n"
+                "       %s /pt FILE PRINTER DRIVER PORT\n"
                 "Shows Windows bitmap files (.BMP), each in a window of its own.\n"
                 "\n"
-                "  FILE       a bitmap to open at start-up\n"
+                "  FILE...    bitmaps to open at start-up\n"
+                "  /p         print FILE on the default printer, then exit\n"
+                "  /pt        print FILE on PRINTER, then exit; PRINTER \"PDF\" writes the PDF\n"
+                "             file PORT\n"
                 "  --help     show this help and exit\n"
                 "  --version  show the version and exit\n",
-                program);
+                program, program, program);
 }
 
 void PrintVersion(HINSTANCE hInstance) {
