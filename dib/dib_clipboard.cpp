@@ -53,6 +53,9 @@ CString WhyNotPastable(const CPackedDib& dib) {
     if (!dib.IsValid()) {
         reason = "Error: the bitmap in the clipboard is damaged, stored top-down or shorter than its "
                  "header says, and can not be pasted";
+    } else if (dib.GetWidth() == 0 || dib.GetHeight() == 0) {
+        // Nothing to show, and a page could not be fitted to it.
+        reason = "Error: the bitmap in the clipboard has no pixels and can not be pasted";
     } else if (dib.m_pHeader->biCompression != BI_RGB) {
         reason.Format("Error: the bitmap in the clipboard is compressed (compression %u); only "
                       "uncompressed bitmaps can be pasted",

@@ -325,6 +325,10 @@ TEST_F(DibClipboardTest, BlocksThatTheModelCannotHoldAreRefusedUnreadWithAMessag
         {"2 bits per pixel", MakeHeader(5, 3, 2), 0,
          "Error: the bitmap in the clipboard has 2 bits per pixel; only 1, 4, 8, 16, 24 and 32 can be "
          "pasted"},
+        {"no columns", MakeHeader(0, 3, 24), 0,
+         "Error: the bitmap in the clipboard has no pixels and can not be pasted"},
+        {"no rows", MakeHeader(5, 0, 8), 0,
+         "Error: the bitmap in the clipboard has no pixels and can not be pasted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
