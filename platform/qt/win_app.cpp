@@ -202,9 +202,12 @@ int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]) {
     } catch (...) {
         // Told to the user; a start that raised one is a failed start.
         AfxHandleCurrentException();
-        AfxPostQuitMessage(1);
     }
     if (!started) {
+        // A start that ends at once has failed (a file that could not be opened, say), unless it
+        // has set its own status already (a print from the command line, done or not): the main
+        // window's going, which asks for 0, must not make it success.
+        AfxPostQuitMessage(1);
         if (pApp->m_pMainWnd != nullptr) {
             pApp->m_pMainWnd->DestroyWindow();
         }

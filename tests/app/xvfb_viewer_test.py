@@ -50,7 +50,7 @@ def main():
         check(box is not None and not windows("^Pixmora - "), "a text file shows a message box and no main window")
         if box:
             keys(box[0], "Return")
-        check(exit_status(proc) is not None, "the program ends after the message")
+        check(exit_status(proc) == 1, "the program ends after the message, with a failure's status")
 
         # Printing to a printer the system does not know: its message, and a failure's exit status.
         proc = session.start("/pt", os.path.join(SOURCE, "samples", "rings-24bpp.bmp"), "NoSuchPrinter", "d", "p")
