@@ -981,6 +981,11 @@ void CMDIChildWnd::MDIDestroy() {
 }
 
 void CMDIChildWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible) {
+    // A child made while others show has been squeezed to its smallest meanwhile (as the area laid
+    // out around it): it comes up at the size its view asks for, as the first child does.
+    if (QMdiSubWindow* sub = m_pPeer->SubWindow(); bMakeVisible && sub != nullptr && !sub->isVisible()) {
+        sub->resize(sub->sizeHint());
+    }
     CFrameWnd::InitialUpdateFrame(pDoc, bMakeVisible);
     if (bMakeVisible) {
         CMDIFrameWnd* pFrame = GetMDIFrame();

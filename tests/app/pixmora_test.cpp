@@ -30,6 +30,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QWindow>
@@ -347,6 +349,22 @@ TEST_F(PixmoraTest, EveryCorpusFileOpensAndDrawsOrIsRefusedWithAMessage) {
         Settle();
     }
     EXPECT_GT(opened, 20) << "most of the corpus is bitmaps the viewer shows";
+}
+
+// Windows made while others show (a second document, New Window) come up as large as the first,
+// not squeezed to their title bars.
+TEST_F(PixmoraTest, EveryDocumentWindowComesUpAtItsViewsSize) {
+    ASSERT_TRUE(Start());
+    Frame()->ShowWindow(SW_SHOWNORMAL);
+    ASSERT_NE(Open(Bitmap("first.bmp", Depth(24))), nullptr);
+    Settle();
+    Command(ID_WINDOW_NEW);
+    ASSERT_NE(Open(Bitmap("second.bmp", Depth(8))), nullptr);
+    Settle();
+    const QList<QMdiSubWindow*> windows = Frame()->Peer()->MdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 3);
+    for (QMdiSubWindow* window : windows)
+        EXPECT_GE(window->height(), window->sizeHint().height()) << window->windowTitle().toStdString();
 }
 
 TEST_F(PixmoraTest, AShortFileWarnsAndThenShowsThePicture) {
