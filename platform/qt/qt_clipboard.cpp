@@ -1,8 +1,8 @@
 #include "platform/qt/qt_clipboard.h"
 
 #include "platform/win32/clipboard_bmp.h"
-#include "platform/win32/dib_layout.h"
 #include "platform/win32/clipboard_driver.h"
+#include "platform/win32/dib_layout.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -114,8 +115,17 @@ HGLOBAL DecodeForeignImage(const QByteArray& bytes, const char* format) {
 
 class QtClipboard::Driver : public ClipboardDriver {
 public:
-    Driver() { SetClipboardDriver(this); }
+    Driver() {
+        SetClipboardDriver(this);
+        // Qt reports every change of owner, ours and other programs' (on X through XFixes).
+        m_changed = QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed,
+                                     [this](QClipboard::Mode mode) {
+                                         if (mode == QClipboard::Clipboard)
+                                             m_foreign.reset();
+                                     });
+    }
     ~Driver() override {
+        QObject::disconnect(m_changed);
         SetClipboardDriver(nullptr);
         // The system clipboard may still read our data (to hand it to a clipboard manager) after
         // this; the block stays until the process ends.
@@ -132,25 +142,30 @@ public:
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (hDib == NULL) {
             clipboard->clear();
+            // We emptied it ourselves: nobody to ask until it changes again.
+            m_foreign = ForeignOffer{};
             return;
         }
         m_offered = new DibMimeData(hDib, [this] {
             m_offered = nullptr;
+            m_foreign.reset();
             ClipboardTakenElsewhere();
         });
         clipboard->setMimeData(m_offered);
+        m_foreign.reset();
     }
 
     bool ForeignDibAvailable() override {
-        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        return data != nullptr && (data->hasFormat(kBmpType) || data->hasFormat(kPngType));
+        const ForeignOffer offer = Foreign();
+        return offer.bmp || offer.png;
     }
 
     HGLOBAL ReadForeignDib() override {
-        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        const ForeignOffer offer = Foreign();
+        const QMimeData* data = offer.bmp || offer.png ? QGuiApplication::clipboard()->mimeData() : nullptr;
         if (data == nullptr)
             return NULL;
-        if (data->hasFormat(kBmpType)) {
+        if (offer.bmp) {
             const QByteArray bytes = data->data(kBmpType);
             const ForeignBmpResult result = PackedDibFromBmpFile(
                 reinterpret_cast<const BYTE*>(bytes.constData()), static_cast<size_t>(bytes.size()));
@@ -161,13 +176,35 @@ public:
                     return hDib;
             }
         }
-        if (data->hasFormat(kPngType))
+        if (offer.png)
             return DecodeForeignImage(data->data(kPngType), "PNG");
         return NULL;
     }
 
 private:
-    DibMimeData* m_offered = nullptr; // the system clipboard's, while it holds our data
+    struct ForeignOffer {
+        bool bmp = false;
+        bool png = false;
+    };
+
+    // Another program's formats, asked once per change of the clipboard: an owner that does not
+    // answer costs Qt's whole timeout on every question, and Qt keeps no answer after one.
+    ForeignOffer Foreign() {
+        if (!m_foreign) {
+            ForeignOffer offer;
+            if (const QMimeData* data = QGuiApplication::clipboard()->mimeData()) {
+                const QStringList formats = data->formats();
+                offer.bmp = formats.contains(kBmpType);
+                offer.png = formats.contains(kPngType);
+            }
+            m_foreign = offer;
+        }
+        return *m_foreign;
+    }
+
+    DibMimeData* m_offered = nullptr;      // the system clipboard's, while it holds our data
+    std::optional<ForeignOffer> m_foreign; // unknown until asked after a change
+    QMetaObject::Connection m_changed;
 };
 
 QtClipboard::QtClipboard() : m_driver(std::make_unique<Driver>()) {
