@@ -21,6 +21,39 @@ namespace {
 const QString kBmpType = QStringLiteral("image/bmp");
 const QString kPngType = QStringLiteral("image/png");
 
+// A block locked for reading, unlocked on every path.
+class LockedBlock {
+public:
+    explicit LockedBlock(HGLOBAL hMem) : m_hMem(hMem), m_bytes(static_cast<const BYTE*>(GlobalLock(hMem))) {}
+    ~LockedBlock() {
+        if (m_bytes != nullptr)
+            GlobalUnlock(m_hMem);
+    }
+    LockedBlock(const LockedBlock&) = delete;
+    LockedBlock& operator=(const LockedBlock&) = delete;
+    const BYTE* Bytes() const { return m_bytes; }
+
+private:
+    HGLOBAL m_hMem;
+    const BYTE* m_bytes;
+};
+
+// Output that ends in a failed write when it cannot grow, so that the PNG writer gives up through its
+// own error path rather than being unwound by an exception through the C library beneath it.
+class OutputBuffer : public QBuffer {
+public:
+    using QBuffer::QBuffer;
+
+protected:
+    qint64 writeData(const char* data, qint64 len) override {
+        try {
+            return QBuffer::writeData(data, len);
+        } catch (...) {
+            return -1;
+        }
+    }
+};
+
 // Our CF_DIB block on the system clipboard. The system clipboard owns this object and deletes it
 // when another program takes the clipboard, which is how we learn that our data is gone.
 class DibMimeData : public QMimeData {
@@ -36,21 +69,37 @@ public:
     // Replaced by ourselves: nothing to report.
     void Forget() { m_onGone = nullptr; }
 
-    QStringList formats() const override { return {kBmpType, kPngType}; }
+    QStringList formats() const override {
+        try {
+            return {kBmpType, kPngType};
+        } catch (...) {
+            return {};
+        }
+    }
     bool hasFormat(const QString& mimeType) const override {
         return mimeType == kBmpType || mimeType == kPngType;
     }
 
 protected:
+    // Qt's event loop calls this for other programs and no exception may reach it: a request that
+    // cannot be served (memory) is answered with no data, and a later one is tried afresh.
     QVariant retrieveData(const QString& mimeType, QMetaType) const override {
+        try {
+            return Bytes(mimeType);
+        } catch (...) {
+            return {};
+        }
+    }
+
+private:
+    QByteArray Bytes(const QString& mimeType) const {
         if (!hasFormat(mimeType))
             return {};
         if (m_bmp.isNull()) {
-            const auto* block = static_cast<const BYTE*>(GlobalLock(m_hDib));
-            if (block == nullptr)
+            const LockedBlock block(m_hDib);
+            if (block.Bytes() == nullptr)
                 return {};
-            const std::vector<BYTE> bytes = PackedDibToBmpFile(block, GlobalSize(m_hDib));
-            GlobalUnlock(m_hDib);
+            const std::vector<BYTE> bytes = PackedDibToBmpFile(block.Bytes(), GlobalSize(m_hDib));
             if (bytes.empty())
                 return {};
             m_bmp =
@@ -62,14 +111,16 @@ protected:
             QImage image;
             if (!image.loadFromData(m_bmp, "BMP"))
                 return {};
-            QBuffer buffer(&m_png);
+            QByteArray png;
+            OutputBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
+            if (!image.save(&buffer, "PNG"))
+                return {};
+            m_png = png;
         }
         return m_png;
     }
 
-private:
     HGLOBAL m_hDib;
     std::function<void()> m_onGone;
     mutable QByteArray m_bmp; // made on the first request

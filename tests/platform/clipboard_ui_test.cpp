@@ -5,6 +5,7 @@
 #include "platform/win32/clipboard.h"
 #include "platform/win32/clipboard_bmp.h"
 #include "support/bmp_builder.h"
+#include "support/process_limits.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -14,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -279,5 +282,64 @@ TEST_F(QtClipboardTest, AnotherProgramIsAskedOncePerChangeOfTheClipboard) {
     CloseClipboard();
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB)) << "emptied by us";
 }
+
+// AddressSanitizer reserves far more address space than the limits below would leave.
+#ifndef PIXMORA_UNDER_ASAN
+using QtClipboardDeathTest = QtClipboardTest;
+
+// A request of another program that our memory cannot serve is answered with no data: nothing
+// reaches Qt's event loop, the block is not left locked, and a later request is served whole. Each
+// runs in a child whose address space has room for little more than it has.
+TEST_F(QtClipboardDeathTest, ARequestMemoryCannotServeGetsNothingAndTheNextIsServed) {
+    constexpr int kSide = 2048; // a 4 MB block
+    CPackedDib dib;
+    dib.Create(kSide, kSide, 8, 0);
+    unsigned seed = 1;
+    for (DWORD i = 0; i < dib.m_pHeader->biSizeImage; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        dib.m_pBits[i] = static_cast<BYTE>(seed >> 24); // noise, so that its PNG is as large
+    }
+    HGLOBAL hMem = Copy(dib);
+    const qsizetype bmpSize = static_cast<qsizetype>(14 + GlobalSize(hMem));
+    struct Request {
+        const char* what;
+        const char* type;
+        bool bmpMade; // the file already made before memory runs short
+        long long room;
+    };
+    const Request requests[] = {
+        {"the file", "image/bmp", false, 1 << 20},
+        {"the PNG, from the file", "image/png", false, 1 << 20},
+        {"the PNG, whose picture fits but whose output does not", "image/png", true, 5 << 20},
+    };
+    for (const Request& request : requests) {
+        EXPECT_EXIT(
+            {
+                const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+                if (request.bmpMade && data->data("image/bmp").size() != bmpSize)
+                    std::_Exit(4);
+                struct rlimit old = {};
+                getrlimit(RLIMIT_AS, &old);
+                struct rlimit tight = old;
+                tight.rlim_cur = static_cast<rlim_t>(MappedBytes() + request.room);
+                setrlimit(RLIMIT_AS, &tight);
+                const bool refused = data->data(request.type).isEmpty();
+                setrlimit(RLIMIT_AS, &old);
+                if (!refused)
+                    std::_Exit(1);
+                GlobalLock(hMem);
+                if (GlobalUnlock(hMem))
+                    std::_Exit(2); // it was left locked
+                const QByteArray served = data->data(request.type);
+                const bool whole = request.type == std::string("image/bmp")
+                                       ? served.size() == bmpSize
+                                       : QImage::fromData(served, "PNG").size() == QSize(kSide, kSide);
+                std::_Exit(whole ? 0 : 3);
+            },
+            testing::ExitedWithCode(0), "")
+            << request.what;
+    }
+}
+#endif
 
 } // namespace

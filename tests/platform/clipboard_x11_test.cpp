@@ -1,6 +1,6 @@
 // The system clipboard between processes on an X server of our own (Xvfb): a copying program read
-// by xclip, xclip's bitmaps pasted, two copies of the program exchanging a bitmap, and the
-// questions asked of other programs. Skipped where Xvfb or xclip is missing.
+// by xclip, xclip's bitmaps pasted, two copies of the program exchanging a bitmap, the questions
+// asked of other programs, and a copy that cannot be served. Skipped where Xvfb or xclip is missing.
 #include "support/bmp_builder.h"
 #include "support/scratch_folder.h"
 
@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -68,6 +69,13 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
+    // Still running: not ended, not killed.
+    bool Running() {
+        if (m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) != 0)
+            m_pid = -1;
+        return m_pid > 0;
+    }
 
 private:
     pid_t m_pid = -1;
@@ -137,6 +145,13 @@ protected:
 
 Child* ClipboardX11Test::s_server = nullptr;
 
+// VmSize of another process in bytes, -1 when it is not reported.
+long long MappedBytesOf(pid_t pid) {
+    const std::string status = ReadBytes("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("VmSize:");
+    return at == std::string::npos ? -1 : std::atoll(status.c_str() + at + 7) * 1024;
+}
+
 std::string SampleFile() {
     BmpBuilder b;
     b.width = 5;
@@ -192,6 +207,33 @@ TEST_F(ClipboardX11Test, TwoInstancesExchangeABitmap) {
     Child copier({PIXMORA_CLIPTOOL, "copy", m_folder.Write("in.bmp", file)});
     ASSERT_TRUE(Offered("image/bmp"));
     EXPECT_EQ(Paste(), file.substr(14));
+}
+
+// A copier whose memory runs out while another program asks for its bitmap answers that request
+// with nothing and goes on serving.
+TEST_F(ClipboardX11Test, ACopyThatCannotBeServedAnswersNothingAndGoesOn) {
+    BmpBuilder b;
+    b.width = 4096;
+    b.height = 4096;
+    b.bitCount = 8;
+    b.gap = 0;
+    const std::string file = b.Bytes();
+    Child copier({PIXMORA_CLIPTOOL, "copy", m_folder.Write("in.bmp", file)});
+    ASSERT_TRUE(Offered("image/bmp"));
+    struct rlimit old = {};
+    ASSERT_EQ(prlimit(copier.Pid(), RLIMIT_AS, nullptr, &old), 0);
+    // Room for handling a request, not for a copy of the 16 MB file.
+    struct rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(MappedBytesOf(copier.Pid()) + (4 << 20));
+    ASSERT_EQ(prlimit(copier.Pid(), RLIMIT_AS, &tight, nullptr), 0);
+    const std::string out = m_folder.Path("out.bmp");
+    RunCommand("xclip -selection clipboard -o -t image/bmp > " + out + " 2>/dev/null");
+    EXPECT_TRUE(ReadBytes(out).empty());
+    ASSERT_TRUE(copier.Running()) << "the copier ended on a request it could not serve";
+
+    ASSERT_EQ(prlimit(copier.Pid(), RLIMIT_AS, &old, nullptr), 0);
+    ASSERT_EQ(RunCommand("xclip -selection clipboard -o -t image/bmp > " + out), 0);
+    EXPECT_TRUE(ReadBytes(out) == file) << "served once the memory is there";
 }
 
 #ifdef PIXMORA_HAVE_XCB
