@@ -1,8 +1,8 @@
 #include "platform/qt/qt_clipboard.h"
 
 #include "platform/win32/clipboard_bmp.h"
-#include "platform/win32/dib_layout.h"
 #include "platform/win32/clipboard_driver.h"
+#include "platform/win32/dib_layout.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -13,12 +13,46 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
 
 const QString kBmpType = QStringLiteral("image/bmp");
 const QString kPngType = QStringLiteral("image/png");
+
+// A block locked for reading, unlocked on every path.
+class LockedBlock {
+public:
+    explicit LockedBlock(HGLOBAL hMem) : m_hMem(hMem), m_bytes(static_cast<const BYTE*>(GlobalLock(hMem))) {}
+    ~LockedBlock() {
+        if (m_bytes != nullptr)
+            GlobalUnlock(m_hMem);
+    }
+    LockedBlock(const LockedBlock&) = delete;
+    LockedBlock& operator=(const LockedBlock&) = delete;
+    const BYTE* Bytes() const { return m_bytes; }
+
+private:
+    HGLOBAL m_hMem;
+    const BYTE* m_bytes;
+};
+
+// Output that ends in a failed write when it cannot grow, so that the PNG writer gives up through its
+// own error path rather than being unwound by an exception through the C library beneath it.
+class OutputBuffer : public QBuffer {
+public:
+    using QBuffer::QBuffer;
+
+protected:
+    qint64 writeData(const char* data, qint64 len) override {
+        try {
+            return QBuffer::writeData(data, len);
+        } catch (...) {
+            return -1;
+        }
+    }
+};
 
 // Our CF_DIB block on the system clipboard. The system clipboard owns this object and deletes it
 // when another program takes the clipboard, which is how we learn that our data is gone.
@@ -35,21 +69,37 @@ public:
     // Replaced by ourselves: nothing to report.
     void Forget() { m_onGone = nullptr; }
 
-    QStringList formats() const override { return {kBmpType, kPngType}; }
+    QStringList formats() const override {
+        try {
+            return {kBmpType, kPngType};
+        } catch (...) {
+            return {};
+        }
+    }
     bool hasFormat(const QString& mimeType) const override {
         return mimeType == kBmpType || mimeType == kPngType;
     }
 
 protected:
+    // Qt's event loop calls this for other programs and no exception may reach it: a request that
+    // cannot be served (memory) is answered with no data, and a later one is tried afresh.
     QVariant retrieveData(const QString& mimeType, QMetaType) const override {
+        try {
+            return Bytes(mimeType);
+        } catch (...) {
+            return {};
+        }
+    }
+
+private:
+    QByteArray Bytes(const QString& mimeType) const {
         if (!hasFormat(mimeType))
             return {};
         if (m_bmp.isNull()) {
-            const auto* block = static_cast<const BYTE*>(GlobalLock(m_hDib));
-            if (block == nullptr)
+            const LockedBlock block(m_hDib);
+            if (block.Bytes() == nullptr)
                 return {};
-            const std::vector<BYTE> bytes = PackedDibToBmpFile(block, GlobalSize(m_hDib));
-            GlobalUnlock(m_hDib);
+            const std::vector<BYTE> bytes = PackedDibToBmpFile(block.Bytes(), GlobalSize(m_hDib));
             if (bytes.empty())
                 return {};
             m_bmp =
@@ -61,14 +111,16 @@ protected:
             QImage image;
             if (!image.loadFromData(m_bmp, "BMP"))
                 return {};
-            QBuffer buffer(&m_png);
+            QByteArray png;
+            OutputBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
+            if (!image.save(&buffer, "PNG"))
+                return {};
+            m_png = png;
         }
         return m_png;
     }
 
-private:
     HGLOBAL m_hDib;
     std::function<void()> m_onGone;
     mutable QByteArray m_bmp; // made on the first request
@@ -114,8 +166,17 @@ HGLOBAL DecodeForeignImage(const QByteArray& bytes, const char* format) {
 
 class QtClipboard::Driver : public ClipboardDriver {
 public:
-    Driver() { SetClipboardDriver(this); }
+    Driver() {
+        SetClipboardDriver(this);
+        // Qt reports every change of owner, ours and other programs' (on X through XFixes).
+        m_changed = QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed,
+                                     [this](QClipboard::Mode mode) {
+                                         if (mode == QClipboard::Clipboard)
+                                             m_foreign.reset();
+                                     });
+    }
     ~Driver() override {
+        QObject::disconnect(m_changed);
         SetClipboardDriver(nullptr);
         // The system clipboard may still read our data (to hand it to a clipboard manager) after
         // this; the block stays until the process ends.
@@ -132,25 +193,30 @@ public:
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (hDib == NULL) {
             clipboard->clear();
+            // We emptied it ourselves: nobody to ask until it changes again.
+            m_foreign = ForeignOffer{};
             return;
         }
         m_offered = new DibMimeData(hDib, [this] {
             m_offered = nullptr;
+            m_foreign.reset();
             ClipboardTakenElsewhere();
         });
         clipboard->setMimeData(m_offered);
+        m_foreign.reset();
     }
 
     bool ForeignDibAvailable() override {
-        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        return data != nullptr && (data->hasFormat(kBmpType) || data->hasFormat(kPngType));
+        const ForeignOffer offer = Foreign();
+        return offer.bmp || offer.png;
     }
 
     HGLOBAL ReadForeignDib() override {
-        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        const ForeignOffer offer = Foreign();
+        const QMimeData* data = offer.bmp || offer.png ? QGuiApplication::clipboard()->mimeData() : nullptr;
         if (data == nullptr)
             return NULL;
-        if (data->hasFormat(kBmpType)) {
+        if (offer.bmp) {
             const QByteArray bytes = data->data(kBmpType);
             const ForeignBmpResult result = PackedDibFromBmpFile(
                 reinterpret_cast<const BYTE*>(bytes.constData()), static_cast<size_t>(bytes.size()));
@@ -161,13 +227,35 @@ public:
                     return hDib;
             }
         }
-        if (data->hasFormat(kPngType))
+        if (offer.png)
             return DecodeForeignImage(data->data(kPngType), "PNG");
         return NULL;
     }
 
 private:
-    DibMimeData* m_offered = nullptr; // the system clipboard's, while it holds our data
+    struct ForeignOffer {
+        bool bmp = false;
+        bool png = false;
+    };
+
+    // Another program's formats, asked once per change of the clipboard: an owner that does not
+    // answer costs Qt's whole timeout on every question, and Qt keeps no answer after one.
+    ForeignOffer Foreign() {
+        if (!m_foreign) {
+            ForeignOffer offer;
+            if (const QMimeData* data = QGuiApplication::clipboard()->mimeData()) {
+                const QStringList formats = data->formats();
+                offer.bmp = formats.contains(kBmpType);
+                offer.png = formats.contains(kPngType);
+            }
+            m_foreign = offer;
+        }
+        return *m_foreign;
+    }
+
+    DibMimeData* m_offered = nullptr;      // the system clipboard's, while it holds our data
+    std::optional<ForeignOffer> m_foreign; // unknown until asked after a change
+    QMetaObject::Connection m_changed;
 };
 
 QtClipboard::QtClipboard() : m_driver(std::make_unique<Driver>()) {

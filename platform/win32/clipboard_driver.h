@@ -13,7 +13,9 @@ public:
     // emptied. The block stays readable (GlobalLock) until the next Publish or until the driver
     // reports ClipboardTakenElsewhere.
     virtual void Publish(HGLOBAL hDib) = 0;
-    // Whether another program offers a bitmap; asked only while none of ours is on the clipboard.
+    // Whether another program offers a bitmap; asked only while none of ours is on the clipboard,
+    // and on every idle pass (for the Paste command), so the driver asks the other program once
+    // per change of the system clipboard and answers from that until the next change.
     virtual bool ForeignDibAvailable() = 0;
     // Another program's bitmap as a new CF_DIB block that the bitmap model holds, checked; NULL when
     // there is none or it cannot be taken. The clipboard frees the block.

@@ -1,10 +1,11 @@
 // The clipboard on Qt's offscreen platform, whose system clipboard lives in this process: what other
 // programs would be offered, and what their data becomes.
-#include "platform/win32/clipboard_bmp.h"
 #include "dib/packed_dib.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/win32/clipboard.h"
+#include "platform/win32/clipboard_bmp.h"
 #include "support/bmp_builder.h"
+#include "support/process_limits.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -14,11 +15,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
+
+// Another program's data, counting the questions asked of it (each would cost a round trip to that
+// program, or Qt's whole timeout when it does not answer).
+class CountingMimeData : public QMimeData {
+public:
+    explicit CountingMimeData(int& asked) : m_asked(asked) {}
+    QStringList formats() const override {
+        ++m_asked;
+        return QMimeData::formats();
+    }
+    bool hasFormat(const QString& mimeType) const override {
+        ++m_asked;
+        return QMimeData::hasFormat(mimeType);
+    }
+
+private:
+    int& m_asked;
+};
 
 class QtClipboardTest : public testing::Test {
 protected:
@@ -58,9 +79,9 @@ protected:
         return bytes;
     }
 
-    // Another program puts these formats on the clipboard.
-    static void Offer(const std::vector<std::pair<QString, QByteArray>>& formats) {
-        auto* data = new QMimeData;
+    // Another program puts these formats on the clipboard; `asked` counts the questions asked of it.
+    static void Offer(const std::vector<std::pair<QString, QByteArray>>& formats, int* asked = nullptr) {
+        QMimeData* data = asked != nullptr ? new CountingMimeData(*asked) : new QMimeData;
         for (const auto& [type, bytes] : formats)
             data->setData(type, bytes);
         QGuiApplication::clipboard()->setMimeData(data);
@@ -214,5 +235,111 @@ TEST_F(QtClipboardTest, EmptyingClearsTheSystemClipboard) {
     EXPECT_TRUE(data == nullptr || !data->hasFormat("image/bmp"));
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
 }
+
+// The viewer asks on every idle pass whether Paste can be chosen; another program is asked once
+// per change of the clipboard, and the answer follows each change, ours included.
+TEST_F(QtClipboardTest, AnotherProgramIsAskedOncePerChangeOfTheClipboard) {
+    QImage image(1, 1, QImage::Format_RGB32);
+    image.fill(qRgb(7, 8, 9));
+    BmpBuilder b;
+    const std::string file = b.Bytes();
+    const QByteArray bmp(file.data(), static_cast<qsizetype>(file.size()));
+    CPackedDib dib;
+    dib.Create(2, 2, 8, 0);
+    struct Change {
+        const char* what;
+        std::vector<std::pair<QString, QByteArray>> formats; // none: our own copy
+        bool ours;
+        BOOL available;
+    };
+    const Change changes[] = {
+        {"a PNG", {{"image/png", Png(image)}}, false, TRUE},
+        {"nothing answered", {}, false, FALSE},
+        {"a BMP", {{"image/bmp", bmp}}, false, TRUE},
+        {"our copy", {}, true, TRUE},
+        {"text", {{"text/plain", "text"}}, false, FALSE},
+        {"our copy", {}, true, TRUE},
+        {"a BMP and a PNG", {{"image/bmp", bmp}, {"image/png", Png(image)}}, false, TRUE},
+    };
+    for (const Change& change : changes) {
+        int asked = 0;
+        if (change.ours)
+            Copy(dib);
+        else
+            Offer(change.formats, &asked);
+        EXPECT_EQ(IsClipboardFormatAvailable(CF_DIB), change.available) << change.what;
+        const int first = asked;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(IsClipboardFormatAvailable(CF_DIB), change.available) << change.what;
+        EXPECT_EQ(asked, first) << "asked again while the clipboard stayed the same: " << change.what;
+        if (!change.ours) {
+            EXPECT_GT(first, 0) << change.what;
+        }
+    }
+    EXPECT_EQ(Paste().substr(0, 40), file.substr(14, 40)) << "the BMP beside the PNG is pasted";
+    ASSERT_TRUE(OpenClipboard(NULL));
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB)) << "emptied by us";
+}
+
+// AddressSanitizer reserves far more address space than the limits below would leave.
+#ifndef PIXMORA_UNDER_ASAN
+using QtClipboardDeathTest = QtClipboardTest;
+
+// A request of another program that our memory cannot serve is answered with no data: nothing
+// reaches Qt's event loop, the block is not left locked, and a later request is served whole. Each
+// runs in a child whose address space has room for little more than it has.
+TEST_F(QtClipboardDeathTest, ARequestMemoryCannotServeGetsNothingAndTheNextIsServed) {
+    constexpr int kSide = 2048; // a 4 MB block
+    CPackedDib dib;
+    dib.Create(kSide, kSide, 8, 0);
+    unsigned seed = 1;
+    for (DWORD i = 0; i < dib.m_pHeader->biSizeImage; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        dib.m_pBits[i] = static_cast<BYTE>(seed >> 24); // noise, so that its PNG is as large
+    }
+    HGLOBAL hMem = Copy(dib);
+    const qsizetype bmpSize = static_cast<qsizetype>(14 + GlobalSize(hMem));
+    struct Request {
+        const char* what;
+        const char* type;
+        bool bmpMade; // the file already made before memory runs short
+        long long room;
+    };
+    const Request requests[] = {
+        {"the file", "image/bmp", false, 1 << 20},
+        {"the PNG, from the file", "image/png", false, 1 << 20},
+        {"the PNG, whose picture fits but whose output does not", "image/png", true, 5 << 20},
+    };
+    for (const Request& request : requests) {
+        EXPECT_EXIT(
+            {
+                const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+                if (request.bmpMade && data->data("image/bmp").size() != bmpSize)
+                    std::_Exit(4);
+                struct rlimit old = {};
+                getrlimit(RLIMIT_AS, &old);
+                struct rlimit tight = old;
+                tight.rlim_cur = static_cast<rlim_t>(MappedBytes() + request.room);
+                setrlimit(RLIMIT_AS, &tight);
+                const bool refused = data->data(request.type).isEmpty();
+                setrlimit(RLIMIT_AS, &old);
+                if (!refused)
+                    std::_Exit(1);
+                GlobalLock(hMem);
+                if (GlobalUnlock(hMem))
+                    std::_Exit(2); // it was left locked
+                const QByteArray served = data->data(request.type);
+                const bool whole = request.type == std::string("image/bmp")
+                                       ? served.size() == bmpSize
+                                       : QImage::fromData(served, "PNG").size() == QSize(kSide, kSide);
+                std::_Exit(whole ? 0 : 3);
+            },
+            testing::ExitedWithCode(0), "")
+            << request.what;
+    }
+}
+#endif
 
 } // namespace

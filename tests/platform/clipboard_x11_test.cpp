@@ -1,6 +1,6 @@
 // The system clipboard between processes on an X server of our own (Xvfb): a copying program read
-// by xclip, xclip's bitmaps pasted, and two copies of the program exchanging a bitmap. Skipped
-// where Xvfb or xclip is missing.
+// by xclip, xclip's bitmaps pasted, two copies of the program exchanging a bitmap, the questions
+// asked of other programs, and a copy that cannot be served. Skipped where Xvfb or xclip is missing.
 #include "support/bmp_builder.h"
 #include "support/scratch_folder.h"
 
@@ -17,10 +17,15 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#ifdef PIXMORA_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 extern char** environ;
 
@@ -43,15 +48,16 @@ bool OnPath(const std::string& name) {
     return false;
 }
 
-// A process of ours, stopped when it goes out of scope. Descriptors are inherited.
+// A process of ours, stopped when it goes out of scope. Descriptors are inherited, or arranged by
+// `actions`.
 class Child {
 public:
-    explicit Child(std::vector<std::string> args) {
+    explicit Child(std::vector<std::string> args, const posix_spawn_file_actions_t* actions = nullptr) {
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        if (posix_spawnp(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        if (posix_spawnp(&m_pid, argv[0], actions, nullptr, argv.data(), environ) != 0)
             m_pid = -1;
     }
     ~Child() {
@@ -63,6 +69,13 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
+    // Still running: not ended, not killed.
+    bool Running() {
+        if (m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) != 0)
+            m_pid = -1;
+        return m_pid > 0;
+    }
 
 private:
     pid_t m_pid = -1;
@@ -132,6 +145,13 @@ protected:
 
 Child* ClipboardX11Test::s_server = nullptr;
 
+// VmSize of another process in bytes, -1 when it is not reported.
+long long MappedBytesOf(pid_t pid) {
+    const std::string status = ReadBytes("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("VmSize:");
+    return at == std::string::npos ? -1 : std::atoll(status.c_str() + at + 7) * 1024;
+}
+
 std::string SampleFile() {
     BmpBuilder b;
     b.width = 5;
@@ -187,6 +207,225 @@ TEST_F(ClipboardX11Test, TwoInstancesExchangeABitmap) {
     Child copier({PIXMORA_CLIPTOOL, "copy", m_folder.Write("in.bmp", file)});
     ASSERT_TRUE(Offered("image/bmp"));
     EXPECT_EQ(Paste(), file.substr(14));
+}
+
+// A copier whose memory runs out while another program asks for its bitmap answers that request
+// with nothing and goes on serving.
+TEST_F(ClipboardX11Test, ACopyThatCannotBeServedAnswersNothingAndGoesOn) {
+    BmpBuilder b;
+    b.width = 4096;
+    b.height = 4096;
+    b.bitCount = 8;
+    b.gap = 0;
+    const std::string file = b.Bytes();
+    Child copier({PIXMORA_CLIPTOOL, "copy", m_folder.Write("in.bmp", file)});
+    ASSERT_TRUE(Offered("image/bmp"));
+    struct rlimit old = {};
+    ASSERT_EQ(prlimit(copier.Pid(), RLIMIT_AS, nullptr, &old), 0);
+    // Room for handling a request, not for a copy of the 16 MB file.
+    struct rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(MappedBytesOf(copier.Pid()) + (4 << 20));
+    ASSERT_EQ(prlimit(copier.Pid(), RLIMIT_AS, &tight, nullptr), 0);
+    const std::string out = m_folder.Path("out.bmp");
+    RunCommand("xclip -selection clipboard -o -t image/bmp > " + out + " 2>/dev/null");
+    EXPECT_TRUE(ReadBytes(out).empty());
+    ASSERT_TRUE(copier.Running()) << "the copier ended on a request it could not serve";
+
+    ASSERT_EQ(prlimit(copier.Pid(), RLIMIT_AS, &old, nullptr), 0);
+    ASSERT_EQ(RunCommand("xclip -selection clipboard -o -t image/bmp > " + out), 0);
+    EXPECT_TRUE(ReadBytes(out) == file) << "served once the memory is there";
+}
+
+#ifdef PIXMORA_HAVE_XCB
+
+// Another program on the clipboard that speaks X itself, so that it can count the questions it is
+// asked and leave them unanswered as a stopped program does.
+class SelectionOwner {
+public:
+    SelectionOwner() : m_connection(xcb_connect(nullptr, nullptr)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
+        m_clipboard = Atom("CLIPBOARD");
+        m_targets = Atom("TARGETS");
+    }
+    ~SelectionOwner() { xcb_disconnect(m_connection); }
+    SelectionOwner(const SelectionOwner&) = delete;
+    SelectionOwner& operator=(const SelectionOwner&) = delete;
+
+    // Copies anew: from now on the clipboard offers these types, or answers no question at all.
+    void Take(const std::vector<std::string>& types, bool answers) {
+        m_offered.assign(1, m_targets);
+        for (const std::string& type : types)
+            m_offered.push_back(Atom(type));
+        m_answers = answers;
+        xcb_set_selection_owner(m_connection, m_window, m_clipboard, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+
+    int Descriptor() const { return xcb_get_file_descriptor(m_connection); }
+
+    // Handles the questions that have come in.
+    void Serve() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+                ++m_asked;
+                if (m_answers)
+                    Answer(*reinterpret_cast<const xcb_selection_request_event_t*>(event));
+            }
+            std::free(event);
+        }
+    }
+
+    // Every question asked so far, those still on their way included.
+    int Asked() {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        Serve();
+        return m_asked;
+    }
+
+private:
+    xcb_atom_t Atom(const std::string& name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(name.size()), name.c_str()),
+            nullptr);
+        const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return atom;
+    }
+
+    // The list of types; any other target is refused.
+    void Answer(const xcb_selection_request_event_t& request) {
+        xcb_atom_t property =
+            request.property != xcb_atom_t{XCB_ATOM_NONE} ? request.property : request.target;
+        if (request.target == m_targets)
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property,
+                                XCB_ATOM_ATOM, 32, static_cast<uint32_t>(m_offered.size()), m_offered.data());
+        else
+            property = XCB_ATOM_NONE;
+        xcb_selection_notify_event_t notify = {};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request.time;
+        notify.requestor = request.requestor;
+        notify.selection = request.selection;
+        notify.target = request.target;
+        notify.property = property;
+        xcb_send_event(m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&notify));
+        xcb_flush(m_connection);
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_window = 0;
+    xcb_atom_t m_clipboard = XCB_ATOM_NONE;
+    xcb_atom_t m_targets = XCB_ATOM_NONE;
+    std::vector<xcb_atom_t> m_offered;
+    bool m_answers = true;
+    int m_asked = 0;
+};
+
+// pixmora-cliptool watch: asked whether a bitmap can be pasted, as the viewer asks on every idle
+// pass, while the owner goes on serving.
+class Watcher {
+public:
+    Watcher() {
+        int in[2];
+        int out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        m_child = std::make_unique<Child>(std::vector<std::string>{PIXMORA_CLIPTOOL, "watch"}, &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+    }
+    ~Watcher() {
+        close(m_in);
+        close(m_out);
+    }
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
+
+    // "yes" or "no"; empty when no answer came. Qt waits 5 s for an owner that does not answer.
+    std::string Ask(SelectionOwner& owner) {
+        if (write(m_in, "ask\n", 4) != 4)
+            return {};
+        std::string answer;
+        pollfd fds[2] = {{m_out, POLLIN, 0}, {owner.Descriptor(), POLLIN, 0}};
+        owner.Serve();
+        while (poll(fds, 2, 30000) > 0) {
+            if (fds[1].revents != 0)
+                owner.Serve();
+            char c;
+            if (fds[0].revents != 0) {
+                if (read(m_out, &c, 1) != 1)
+                    return {};
+                if (c == '\n')
+                    return answer;
+                answer += c;
+            }
+        }
+        return {};
+    }
+
+    // Asks until the answer is `expected` (a change of the clipboard reaches the watcher a little
+    // later); the last answer.
+    std::string AskUntil(SelectionOwner& owner, const std::string& expected) {
+        std::string answer;
+        for (int i = 0; i < 100 && (answer = Ask(owner)) != expected && !answer.empty(); ++i)
+            std::this_thread::sleep_for(50ms);
+        return answer;
+    }
+
+private:
+    std::unique_ptr<Child> m_child;
+    int m_in = -1;
+    int m_out = -1;
+};
+
+#endif
+
+// Whether Paste can be chosen follows what other programs copy, and each owner is asked once per
+// change of the clipboard, however often the viewer wonders: an owner that never answers costs
+// Qt's timeout once, not on every idle pass.
+TEST_F(ClipboardX11Test, OtherProgramsAreAskedOncePerChangeOfTheClipboard) {
+#ifndef PIXMORA_HAVE_XCB
+    GTEST_SKIP() << "needs the xcb headers";
+#else
+    SelectionOwner owner;
+    Watcher watcher;
+    struct Copy {
+        std::vector<std::string> types;
+        bool answers;
+        const char* expected;
+    };
+    const Copy copies[] = {
+        {{"image/png"}, true, "yes"},
+        {{"text/plain"}, true, "no"},
+        {{"image/bmp"}, true, "yes"},
+        {{"image/bmp"}, false, "no"}, // a stopped program
+        {{"image/bmp", "image/png"}, true, "yes"},
+    };
+    int asked = 0;
+    for (const Copy& copy : copies) {
+        const std::string what = copy.types[0] + (copy.answers ? "" : ", never answered");
+        owner.Take(copy.types, copy.answers);
+        ASSERT_EQ(watcher.AskUntil(owner, copy.expected), copy.expected) << what;
+        EXPECT_GT(owner.Asked(), asked) << "the new copy is asked about: " << what;
+        asked = owner.Asked();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(watcher.Ask(owner), copy.expected) << what;
+        EXPECT_EQ(owner.Asked(), asked) << "asked again while the clipboard stayed the same: " << what;
+    }
+#endif
 }
 
 } // namespace
