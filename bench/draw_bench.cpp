@@ -1,10 +1,13 @@
 // A full repaint of a 1920 x 1080 area at one picture pixel per device pixel, from 8-, 24- and
 // 32-bpp pictures through both drawing paths (Draw for packed DIBs, a section DC and StretchBlt for
-// section DIBs), beside a memcpy of the 32-bpp destination's bytes in the same run.
+// section DIBs), beside a memcpy of the 32-bpp destination's bytes in the same run. Then a picture
+// far larger than a page, fitted onto an A4 page at 1200 dpi: printed (the picture a printer
+// receives is made) and previewed (a page of the preview's size is drawn).
 #include "dib/packed_dib.h"
 #include "dib/section_dc.h"
 #include "dib/section_dib.h"
 #include "platform/afx/cdc.h"
+#include "platform/afx/print_preview.h"
 #include "platform/win32/gdi_device.h"
 
 #include <benchmark/benchmark.h>
@@ -81,10 +84,79 @@ void BM_BlitSection(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kDestinationBytes);
 }
 
+// A4 at 1200 dpi, as the PDF printer has it; takes each picture and keeps only its size.
+class A4Page : public GdiDevice {
+public:
+    int GetCaps(int index) const override {
+        switch (index) {
+        case HORZRES:
+            return 9921;
+        case VERTRES:
+            return 14031;
+        case ASPECTX:
+        case ASPECTY:
+            return 1200;
+        default:
+            return 0;
+        }
+    }
+    void DrawPicture(const RECT&, const RECT&, const Surface& picture) override {
+        m_pixels = static_cast<int64_t>(picture.Width()) * picture.Height();
+    }
+    int64_t m_pixels = 0;
+};
+
+// A 1-bpp section of side state.range(0), its bits a pattern, fitted across the page.
+class HugePicture : public CPrintClient {
+public:
+    explicit HugePicture(int side) {
+        m_dib.Create(side, side, 1, 0);
+        for (DWORD i = 0; i < m_dib.m_pHeader->biSizeImage; ++i)
+            m_dib.m_pBits[i] = static_cast<BYTE>(i * 7);
+    }
+    BOOL OnPreparePrinting(CPrintInfo*) override { return TRUE; }
+    void OnBeginPrinting(CDC*, CPrintInfo*) override {}
+    void OnPrepareDC(CDC*, CPrintInfo*) override {}
+    void OnEndPrinting(CDC*, CPrintInfo*) override {}
+    void OnPrint(CDC* pDC, CPrintInfo*) override {
+        const int width = pDC->GetDeviceCaps(HORZRES);
+        CSectionDC source;
+        source.Open(&m_dib);
+        pDC->StretchBlt(0, 0, width, width, &source, 0, 0, m_dib.GetWidth(), m_dib.GetHeight(), SRCCOPY);
+        source.Close();
+    }
+
+private:
+    CSectionDib m_dib;
+};
+
+void BM_PrintHugePicture(benchmark::State& state) {
+    HugePicture picture(static_cast<int>(state.range(0)));
+    auto page = std::make_shared<A4Page>();
+    CDC dc;
+    dc.Attach(CreateDeviceDC(page));
+    dc.m_bPrinting = TRUE;
+    CPrintInfo info;
+    for (auto _ : state)
+        picture.OnPrint(&dc, &info);
+    state.counters["picture_pixels"] = static_cast<double>(page->m_pixels);
+}
+
+void BM_PreviewHugePicture(benchmark::State& state) {
+    HugePicture picture(static_cast<int>(state.range(0)));
+    CPrintInfo info;
+    CPreviewWnd preview(&picture, &info, std::make_shared<A4Page>());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(preview.RenderPage(1, 800, 1131));
+}
+
 } // namespace
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawPacked)->Arg(8)->Arg(24)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlitSection)->Arg(8)->Arg(24)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_PrintHugePicture)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewHugePicture)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -13,8 +13,8 @@
 
 class CPreviewWnd;
 
-// One document being printed. Its device takes each blit's pixels at their own resolution; the
-// first page is open when the job starts.
+// One document being printed. Its device takes each blit's pixels at their own resolution, or at
+// the page's where that is coarser; the first page is open when the job starts.
 class PrintJob : public GdiDevice {
 public:
     // Ends the page and opens the next one.

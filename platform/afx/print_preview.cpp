@@ -178,26 +178,31 @@ std::unique_ptr<CPreviewDC> CPreviewWnd::MakeDC(std::shared_ptr<Surface> page) {
 }
 
 Surface CPreviewWnd::RenderPage(UINT nPage, int width, int height) {
-    auto page = std::make_shared<Surface>(width, height, Surface::FromRgb(255, 255, 255));
-    if (std::unique_ptr<CPreviewDC> dc = MakeDC(page)) {
-        m_pInfo->m_nCurPage = nPage;
-        m_pInfo->m_bContinuePrinting = TRUE;
-        const int nSaved = dc->SaveDC();
-        // The page is drawn while the window system paints: a drawing that failed (its memory
-        // could not be had) leaves the page blank rather than leave into the event loop.
-        try {
-            m_pClient->OnPrepareDC(dc.get(), m_pInfo);
-            if (m_pInfo->m_bContinuePrinting) {
-                const CSize extent = GetPageExtent();
-                m_pInfo->m_rectDraw = CRect(0, 0, extent.cx, extent.cy);
-                m_pClient->OnPrint(dc.get(), m_pInfo);
+    // The page is made and drawn while the window system paints: a page whose memory could not be
+    // had is empty, a drawing that failed leaves it blank, rather than leave into the event loop.
+    try {
+        auto page = std::make_shared<Surface>(width, height, Surface::FromRgb(255, 255, 255));
+        if (std::unique_ptr<CPreviewDC> dc = MakeDC(page)) {
+            m_pInfo->m_nCurPage = nPage;
+            m_pInfo->m_bContinuePrinting = TRUE;
+            const int nSaved = dc->SaveDC();
+            try {
+                m_pClient->OnPrepareDC(dc.get(), m_pInfo);
+                if (m_pInfo->m_bContinuePrinting) {
+                    const CSize extent = GetPageExtent();
+                    m_pInfo->m_rectDraw = CRect(0, 0, extent.cx, extent.cy);
+                    m_pClient->OnPrint(dc.get(), m_pInfo);
+                }
+            } catch (...) {
+                AfxHandleCurrentException(FALSE);
             }
-        } catch (...) {
-            AfxHandleCurrentException(FALSE);
+            dc->RestoreDC(nSaved);
         }
-        dc->RestoreDC(nSaved);
+        return std::move(*page);
+    } catch (...) {
+        AfxHandleCurrentException(FALSE);
     }
-    return std::move(*page);
+    return Surface(0, 0);
 }
 
 BOOL CPreviewWnd::IsCommandEnabled(UINT nID) {

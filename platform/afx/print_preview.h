@@ -57,7 +57,8 @@ public:
     // The printer's page in its device pixels, and its width over its height on paper.
     CSize GetPageExtent() const;
     double GetPageAspect() const;
-    // Page nPage as OnPrint draws it, scaled into width x height pixels on white paper.
+    // Page nPage as OnPrint draws it, scaled into width x height pixels on white paper; a page of
+    // no pixels when its memory could not be had.
     Surface RenderPage(UINT nPage, int width, int height);
     // Whether the command would run now, through its update handler, and the text it shows.
     BOOL IsCommandEnabled(UINT nID);

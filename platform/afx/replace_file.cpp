@@ -76,24 +76,34 @@ int CreateBeside(const std::string& target, std::string& name) {
     return -1;
 }
 
+[[noreturn]] void ThrowFor(int error, LPCTSTR lpszFileName) {
+    AfxThrowFileException(CFileException::OsErrorToException(error), error, lpszFileName);
+}
+
+// Whether the target is there (false: it is to be made anew), with its status. Raises for a target
+// that can never be written: a path that cannot be followed (a loop of links, a folder that may not
+// be searched), a folder, a file that may not be written.
+bool Inspect(const std::string& target, LPCTSTR lpszFileName, struct stat& st) {
+    if (stat(target.c_str(), &st) != 0) {
+        const int error = errno;
+        if (error != ENOENT)
+            ThrowFor(error, lpszFileName);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode))
+        ThrowFor(EISDIR, lpszFileName);
+    // Replacing by rename needs only the folder's permission; the file's own still decides.
+    if (access(target.c_str(), W_OK) != 0)
+        ThrowFor(errno, lpszFileName);
+    return true;
+}
+
 } // namespace
 
 CReplaceFile::CReplaceFile(LPCTSTR lpszFileName)
     : CFile(-1, lpszFileName), m_target(FollowLinks(lpszFileName)) {
     struct stat st;
-    bool exists = true;
-    if (stat(m_target.c_str(), &st) != 0) {
-        // Only a file that is not there yet is made anew; a loop of links or a folder that may not
-        // be searched is reported as it is.
-        if (errno != ENOENT)
-            ThrowOsError(errno);
-        exists = false;
-    }
-    if (exists && S_ISDIR(st.st_mode))
-        ThrowOsError(EISDIR);
-    // Replacing by rename needs only the folder's permission; the file's own still decides.
-    if (exists && access(m_target.c_str(), W_OK) != 0)
-        ThrowOsError(errno);
+    const bool exists = Inspect(m_target, lpszFileName, st);
     if (exists && !S_ISREG(st.st_mode)) {
         // A device or a pipe is written as it is: renaming over it would replace the node itself.
         WriteInPlace();
@@ -130,6 +140,20 @@ CReplaceFile::CReplaceFile(LPCTSTR lpszFileName)
         const int error = errno;
         Discard();
         ThrowOsError(error);
+    }
+}
+
+void CReplaceFile::CheckWritable(LPCTSTR lpszFileName) {
+    const std::string target = FollowLinks(lpszFileName);
+    struct stat st;
+    if (Inspect(target, lpszFileName, st))
+        return;
+    // A new file needs a folder that may be added to.
+    if (access(FolderOf(target).c_str(), W_OK | X_OK) != 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            AfxThrowFileException(CFileException::badPath, error, lpszFileName);
+        ThrowFor(error, lpszFileName);
     }
 }
 

@@ -15,6 +15,11 @@ public:
     explicit CReplaceFile(LPCTSTR lpszFileName);
     ~CReplaceFile() override;
 
+    // Raises CFileException, as the constructor would, for a file that could not be written at all
+    // (a folder, a file or a folder that may not be written, a folder that is not there); touches
+    // nothing. What only writing can tell (a full disk) is still the constructor's and Commit's.
+    static void CheckWritable(LPCTSTR lpszFileName);
+
     // Raises CFileException when the data cannot be made durable or put in place.
     void Commit();
 

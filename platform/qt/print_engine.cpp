@@ -1,12 +1,15 @@
 // The print engine on Qt: system printers (CUPS through Qt's print support) and PDF files, the
 // print and page-setup dialogs, and the print preview's window.
+#include "platform/afx/cfile.h"
 #include "platform/afx/print_driver.h"
 #include "platform/afx/print_preview.h"
+#include "platform/afx/replace_file.h"
 #include "platform/qt/peer_widgets.h"
 #include "platform/qt/print_preview_window.h"
 #include "platform/qt/qt_printing.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QImage>
 #include <QPageLayout>
@@ -16,11 +19,16 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <new>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -140,18 +148,75 @@ private:
     PrinterCaps m_caps;
 };
 
+// The text of a framework exception, which is freed.
+std::string TakeMessage(CException* e) {
+    std::array<char, 256> text{};
+    e->GetErrorMessage(text.data(), static_cast<UINT>(text.size()));
+    e->Delete();
+    return text.data();
+}
+
+// Qt's PDF engine reports no failed write: its end() succeeds whatever reached the file. A complete
+// PDF ends with "startxref", the offset of its cross-reference table, and "%%EOF"; a table at that
+// offset shows that nothing before it was lost either. Raises CFileException when the file cannot
+// be read.
+bool IsCompletePdf(CFile& pdf) {
+    const ULONGLONG length = pdf.GetLength();
+    std::array<char, 64> tail{};
+    const UINT tailSize = static_cast<UINT>(std::min<ULONGLONG>(length, tail.size()));
+    pdf.Seek(static_cast<LONGLONG>(length - tailSize), CFile::begin);
+    if (pdf.Read(tail.data(), tailSize) != tailSize)
+        return false;
+    std::string_view end(tail.data(), tailSize);
+    while (!end.empty() && std::isspace(static_cast<unsigned char>(end.back())) != 0)
+        end.remove_suffix(1);
+    constexpr std::string_view kEof = "%%EOF";
+    constexpr std::string_view kStart = "startxref";
+    if (!end.ends_with(kEof))
+        return false;
+    end.remove_suffix(kEof.size());
+    const std::size_t start = end.rfind(kStart);
+    if (start == std::string_view::npos)
+        return false;
+    ULONGLONG offset = 0;
+    bool digits = false;
+    for (const char c : end.substr(start + kStart.size())) {
+        if (c >= '0' && c <= '9' && offset <= length) {
+            offset = offset * 10 + static_cast<ULONGLONG>(c - '0');
+            digits = true;
+        } else if (std::isspace(static_cast<unsigned char>(c)) == 0) {
+            return false;
+        }
+    }
+    constexpr std::string_view kTable = "xref";
+    if (!digits || offset + kTable.size() > length)
+        return false;
+    std::array<char, kTable.size()> table{};
+    pdf.Seek(static_cast<LONGLONG>(offset), CFile::begin);
+    return pdf.Read(table.data(), static_cast<UINT>(table.size())) == table.size() &&
+           std::string_view(table.data(), table.size()) == kTable;
+}
+
 class QtPrintJob final : public PrintJob {
 public:
     // Configures the printer; Begin opens the document.
-    explicit QtPrintJob(const PrinterSetup& setup) : m_printer(QPrinter::HighResolution) {
+    explicit QtPrintJob(const PrinterSetup& setup)
+        : m_name(setup.printer), m_target(setup.IsPdf() ? setup.outputFile : std::string()),
+          m_printer(QPrinter::HighResolution) {
         Configure(m_printer, setup);
     }
 
-    bool Begin(const std::string& title) {
+    bool Begin(const std::string& title, std::string& error) {
+        if (!m_target.empty() && !PrepareFile(error))
+            return false;
         m_printer.setDocName(QString::fromStdString(title));
         m_caps = std::make_unique<PrinterCaps>(m_printer);
-        if (!m_painter.begin(&m_printer))
+        if (!m_painter.begin(&m_printer)) {
+            error = m_target.empty() ? "The printer \"" + m_name + "\" could not be opened."
+                                     : CouldNotWrite() + " No file could be made in the temporary folder \"" +
+                                           m_folder->path().toStdString() + "\".";
             return false;
+        }
         // Pictures keep their own pixels: stored losslessly (not as JPEG), not smoothed.
         m_painter.setRenderHint(QPainter::LosslessImageRendering, true);
         m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -181,10 +246,69 @@ public:
             error = "Printing failed: the printer did not take the document.";
             return false;
         }
-        return true;
+        if (m_target.empty())
+            return true;
+        const bool delivered = Deliver(error);
+        m_folder.reset();
+        return delivered;
     }
 
 private:
+    std::string CouldNotWrite() const { return "The PDF file \"" + m_target + "\" could not be written."; }
+
+    // Qt writes the PDF into a private folder of its own; End puts it in place. A target that
+    // could not be written at all is refused before any page is drawn.
+    bool PrepareFile(std::string& error) {
+        try {
+            CReplaceFile::CheckWritable(m_target.c_str());
+        } catch (CException* e) {
+            error = CouldNotWrite() + " " + TakeMessage(e);
+            return false;
+        }
+        m_folder = std::make_unique<QTemporaryDir>();
+        if (!m_folder->isValid()) {
+            error = CouldNotWrite() + " No temporary folder could be made in \"" +
+                    QDir::tempPath().toStdString() + "\": " + m_folder->errorString().toStdString() + ".";
+            return false;
+        }
+        m_printer.setOutputFileName(m_folder->filePath("print.pdf"));
+        return true;
+    }
+
+    // Copies the finished PDF over the target, a piece at a time, through CReplaceFile: the old
+    // file stays until the new one is complete; a pipe or a device is written as it is.
+    bool Deliver(std::string& error) {
+        try {
+            const std::string path = m_printer.outputFileName().toStdString();
+            CFile pdf(path.c_str(), CFile::modeRead);
+            if (!IsCompletePdf(pdf)) {
+                error = CouldNotWrite() + " The printed document was cut short in the temporary folder \"" +
+                        QDir::tempPath().toStdString() + "\": is that folder full?";
+                return false;
+            }
+            pdf.Seek(0, CFile::begin);
+            std::vector<char> buffer(std::size_t{1} << 20);
+            CReplaceFile out(m_target.c_str());
+            for (;;) {
+                const UINT n = pdf.Read(buffer.data(), static_cast<UINT>(buffer.size()));
+                if (n == 0)
+                    break;
+                out.Write(buffer.data(), n);
+            }
+            out.Commit();
+            return true;
+        } catch (CException* e) {
+            error = CouldNotWrite() + " " + TakeMessage(e);
+        } catch (const std::bad_alloc&) {
+            error = CouldNotWrite() + " Out of memory.";
+        }
+        return false;
+    }
+
+    std::string m_name;
+    std::string m_target; // the PDF file to write; empty for a printer
+    // Where Qt writes the PDF until End; removed after the printer and painter have let go of it.
+    std::unique_ptr<QTemporaryDir> m_folder;
     QPrinter m_printer;
     QPainter m_painter;
     std::unique_ptr<PrinterCaps> m_caps;
@@ -252,11 +376,8 @@ public:
         if (!Check(setup, true, error))
             return nullptr;
         auto job = std::make_shared<QtPrintJob>(setup);
-        if (!job->Begin(title)) {
-            error = setup.IsPdf() ? "The PDF file \"" + setup.outputFile + "\" could not be written."
-                                  : "The printer \"" + setup.printer + "\" could not be opened.";
+        if (!job->Begin(title, error))
             return nullptr;
-        }
         return job;
     }
 

@@ -35,8 +35,11 @@ constexpr std::array kCommands = {
     Command{AFX_ID_PREVIEW_CLOSE, "&Close"},
 };
 
+// A null image when Qt could not have its memory.
 QImage ToImage(const Surface& surface) {
     QImage image(surface.Width(), surface.Height(), QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
     for (int y = 0; y < surface.Height(); ++y)
         std::copy_n(surface.Row(y), surface.Width(), reinterpret_cast<Surface::Pixel*>(image.scanLine(y)));
     return image;
@@ -132,6 +135,8 @@ void PreviewWindow::Refresh() {
         if (nPage > m_preview.GetLastPage())
             break;
         const int x = kGap + i * (pageW + kGap);
+        // A page that could not be made shows blank paper.
+        painter.fillRect(x, kGap, pageW, pageH, Qt::white);
         painter.drawImage(x, kGap, ToImage(m_preview.RenderPage(nPage, pageW, pageH)));
         painter.setPen(Qt::black);
         painter.drawRect(x - 1, kGap - 1, pageW + 1, pageH + 1);

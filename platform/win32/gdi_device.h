@@ -1,6 +1,7 @@
 // Where the GDI's drawing lands, and the display it emulates. Memory device contexts draw into
 // surface bitmaps; a device (a window, a printer) is wrapped in a device context of its own and
-// either hands out a surface that the GDI draws into or takes each picture at its source resolution.
+// either hands out a surface that the GDI draws into or takes each picture at its source resolution,
+// or at its own where that is coarser.
 #pragma once
 
 #include "platform/win32/gdi.h"
@@ -18,10 +19,13 @@ public:
     virtual int GetCaps(int index) const = 0;
     // The pixels that the GDI draws into itself, or NULL for a device that takes whole pictures.
     virtual Surface* GetSurface() { return nullptr; }
-    // A device without a surface receives the visible part of each blit: the source pixels in 32-bit
-    // colour at their own resolution, the device rectangle they are to be scaled into (edges may lie
-    // outside the clip) and the clip rectangle, both in device pixels. Never called for a device
-    // with a surface.
+    // A device without a surface receives the visible part of each blit in 32-bit colour, the device
+    // rectangle it is to be scaled into (edges may lie outside the clip) and the clip rectangle, both
+    // in device pixels. Along each axis the picture holds the source's own pixels, unless the source
+    // has more of them than the visible destination: then it holds one pixel for each visible
+    // destination pixel (the source pixel nearest to it), and its rectangle is cut to the clip. So
+    // a picture is never larger than the clipped destination. Never called for a device with a
+    // surface.
     virtual void DrawPicture(const RECT& rcDest, const RECT& rcClip, const Surface& picture) = 0;
     // The window a window's device draws into; NULL for every other device.
     virtual HWND GetWindow() const { return nullptr; }

@@ -253,33 +253,84 @@ void CoveredSpan(const Axis& a, LONGLONG s0, LONGLONG s1, LONG& d0, LONG& d1) {
     d1 = clampLong(a.destStart + to * a.destExtent / a.srcExtent);
 }
 
+// One axis of the picture that a device without a surface receives: the source line or column that
+// each of its pixels shows, in the destination's order, and the device span it is to be scaled into.
+// A source with no more pixels than the visible destination gives its own pixels, each once, over
+// the span they cover (visible or not), and the device scales them losslessly. A larger one (a huge
+// picture on a page) gives one pixel per visible destination pixel that shows the picture, the one
+// a surface would show there, so that the picture costs what the clipped destination does whatever
+// the source's size. Empty when nothing of the axis is visible.
+struct PictureAxis {
+    LONG destFrom = 0;
+    LONG destTo = 0;
+    std::vector<int> sources;
+};
+
+PictureAxis LayOutAxis(const Axis& a, LONGLONG size, LONG areaFrom, LONG areaTo) {
+    PictureAxis out;
+    const LONGLONG s0 = std::max<LONGLONG>(a.srcStart, 0);
+    const LONGLONG s1 = std::min<LONGLONG>(a.srcStart + a.srcExtent, size);
+    if (s0 >= s1)
+        return out;
+    LONG d0;
+    LONG d1;
+    CoveredSpan(a, s0, s1, d0, d1);
+    const LONGLONG visible = static_cast<LONGLONG>(std::min(d1, areaTo)) - std::max(d0, areaFrom);
+    if (visible <= 0)
+        return out;
+    if (s1 - s0 <= visible) {
+        out.destFrom = d0;
+        out.destTo = d1;
+        out.sources.reserve(static_cast<std::size_t>(s1 - s0));
+        for (LONGLONG i = 0; i < s1 - s0; ++i)
+            out.sources.push_back(static_cast<int>(a.mirror ? s1 - 1 - i : s0 + i));
+        return out;
+    }
+    // The mapping is monotonic: the destination pixels whose source lies in the picture are one run.
+    const LONGLONG from = std::max<LONGLONG>(a.destStart, areaFrom);
+    const LONGLONG to = std::min<LONGLONG>(a.destStart + a.destExtent, areaTo);
+    out.sources.reserve(static_cast<std::size_t>(std::max<LONGLONG>(to - from, 0)));
+    for (LONGLONG d = from; d < to; ++d) {
+        const LONGLONG s = a.SourceAt(d);
+        if (s >= 0 && s < size) {
+            if (out.sources.empty())
+                out.destFrom = static_cast<LONG>(d);
+            out.sources.push_back(static_cast<int>(s));
+        } else if (!out.sources.empty()) {
+            break;
+        }
+    }
+    out.destTo = static_cast<LONG>(out.destFrom + static_cast<LONGLONG>(out.sources.size()));
+    return out;
+}
+
 void DrawToDevice(GdiDevice& device, const RECT& area, const Axis& ax, const Axis& ay, const Source& src) {
-    const LONGLONG sx0 = std::max<LONGLONG>(ax.srcStart, 0);
-    const LONGLONG sx1 = std::min<LONGLONG>(ax.srcStart + ax.srcExtent, src.width);
-    const LONGLONG sy0 = std::max<LONGLONG>(ay.srcStart, 0);
-    const LONGLONG sy1 = std::min<LONGLONG>(ay.srcStart + ay.srcExtent, src.height);
-    if (sx0 >= sx1 || sy0 >= sy1 || area.left >= area.right || area.top >= area.bottom)
+    if (area.left >= area.right || area.top >= area.bottom)
         return;
-    RECT dest;
-    CoveredSpan(ax, sx0, sx1, dest.left, dest.right);
-    CoveredSpan(ay, sy0, sy1, dest.top, dest.bottom);
-    if (dest.right <= area.left || dest.left >= area.right || dest.bottom <= area.top ||
-        dest.top >= area.bottom)
+    const PictureAxis columns = LayOutAxis(ax, src.width, area.left, area.right);
+    if (columns.sources.empty())
+        return;
+    const PictureAxis rows = LayOutAxis(ay, src.height, area.top, area.bottom);
+    if (rows.sources.empty())
         return;
 
     // The picture is handed on in the destination's orientation.
-    const int width = static_cast<int>(sx1 - sx0);
-    const int height = static_cast<int>(sy1 - sy0);
+    const int width = static_cast<int>(columns.sources.size());
+    const int height = static_cast<int>(rows.sources.size());
     Surface picture(width, height);
+    const int firstColumn = columns.sources.front();
+    const bool ownColumns = !ax.mirror && columns.sources.back() - firstColumn == width - 1;
     const RowReaders readers = ReadersFor(src.bitCount);
     for (int r = 0; r < height; ++r) {
-        const LONGLONG s = ay.mirror ? sy1 - 1 - r : sy0 + r;
         Pixel* out = picture.Row(r);
-        readers.run(src.Row(s), static_cast<int>(sx0), width, src.colors.data(), out);
-        if (ax.mirror)
-            std::reverse(out, out + width);
+        if (r > 0 && rows.sources[r] == rows.sources[r - 1])
+            std::memcpy(out, picture.Row(r - 1), static_cast<std::size_t>(width) * sizeof(Pixel));
+        else if (ownColumns)
+            readers.run(src.Row(rows.sources[r]), firstColumn, width, src.colors.data(), out);
+        else
+            readers.sampled(src.Row(rows.sources[r]), columns.sources.data(), width, src.colors.data(), out);
     }
-    device.DrawPicture(dest, area, picture);
+    device.DrawPicture(RECT{columns.destFrom, rows.destFrom, columns.destTo, rows.destTo}, area, picture);
 }
 
 // Draws into whatever the context draws into; FALSE when it has nothing to draw into.

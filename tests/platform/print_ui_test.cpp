@@ -15,6 +15,7 @@
 #include "platform/win32/dialog_ids.h"
 #include "res/resources.h"
 #include "support/modal_answers.h"
+#include "support/process_limits.h"
 #include "support/scratch_folder.h"
 
 #include <QAction>
@@ -25,13 +26,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -515,6 +522,103 @@ TEST_F(PrintTest, CommandLinePrintsToPdfAndRefusesUnknownPrinters) {
         EXPECT_FALSE(AfxPrintFromCommandLine(&client, nullptr, nullptr, nullptr));
         EXPECT_NE(answers.Asked().back().text.find("No printer is installed"), std::string::npos);
     }
+}
+
+// The system's temporary folder for Qt while it lives: a scratch folder whose leftovers a test sees.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        if (const char* old = std::getenv("TMPDIR"))
+            m_old = old;
+        setenv("TMPDIR", m_folder.Path().c_str(), 1);
+    }
+    ~TemporaryFolder() {
+        if (m_old)
+            setenv("TMPDIR", m_old->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    std::vector<std::string> Names() const { return m_folder.Names(); }
+
+private:
+    ScratchFolder m_folder;
+    std::optional<std::string> m_old;
+};
+
+// Qt's PDF engine says it succeeded whatever reached the file: a PDF that could not be written whole
+// is a failed print with the reason, the old file stays as it was, and nothing is left behind.
+TEST_F(PrintTest, PdfThatCannotBeWrittenWholeFailsWithTheReasonAndKeepsTheOldFile) {
+    struct Case {
+        const char* name;
+        std::string target;
+        rlim_t fileSizeLimit; // 0 for none
+        const char* says;
+    };
+    const std::string old = m_folder.Write("old.pdf", "the old file");
+    const Case cases[] = {
+        {"a device that takes nothing", "/dev/full", 0, "The disk is full"},
+        {"cut short while it is made", old, 1000, "cut short"},
+    };
+    ModalAnswers answers(std::vector<int>{IDOK, IDOK});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder temporary;
+        PictureClient client;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.fileSizeLimit != 0)
+                limit.emplace(c.fileSizeLimit);
+            EXPECT_FALSE(AfxPrintFromCommandLine(&client, "PDF", "PDF", c.target.c_str()));
+        }
+        ASSERT_FALSE(answers.Asked().empty());
+        const std::string& text = answers.Asked().back().text;
+        EXPECT_NE(text.find("\"" + c.target + "\" could not be written"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_TRUE(temporary.Names().empty());
+    }
+    EXPECT_EQ(answers.Asked().size(), 2u);
+    EXPECT_EQ(ReadBytes(old), "the old file");
+    EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"old.pdf"});
+
+    // With room, the new PDF takes the old one's place.
+    TemporaryFolder temporary;
+    PictureClient client;
+    ASSERT_TRUE(AfxPrintFromCommandLine(&client, "PDF", "PDF", old.c_str()));
+    EXPECT_EQ(PdfPages(old), 1);
+    EXPECT_TRUE(temporary.Names().empty());
+    EXPECT_EQ(answers.Asked().size(), 2u);
+}
+
+TEST_F(PrintTest, PdfIntoAPipeReachesItsReader) {
+    const std::string pipe = m_folder.Path("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        const int fd = open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(fd, buffer, sizeof buffer)) > 0)
+            received.append(buffer, static_cast<std::size_t>(n));
+        close(fd);
+    });
+    ModalAnswers answers(std::vector<int>{IDOK});
+    PictureClient client;
+    EXPECT_TRUE(AfxPrintFromCommandLine(&client, "PDF", "PDF", pipe.c_str()));
+    // A print that never opened the pipe leaves the reader waiting for a writer.
+    const int unblock = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (unblock >= 0)
+        close(unblock);
+    reader.join();
+    EXPECT_TRUE(answers.Asked().empty());
+    struct stat st = {};
+    ASSERT_EQ(stat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    const std::string copy = m_folder.Write("received.pdf", received);
+    EXPECT_EQ(PdfPages(copy), 1);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/afx/wnd.h"
 #include "platform/win32/dialog_ids.h"
 #include "platform/win32/modal_hook.h"
+#include "support/process_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,22 @@ TEST_F(PrintingTest, PreviewPageShowsThePictureScaledAndClipped) {
     dc->IntersectClipRect(kPageW, 0, kPageW + 10, 10); // beyond the page
     EXPECT_EQ(dc->GetClipBox(&box), NULLREGION);
 }
+
+// AddressSanitizer ends the process for an allocation that large rather than refuse it.
+#ifndef PIXMORA_UNDER_ASAN
+TEST_F(PrintingTest, PreviewPageWhoseMemoryCannotBeHadIsEmpty) {
+    Client client;
+    CPrintInfo info;
+    info.m_bPreview = TRUE;
+    ASSERT_TRUE(client.OnPreparePrinting(&info));
+    CPreviewWnd preview(&client, &info, driver.job);
+    const Surface none = preview.RenderPage(1, 1 << 30, 1 << 30);
+    EXPECT_EQ(none.Width(), 0);
+    EXPECT_EQ(none.Height(), 0);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(preview.RenderPage(1, 40, 60).At(5, 30), Surface::FromRgb(255, 0, 0));
+}
+#endif
 
 // A view takes part in printing as a window that is also the print client.
 class OnePageView : public CWnd, public Client {

@@ -103,6 +103,71 @@ TEST(CReplaceFile, RefusesAFileThatMayNotBeWritten) {
     EXPECT_EQ(folder.Names(), Names{"picture.bmp"});
 }
 
+// The check made before a long job (a print) refuses what the constructor would refuse and touches
+// nothing: no file is made, no pipe opened.
+TEST(CReplaceFile, CheckWritableRefusesWhatCouldNeverBeWrittenAndTouchesNothing) {
+    ScratchFolder folder;
+    const std::string file = folder.Write("picture.bmp", "old");
+    ASSERT_EQ(mkdir(folder.Path("sub").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(folder.Path("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("loop", folder.Path("loop").c_str()), 0);
+    const auto causeOf = [](const std::string& path) {
+        try {
+            CReplaceFile::CheckWritable(path.c_str());
+        } catch (CFileException* e) {
+            const int cause = e->m_cause;
+            EXPECT_STREQ(e->m_strFileName, path.c_str());
+            e->Delete();
+            return cause;
+        }
+        return static_cast<int>(CFileException::none);
+    };
+    struct Case {
+        const char* name;
+        std::string path;
+        int cause;
+    };
+    const Case cases[] = {
+        {"a file", file, CFileException::none},
+        {"a new file", folder.Path("new.bmp"), CFileException::none},
+        {"a pipe without a reader", folder.Path("pipe"), CFileException::none},
+        {"a folder", folder.Path("sub"), CFileException::invalidFile},
+        {"in a folder that is not there", folder.Path("missing/new.bmp"), CFileException::badPath},
+        {"a loop of links", folder.Path("loop"), CFileException::badPath},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(causeOf(c.path), c.cause) << c.name;
+    EXPECT_EQ(ReadBytes(file), "old");
+    EXPECT_EQ(folder.Names(), (Names{"loop", "picture.bmp", "pipe", "sub"}));
+
+    // Permissions, which do not bind the superuser: as root the check runs as an ordinary user.
+    const std::string locked = folder.Path("locked");
+    ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+    const std::string inLocked = folder.Write("locked/picture.bmp", "old");
+    ASSERT_EQ(chmod(inLocked.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    const auto permissionsHold = [&] {
+        return causeOf(file) == CFileException::accessDenied &&
+               causeOf(locked + "/new.bmp") == CFileException::accessDenied &&
+               causeOf(inLocked) == CFileException::none; // written in place
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(permissionsHold());
+    } else {
+        constexpr uid_t kNobody = 65534;
+        ASSERT_EQ(chown(folder.Path().c_str(), kNobody, kNobody), 0);
+        EXPECT_EXIT(
+            {
+                if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                    std::_Exit(2);
+                std::_Exit(permissionsHold() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    ASSERT_EQ(chmod(locked.c_str(), 0755), 0);
+}
+
 TEST(CReplaceFile, RefusesALoopOfLinks) {
     ScratchFolder folder;
     ASSERT_EQ(symlink("b", folder.Path("a").c_str()), 0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -311,6 +312,91 @@ TEST(StretchToDevice, PicturesArriveAtSourceResolution) {
     DrawWhole(dc, dib, 0, 0, 4, 3);
     EXPECT_EQ(device->calls.size(), 2u);
     EXPECT_TRUE(DeleteDC(dc));
+}
+
+// Every device pixel of a page: inside the destination and clip of the call, the picture pixel that
+// a device scaling the picture into its destination puts there; elsewhere what was there before.
+void ExpectPage(const SurfaceTarget& page, const PictureDevice::Call& call) {
+    const RECT& d = call.dest;
+    const long long w = d.right - d.left;
+    const long long h = d.bottom - d.top;
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    for (int y = 0; y < page.surface->Height(); ++y) {
+        for (int x = 0; x < page.surface->Width(); ++x) {
+            const bool inside =
+                x >= std::max(d.left, call.clip.left) && x < std::min(d.right, call.clip.right) &&
+                y >= std::max(d.top, call.clip.top) && y < std::min(d.bottom, call.clip.bottom);
+            const Pixel want =
+                inside ? call.picture.At(static_cast<int>((x - d.left) * call.picture.Width() / w),
+                                         static_cast<int>((y - d.top) * call.picture.Height() / h))
+                       : kBackground;
+            ASSERT_EQ(page.At(x, y), want) << "at " << x << ", " << y;
+        }
+    }
+}
+
+// A device receives a picture no larger than the part of the destination that shows it: an axis
+// with more source pixels than that part has arrives with one pixel per visible device pixel, cut
+// to the clip, each the source pixel that a surface shows there; an axis with fewer keeps the
+// source's own pixels. Either way the device, scaling the picture into its destination, shows what
+// a surface of the page's size shows.
+TEST(StretchToDevice, PicturesArriveNoLargerThanTheyShow) {
+    struct Case {
+        const char* name;
+        int srcW, srcH;
+        int xDest, yDest, wDest, hDest;
+        int xSrc, ySrc, wSrc, hSrc; // ySrc counted from the bottom line
+        RECT clip;                  // logical; empty for the whole page
+        POINT origin;
+        int width, height; // of the picture the device receives
+    };
+    const Case cases[] = {
+        {"halved", 600, 500, 10, 20, 300, 250, 0, 0, 600, 500, {}, {0, 0}, 300, 250},
+        {"odd ratios, mirrored", 600, 500, 400, 600, -333, -251, 0, 0, 600, 500, {}, {0, 0}, 333, 251},
+        {"cut to the clip", 600, 500, 0, 0, 480, 400, 0, 0, 600, 500, {50, 60, 130, 90}, {0, 0}, 80, 30},
+        {"one to one, wider than the page", 600, 500, 0, 0, 600, 500, 0, 0, 600, 500, {}, {0, 0}, 480, 500},
+        {"wide and short", 600, 3, 0, 0, 300, 300, 0, 0, 600, 3, {}, {0, 0}, 300, 3},
+        {"source partly outside the picture",
+         600,
+         500,
+         0,
+         0,
+         400,
+         250,
+         -200,
+         0,
+         800,
+         500,
+         {},
+         {0, 0},
+         300,
+         250},
+        {"origin moved off the page", 600, 500, 0, 0, 300, 250, 0, 0, 600, 500, {}, {-30, -40}, 270, 210},
+        {"small, mirrored", 4, 3, 400, 0, -400, 300, 0, 0, 4, 3, {}, {0, 0}, 4, 3},
+    };
+    for (int depth : kDepths) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << depth << " bpp, " << c.name);
+            const TestDib dib = MakeDib(depth, c.srcW, c.srcH);
+            auto device = std::make_shared<PictureDevice>();
+            HDC dc = CreateDeviceDC(device);
+            SurfaceTarget page(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
+            for (HDC target : {dc, page.dc}) {
+                SetViewportOrgEx(target, c.origin.x, c.origin.y, nullptr);
+                if (c.clip.right > c.clip.left)
+                    IntersectClipRect(target, c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+                StretchDIBits(target, c.xDest, c.yDest, c.wDest, c.hDest, c.xSrc, c.ySrc, c.wSrc, c.hSrc,
+                              dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY);
+            }
+            ASSERT_EQ(device->calls.size(), 1u);
+            const auto& call = device->calls[0];
+            EXPECT_EQ(call.picture.Width(), c.width);
+            EXPECT_EQ(call.picture.Height(), c.height);
+            ExpectPage(page, call);
+            DeleteDC(dc);
+        }
+    }
 }
 
 TEST(StretchToDevice, DevicesWithASurfaceAreDrawnInPlace) {
