@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/afx/cmd_target.h"
+#include "platform/afx/cstring.h"
 
 class CCmdUI {
 public:
@@ -30,4 +31,17 @@ protected:
     virtual void OnEnable(BOOL bOn) = 0;
     virtual void OnSetCheck(int nCheck) = 0;
     virtual void OnSetText(LPCTSTR lpszText) = 0;
+};
+
+// An update that shows nothing: it keeps what the handler left, to decide whether a command may run
+// or to show it elsewhere. Enabled, with no text, until the handler says otherwise.
+class CProbeCmdUI : public CCmdUI {
+public:
+    BOOL m_bEnabled = TRUE;
+    CString m_strText;
+
+protected:
+    void OnEnable(BOOL bOn) override { m_bEnabled = bOn; }
+    void OnSetCheck(int) override {}
+    void OnSetText(LPCTSTR lpszText) override { m_strText = lpszText; }
 };

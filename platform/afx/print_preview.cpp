@@ -57,18 +57,6 @@ private:
     std::shared_ptr<Surface> m_page;
 };
 
-// The update handler's verdict on one command.
-class CommandProbe : public CCmdUI {
-public:
-    BOOL m_bEnabled = TRUE;
-    CString m_strText;
-
-private:
-    void OnEnable(BOOL bOn) override { m_bEnabled = bOn; }
-    void OnSetCheck(int) override {}
-    void OnSetText(LPCTSTR lpszText) override { m_strText = lpszText; }
-};
-
 void Report(const std::string& text) {
     AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
@@ -206,14 +194,14 @@ Surface CPreviewWnd::RenderPage(UINT nPage, int width, int height) {
 }
 
 BOOL CPreviewWnd::IsCommandEnabled(UINT nID) {
-    CommandProbe probe;
+    CProbeCmdUI probe;
     probe.m_nID = nID;
     probe.DoUpdate(this, TRUE);
     return probe.m_bEnabled;
 }
 
 CString CPreviewWnd::GetCommandText(UINT nID) {
-    CommandProbe probe;
+    CProbeCmdUI probe;
     probe.m_nID = nID;
     probe.DoUpdate(this, TRUE);
     return probe.m_strText;

@@ -30,17 +30,6 @@ private:
     CWnd* m_pPrevious;
 };
 
-// Whether a command may run: what its update handler says, enabled when it has none.
-class CTestCmdUI : public CCmdUI {
-public:
-    BOOL m_bEnabled = TRUE;
-
-protected:
-    void OnEnable(BOOL bOn) override { m_bEnabled = bOn; }
-    void OnSetCheck(int) override {}
-    void OnSetText(LPCTSTR) override {}
-};
-
 void SendToDescendants(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep, BOOL bOnlyPerm) {
     // A handler may make or destroy windows, so the children are taken first and checked as they come.
     std::vector<HWND> children;
@@ -217,7 +206,8 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (nID == 0) {
             return FALSE;
         }
-        CTestCmdUI state;
+        // Whether it may run: what its update handler says, enabled when it has none.
+        CProbeCmdUI state;
         state.m_nID = nID;
         OnCmdMsg(nID, CN_UPDATE_COMMAND_UI, &state, nullptr);
         if (!state.m_bEnabled) {

@@ -52,17 +52,6 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Whether the command is enabled, asked the way the framework asks its menus and buttons.
-class CProbeCmdUI : public CCmdUI {
-public:
-    BOOL m_bEnabled = TRUE;
-
-protected:
-    void OnEnable(BOOL bOn) override { m_bEnabled = bOn; }
-    void OnSetCheck(int) override {}
-    void OnSetText(LPCTSTR) override {}
-};
-
 // A printer page of the given capabilities that records where each picture lands.
 class CPageDevice : public GdiDevice {
 public:
