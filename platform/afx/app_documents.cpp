@@ -84,13 +84,11 @@ void CWinApp::AddDocTemplate(CDocTemplate* pTemplate) {
 }
 
 POSITION CWinApp::GetFirstDocTemplatePosition() const {
-    return m_templates.empty() ? nullptr : AfxPositionAt(0);
+    return AfxFirstPosition(m_templates.size());
 }
 
 CDocTemplate* CWinApp::GetNextDocTemplate(POSITION& rPosition) const {
-    const size_t index = AfxIndexOf(rPosition);
-    rPosition = index + 1 < m_templates.size() ? AfxPositionAt(index + 1) : nullptr;
-    return m_templates[index].get();
+    return m_templates[AfxStepPosition(rPosition, m_templates.size())].get();
 }
 
 CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName) {

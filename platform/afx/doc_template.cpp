@@ -107,14 +107,11 @@ CMultiDocTemplate::~CMultiDocTemplate() {
 }
 
 POSITION CMultiDocTemplate::GetFirstDocPosition() const {
-    return m_docList.empty() ? nullptr : AfxPositionAt(0);
+    return AfxFirstPosition(m_docList.size());
 }
 
 CDocument* CMultiDocTemplate::GetNextDoc(POSITION& rPos) const {
-    const size_t index = AfxIndexOf(rPos);
-    CDocument* pDoc = m_docList[index];
-    rPos = index + 1 < m_docList.size() ? AfxPositionAt(index + 1) : nullptr;
-    return pDoc;
+    return m_docList[AfxStepPosition(rPos, m_docList.size())];
 }
 
 void CMultiDocTemplate::AddDocument(CDocument* pDoc) {

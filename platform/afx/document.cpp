@@ -77,14 +77,11 @@ void CDocument::RemoveView(CView* pView) {
 }
 
 POSITION CDocument::GetFirstViewPosition() const {
-    return m_viewList.empty() ? nullptr : AfxPositionAt(0);
+    return AfxFirstPosition(m_viewList.size());
 }
 
 CView* CDocument::GetNextView(POSITION& rPosition) const {
-    const size_t index = AfxIndexOf(rPosition);
-    CView* pView = m_viewList[index];
-    rPosition = index + 1 < m_viewList.size() ? AfxPositionAt(index + 1) : nullptr;
-    return pView;
+    return m_viewList[AfxStepPosition(rPosition, m_viewList.size())];
 }
 
 void CDocument::UpdateAllViews(CView* pSender, LPARAM lHint, CObject* pHint) {

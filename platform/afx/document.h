@@ -24,6 +24,16 @@ inline POSITION AfxPositionAt(size_t index) {
 inline size_t AfxIndexOf(POSITION pos) {
     return static_cast<size_t>(reinterpret_cast<UINT_PTR>(pos)) - 1;
 }
+// The first place in a list of count entries; NULL when it is empty.
+inline POSITION AfxFirstPosition(size_t count) {
+    return count == 0 ? nullptr : AfxPositionAt(0);
+}
+// The index at rPos, with rPos moved on to the next of count entries (NULL past the last).
+inline size_t AfxStepPosition(POSITION& rPos, size_t count) {
+    const size_t index = AfxIndexOf(rPos);
+    rPos = index + 1 < count ? AfxPositionAt(index + 1) : nullptr;
+    return index;
+}
 
 class CDocument : public CCmdTarget {
     DECLARE_DYNAMIC(CDocument)
