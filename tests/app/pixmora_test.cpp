@@ -23,6 +23,7 @@
 #include "platform/win32/window_driver.h"
 #include "res/resource.h"
 #include "res/resources.h"
+#include "support/app_run.h"
 #include "support/bmp_builder.h"
 #include "support/modal_answers.h"
 #include "support/scratch_folder.h"
@@ -89,28 +90,18 @@ protected:
     }
 
     BOOL Start(std::vector<std::string> args = {}) {
-        m_args = {"pixmora"};
-        m_args.insert(m_args.end(), args.begin(), args.end());
-        m_argv.clear();
-        for (std::string& arg : m_args)
-            m_argv.push_back(arg.data());
         m_app = std::make_unique<CPixmoraApp>();
-        EXPECT_TRUE(AfxWinInit(PixmoraResourceHandle(), static_cast<int>(m_argv.size()), m_argv.data()));
-        return m_app->InitInstance();
+        args.insert(args.begin(), "pixmora");
+        return m_run.Start(*m_app, std::move(args));
     }
     void Quit() {
         if (m_app != nullptr) {
-            if (m_app->m_pMainWnd != nullptr)
-                m_app->m_pMainWnd->DestroyWindow();
-            m_app->ExitInstance();
+            AppRun::End(*m_app);
             m_app.reset();
         }
         Settle();
     }
-    static void Settle() {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    static void Settle() { AppRun::Settle(); }
     CMainFrame* Frame() const { return static_cast<CMainFrame*>(m_app->m_pMainWnd); }
     void Command(UINT nID) { Frame()->SendMessage(WM_COMMAND, nID, 0); }
     BOOL Enabled(UINT nID) {
@@ -202,8 +193,7 @@ protected:
     ScratchFolder m_folder;
     std::unique_ptr<WindowSystem> m_system;
     std::unique_ptr<CPixmoraApp> m_app;
-    std::vector<std::string> m_args;
-    std::vector<char*> m_argv;
+    AppRun m_run;
 };
 
 TEST_F(PixmoraTest, TheMenusFollowTheDocumentWindowsAndNewShowsNothing) {

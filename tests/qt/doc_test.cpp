@@ -13,6 +13,7 @@
 #include "platform/win32/gdi_device.h"
 #include "res/resource.h"
 #include "res/resources.h"
+#include "support/app_run.h"
 #include "support/modal_answers.h"
 #include "support/scratch_folder.h"
 
@@ -57,16 +58,10 @@ protected:
 
     // Starts the program with these arguments after the program name.
     BOOL Start(std::vector<std::string> args = {}, CWinApp::ShellPrintHandler print = {}) {
-        m_args = {"doc_test"};
-        m_args.insert(m_args.end(), args.begin(), args.end());
-        m_argv.clear();
-        for (std::string& arg : m_args) {
-            m_argv.push_back(arg.data());
-        }
         m_app = std::make_unique<CSizeApp>();
         m_app->SetShellPrintHandler(std::move(print));
-        EXPECT_TRUE(AfxWinInit(PixmoraResourceHandle(), static_cast<int>(m_argv.size()), m_argv.data()));
-        const BOOL bOk = m_app->InitInstance();
+        args.insert(args.begin(), "doc_test");
+        const BOOL bOk = m_run.Start(*m_app, std::move(args));
         if (bOk) {
             m_app->m_pFrame->Peer()->MainWindow()->resize(400, 300);
         }
@@ -75,18 +70,12 @@ protected:
     // Closes the main window (as the close box would) and ends the program.
     void Quit() {
         if (m_app != nullptr) {
-            if (m_app->m_pMainWnd != nullptr) {
-                m_app->m_pMainWnd->DestroyWindow();
-            }
-            m_app->ExitInstance();
+            AppRun::End(*m_app);
             m_app.reset();
         }
         Settle();
     }
-    static void Settle() {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    static void Settle() { AppRun::Settle(); }
 
     void Command(UINT nID) { m_app->m_pFrame->SendMessage(WM_COMMAND, nID, 0); }
     std::string File(const char* name, const std::string& text) {
@@ -129,8 +118,7 @@ protected:
     ScratchFolder m_folder;
     std::unique_ptr<WindowSystem> m_system;
     std::unique_ptr<CSizeApp> m_app;
-    std::vector<std::string> m_args;
-    std::vector<char*> m_argv;
+    AppRun m_run;
 };
 
 TEST_F(DocTest, OpenShowsTheDocumentSaveAndSaveAsWriteAndAFailedSaveKeepsItModified) {
