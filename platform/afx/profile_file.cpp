@@ -160,7 +160,7 @@ BOOL CProfileFile::Save() const {
     try {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), error);
-        CReplaceFile file(m_path.c_str());
+        CReplaceFile file(m_path.c_str(), text.size());
         file.Write(text.data(), static_cast<UINT>(text.size()));
         file.Commit();
     } catch (CException* e) {
