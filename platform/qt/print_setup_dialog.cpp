@@ -51,6 +51,9 @@ PaperChoice PapersOf(const std::string& printer) {
 class PrintSetupDialog : public QDialog {
 public:
     PrintSetupDialog(QWidget* owner, const PrinterSetup& setup) : QDialog(owner), m_setup(setup) {
+        // A modal frame of fixed size with a close box, as the program's other dialogs have.
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
+                       Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
         setWindowTitle("Print Setup");
 
         auto* printerBox = new QGroupBox("Printer", this);
@@ -97,6 +100,7 @@ public:
         layout->addWidget(printerBox);
         layout->addLayout(pageRow);
         layout->addWidget(buttons);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
 
         FillPapers(setup.paper);
         connect(m_printer, &QComboBox::currentIndexChanged, this, [this] { FillPapers(SelectedPaper()); });
