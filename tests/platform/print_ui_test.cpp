@@ -244,6 +244,19 @@ void ExpectPicture(const QImage& page, const CRect& dest, double scale) {
     EXPECT_EQ(At(page, l + w / 2, t + h + 4), kWhite); // below the picture
 }
 
+// The page in device pixels, as a preview of the kept setup measures it.
+CSize PreviewExtent() {
+    CSize extent;
+    ModalAnswers preview([&](const ModalQuestion& q) {
+        if (auto* wnd = dynamic_cast<CPreviewWnd*>(CWnd::FromHandlePermanent(q.hDlg)))
+            extent = wnd->GetPageExtent();
+        return AFX_ID_PREVIEW_CLOSE;
+    });
+    PictureClient previewed;
+    EXPECT_TRUE(AfxRunPrintPreview(nullptr, &previewed));
+    return extent;
+}
+
 class PrintTest : public ::testing::Test {
 protected:
     PrintTest() {
@@ -353,15 +366,7 @@ TEST_F(PrintTest, PrintSetupChoiceIsKeptForDirectPrintingAndPreview) {
     }
 
     // The preview measures the same page.
-    CSize extent;
-    ModalAnswers preview([&](const ModalQuestion& q) {
-        if (auto* wnd = dynamic_cast<CPreviewWnd*>(CWnd::FromHandlePermanent(q.hDlg)))
-            extent = wnd->GetPageExtent();
-        return AFX_ID_PREVIEW_CLOSE;
-    });
-    PictureClient previewed;
-    EXPECT_TRUE(AfxRunPrintPreview(nullptr, &previewed));
-    EXPECT_EQ(extent, CSize(client.m_caps.horz, client.m_caps.vert));
+    EXPECT_EQ(PreviewExtent(), CSize(client.m_caps.horz, client.m_caps.vert));
 }
 
 TEST_F(PrintTest, PreviewCommandsPagesAndItsDeviceContext) {
@@ -601,15 +606,7 @@ TEST_F(PrintTest, PrintSetupDialogChoosesPrinterPaperAndOrientationForPrintAndPr
     const QImage page = PdfPage(pdf);
     EXPECT_EQ(page.width(), 595);
     EXPECT_EQ(page.height(), 420);
-    CSize extent;
-    ModalAnswers preview([&](const ModalQuestion& q) {
-        if (auto* wnd = dynamic_cast<CPreviewWnd*>(CWnd::FromHandlePermanent(q.hDlg)))
-            extent = wnd->GetPageExtent();
-        return AFX_ID_PREVIEW_CLOSE;
-    });
-    PictureClient previewed;
-    EXPECT_TRUE(AfxRunPrintPreview(nullptr, &previewed));
-    EXPECT_EQ(extent, CSize(client.m_caps.horz, client.m_caps.vert));
+    EXPECT_EQ(PreviewExtent(), CSize(client.m_caps.horz, client.m_caps.vert));
 }
 
 TEST_F(PrintTest, CommandLinePrintsToPdfAndRefusesUnknownPrinters) {
