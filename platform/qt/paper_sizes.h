@@ -12,8 +12,12 @@ struct Paper {
 };
 
 inline constexpr std::array kPapers = {
-    Paper{"A4", QPageSize::A4},           Paper{"Letter", QPageSize::Letter}, Paper{"Legal", QPageSize::Legal},
-    Paper{"A3", QPageSize::A3},           Paper{"A5", QPageSize::A5},         Paper{"B5", QPageSize::B5},
+    Paper{"A4", QPageSize::A4},
+    Paper{"Letter", QPageSize::Letter},
+    Paper{"Legal", QPageSize::Legal},
+    Paper{"A3", QPageSize::A3},
+    Paper{"A5", QPageSize::A5},
+    Paper{"B5", QPageSize::B5},
     Paper{"Executive", QPageSize::Executive},
 };
 
