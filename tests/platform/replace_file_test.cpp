@@ -82,6 +82,37 @@ std::string Pattern(size_t size, int step) {
     return bytes;
 }
 
+// A file that anyone may write, in a folder where an ordinary user may make no file: saving it as
+// that user writes it in place.
+class LockedFile {
+public:
+    explicit LockedFile(const std::string& bytes)
+        : m_locked(m_folder.Path("locked")), m_path(m_folder.Path("locked/picture.bmp")) {
+        EXPECT_EQ(chmod(m_folder.Path().c_str(), 0755), 0);
+        EXPECT_EQ(mkdir(m_locked.c_str(), 0755), 0);
+        m_folder.Write("locked/picture.bmp", bytes);
+        EXPECT_EQ(chmod(m_path.c_str(), 0666), 0);
+        EXPECT_EQ(chmod(m_locked.c_str(), 0555), 0);
+    }
+    // Opened up again, so that the scratch folder can be removed.
+    ~LockedFile() { chmod(m_locked.c_str(), 0755); }
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    Names NamesBeside() const {
+        Names names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_locked))
+            names.push_back(entry.path().filename());
+        return names;
+    }
+
+private:
+    ScratchFolder m_folder;
+    std::string m_locked;
+    std::string m_path;
+};
+
 // Ends the test process should a pipe that the code under test opens keep it waiting.
 class HangGuard {
 public:
@@ -338,13 +369,8 @@ TEST(CReplaceFile, FailedWriteLeavesTheOldFileByteForByte) {
 // Where no file can be made beside it, the old file is overwritten: a shorter new content ends the
 // file, and a save left before its first write keeps the old file as it was.
 TEST(CReplaceFile, WrittenInPlaceTheFileEndsWithTheNewContent) {
-    ScratchFolder folder;
-    ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
-    const std::string locked = folder.Path("locked");
-    ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
-    const std::string path = folder.Write("locked/picture.bmp", Pattern(5000, 1));
-    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
-    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+    const LockedFile file(Pattern(5000, 1));
+    const std::string& path = file.Path();
     struct stat before = {};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
     EXPECT_TRUE(AsOrdinaryUser([&] {
@@ -363,21 +389,15 @@ TEST(CReplaceFile, WrittenInPlaceTheFileEndsWithTheNewContent) {
     struct stat after = {};
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
-    ASSERT_EQ(chmod(locked.c_str(), 0755), 0);
-    EXPECT_EQ(folder.Names(), Names{"locked"});
+    EXPECT_EQ(file.NamesBeside(), Names{"picture.bmp"});
 }
 
 // A limit on file sizes stands in for the disk: a length that cannot be had refuses the save before
 // the old file changes; a write that still fails after it began says the old file may be damaged.
 TEST(CReplaceFile, InPlaceTheNewLengthIsSecuredBeforeTheOldContentChanges) {
-    ScratchFolder folder;
-    ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
-    const std::string locked = folder.Path("locked");
-    ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
     const std::string old = Pattern(3000, 1);
-    const std::string path = folder.Write("locked/picture.bmp", old);
-    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
-    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+    const LockedFile file(old);
+    const std::string& path = file.Path();
     const auto messageOf = [](CFileException* e) {
         char text[256] = {};
         e->GetErrorMessage(text, sizeof text);
@@ -400,8 +420,7 @@ TEST(CReplaceFile, InPlaceTheNewLengthIsSecuredBeforeTheOldContentChanges) {
             failed->Delete();
         return refusedWhole && toldDamaged;
     }));
-    ASSERT_EQ(chmod(locked.c_str(), 0755), 0);
-    EXPECT_EQ(folder.Names(), Names{"locked"});
+    EXPECT_EQ(file.NamesBeside(), Names{"picture.bmp"});
 }
 
 // A real full disk: a small file system of its own, in a mount namespace of the test's child.
