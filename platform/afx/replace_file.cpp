@@ -166,11 +166,14 @@ void RemovePending(int slot) {
     pending.folder = -1;
     if (--g_handlerUsers == 0) {
         for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
-            if (!g_installed[i])
-                continue;
-            struct sigaction action = {};
-            action.sa_handler = SIG_DFL;
-            sigaction(kEndingSignals[i], &action, nullptr);
+            struct sigaction current = {};
+            sigaction(kEndingSignals[i], nullptr, &current);
+            // A handler that the program set meanwhile stays.
+            if (g_installed[i] && current.sa_handler == RemovePendingAndEnd) {
+                struct sigaction action = {};
+                action.sa_handler = SIG_DFL;
+                sigaction(kEndingSignals[i], &action, nullptr);
+            }
             g_installed[i] = false;
         }
     }
@@ -234,7 +237,7 @@ void CReplaceFile::Open() {
         ThrowOsError(error);
     }
     CreateBeside(exists);
-    if (!exists || m_kind == Kind::inPlace)
+    if (!exists || (m_kind != Kind::unnamed && m_kind != Kind::named))
         return;
 
     // The new file must belong to whoever owned the old one. Where it cannot (a file of another
@@ -318,10 +321,17 @@ void CReplaceFile::Secure() {
         ThrowOsError(EFBIG);
     const auto length = static_cast<off_t>(m_nLength);
     int error = Retrying([&] { return fallocate(m_hFile, FALLOC_FL_KEEP_SIZE, 0, length); }) == 0 ? 0 : errno;
+    // Without allocation ahead, the file grows to take what lies past its old end; the old content
+    // is overwritten in the blocks it has. (The system's emulation of posix_fallocate reads what
+    // lies within the file, which a file open for writing only cannot.)
     if (error == EOPNOTSUPP || error == ENOSYS) {
-        do {
-            error = posix_fallocate(m_hFile, 0, length);
-        } while (error == EINTR);
+        error = 0;
+        if (m_nLength > m_nOldLength) {
+            const auto old = static_cast<off_t>(m_nOldLength);
+            do {
+                error = posix_fallocate(m_hFile, old, length - old);
+            } while (error == EINTR);
+        }
     }
     // Discard gives the old file back its length.
     if (error != 0)

@@ -82,6 +82,31 @@ std::string Pattern(size_t size, int step) {
     return bytes;
 }
 
+// Makes a system call fail with EOPNOTSUPP in this process, as on a file system that lacks what it
+// does: every call, or those whose flags (argument `flagsIndex`) have one of `bits`.
+bool RefuseSystemCall(int number, int flagsIndex = 0, unsigned bits = 0) {
+    std::vector<sock_filter> filter = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(number), 0,
+                 static_cast<unsigned char>(bits != 0 ? 3 : 1)),
+    };
+    if (bits != 0) {
+        // The low half of the flags, on this little-endian machine.
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+                                  static_cast<unsigned>(offsetof(seccomp_data, args) + 8 * flagsIndex)));
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    sock_fprog program = {static_cast<unsigned short>(filter.size()), filter.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+bool RefuseUnnamedFiles() {
+    return RefuseSystemCall(__NR_openat, 2, O_TMPFILE & ~O_DIRECTORY);
+}
+
 // A file that anyone may write, in a folder where an ordinary user may make no file: saving it as
 // that user writes it in place.
 class LockedFile {
@@ -373,7 +398,7 @@ TEST(CReplaceFile, WrittenInPlaceTheFileEndsWithTheNewContent) {
     const std::string& path = file.Path();
     struct stat before = {};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
-    EXPECT_TRUE(AsOrdinaryUser([&] {
+    const auto saves = [&] {
         {
             CReplaceFile abandoned(path.c_str(), 9000);
         }
@@ -385,7 +410,12 @@ TEST(CReplaceFile, WrittenInPlaceTheFileEndsWithTheNewContent) {
                 return false;
         }
         return true;
-    }));
+    };
+    EXPECT_TRUE(AsOrdinaryUser(saves));
+    // On a file system that cannot allocate ahead, the growth is taken before the first write.
+    ASSERT_TRUE(AsOrdinaryUser([&] { return SaveError(path, Pattern(5000, 1), 5000) == nullptr; }));
+    EXPECT_EXIT(std::_Exit(RefuseSystemCall(__NR_fallocate) && AsOrdinaryUser(saves) ? 0 : 1),
+                testing::ExitedWithCode(0), "");
     struct stat after = {};
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
@@ -510,22 +540,6 @@ TEST(CReplaceFile, APipeWithoutAReaderIsRefusedNotWaitedFor) {
 }
 
 namespace {
-
-// Makes this process's file system refuse unnamed files, as some file systems do.
-bool RefuseUnnamedFiles() {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
-        // The low half of the flags, on this little-endian machine.
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
-        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
 
 enum class NewFiles { unnamed, named };
 
