@@ -74,7 +74,8 @@ std::string HiddenName(const std::string& name) {
 }
 
 // Calls the system until it is not interrupted.
-template <typename Call> int Retrying(Call call) {
+template <typename Call>
+int Retrying(Call call) {
     int result;
     do {
         result = call();
@@ -89,7 +90,7 @@ template <typename Call> int Retrying(Call call) {
 // Named new files that a signal must not leave behind. The handler removes each one, then lets
 // the signal end the process as it would have. Only signals whose action is the default one are
 // taken over, and only while a named file exists.
-constexpr int kEndingSignals[] = {SIGHUP, SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
                                   SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
 
 struct Pending {
@@ -134,7 +135,8 @@ private:
 // The record's slot, or -1 when every slot is taken (the file is then not removed by a signal).
 int AddPending(int folder, const std::string& name) {
     const std::lock_guard lock(g_handlersLock);
-    const auto free = std::find_if(g_pending.begin(), g_pending.end(), [](const Pending& p) { return p.folder < 0; });
+    const auto free =
+        std::find_if(g_pending.begin(), g_pending.end(), [](const Pending& p) { return p.folder < 0; });
     if (free == g_pending.end())
         return -1;
     free->folder = folder;
@@ -317,7 +319,8 @@ void CReplaceFile::Secure() {
     // The process's own limit on file sizes would stop the writes half-way as surely as the disk.
     struct rlimit limit;
     if (m_nLength > static_cast<ULONGLONG>(std::numeric_limits<off_t>::max()) ||
-        (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && m_nLength > limit.rlim_cur))
+        (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+         m_nLength > limit.rlim_cur))
         ThrowOsError(EFBIG);
     const auto length = static_cast<off_t>(m_nLength);
     int error = Retrying([&] { return fallocate(m_hFile, FALLOC_FL_KEEP_SIZE, 0, length); }) == 0 ? 0 : errno;

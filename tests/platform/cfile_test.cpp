@@ -181,10 +181,13 @@ TEST(CFileException, GetErrorMessageNamesTheCauseAndTheFile) {
         const char* fragment;
     };
     const Case cases[] = {
-        {CFileException::fileNotFound, ENOENT, "not found"}, {CFileException::accessDenied, EACCES, "denied"},
-        {CFileException::diskFull, ENOSPC, "full"},          {CFileException::hardIO, EIO, "device error"},
+        {CFileException::fileNotFound, ENOENT, "not found"},
+        {CFileException::accessDenied, EACCES, "denied"},
+        {CFileException::diskFull, ENOSPC, "full"},
+        {CFileException::hardIO, EIO, "device error"},
         {CFileException::genericException, 0, "error"},
-        {CFileException::invalidFile, ENXIO, "Nothing reads from \"/home/ann/pictures/cat.bmp\": no program has the pipe open"},
+        {CFileException::invalidFile, ENXIO,
+         "Nothing reads from \"/home/ann/pictures/cat.bmp\": no program has the pipe open"},
     };
     for (const Case& c : cases) {
         CFileException e(c.cause, c.osError, "/home/ann/pictures/cat.bmp");
@@ -200,7 +203,8 @@ TEST(CFileException, GetErrorMessageNamesTheCauseAndTheFile) {
 
 TEST(CFileException, AFailureAfterTheOldContentChangedSaysTheFileMayBeDamaged) {
     const std::string tail = " The old file may be damaged.";
-    for (const std::string& name : {std::string("/home/ann/cat.bmp"), "/tmp/" + std::string(400, 'n') + "/cat.bmp"}) {
+    for (const std::string& name :
+         {std::string("/home/ann/cat.bmp"), "/tmp/" + std::string(400, 'n') + "/cat.bmp"}) {
         CFileException e(CFileException::hardIO, EIO, name.c_str());
         EXPECT_EQ(MessageOf(e).find("damaged"), std::string::npos);
         e.m_bMayBeDamaged = TRUE;

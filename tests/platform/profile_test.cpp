@@ -169,7 +169,8 @@ TEST(ProfileFileTest, WritingNeverMakesAFileTheReaderRefuses) {
     EXPECT_FALSE(CProfileFile(path).GetProfileString("Other", "Key0").IsEmpty()) << "still read back";
 
     CProfileFile fresh(folder.Path("q.ini"));
-    EXPECT_FALSE(fresh.WriteProfileString(std::string(16383, 's').c_str(), "k", "v")) << "its line is too long";
+    EXPECT_FALSE(fresh.WriteProfileString(std::string(16383, 's').c_str(), "k", "v"))
+        << "its line is too long";
     EXPECT_TRUE(fresh.WriteProfileString(std::string(16382, 's').c_str(), "k", "v"));
     EXPECT_EQ(CProfileFile(folder.Path("q.ini")).GetProfileString(std::string(16382, 's').c_str(), "k"), "v");
 }

@@ -399,9 +399,7 @@ TEST(CReplaceFile, WrittenInPlaceTheFileEndsWithTheNewContent) {
     struct stat before = {};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
     const auto saves = [&] {
-        {
-            CReplaceFile abandoned(path.c_str(), 9000);
-        }
+        { CReplaceFile abandoned(path.c_str(), 9000); }
         if (ReadBytes(path) != Pattern(5000, 1))
             return false;
         for (size_t size : {size_t{9000}, size_t{1200}, size_t{0}}) {
@@ -436,10 +434,9 @@ TEST(CReplaceFile, InPlaceTheNewLengthIsSecuredBeforeTheOldContentChanges) {
     EXPECT_TRUE(AsOrdinaryUser([&] {
         FileSizeLimit limit(4000);
         CFileException* refused = SaveError(path, Pattern(5000, 3), 5000);
-        const bool refusedWhole = refused != nullptr && refused->m_cause == CFileException::diskFull &&
-                                  !refused->m_bMayBeDamaged &&
-                                  messageOf(refused).find("damaged") == std::string::npos &&
-                                  ReadBytes(path) == old;
+        const bool refusedWhole =
+            refused != nullptr && refused->m_cause == CFileException::diskFull && !refused->m_bMayBeDamaged &&
+            messageOf(refused).find("damaged") == std::string::npos && ReadBytes(path) == old;
         if (refused != nullptr)
             refused->Delete();
         // A writer that writes past what it declared is not covered.
@@ -487,7 +484,8 @@ TEST(CReplaceFile, InPlaceOnAFullDiskTheOldFileStaysWhole) {
         if (!refused || ReadBytes(path) != old)
             std::_Exit(5);
         unlink(filler.c_str());
-        const bool saved = AsOrdinaryUser([&] { return SaveError(path, picture, picture.size()) == nullptr; });
+        const bool saved =
+            AsOrdinaryUser([&] { return SaveError(path, picture, picture.size()) == nullptr; });
         std::_Exit(saved && ReadBytes(path) == picture ? 0 : 6);
     }
     int status = 0;
