@@ -107,6 +107,15 @@ bool RefuseUnnamedFiles() {
     return RefuseSystemCall(__NR_openat, 2, O_TMPFILE & ~O_DIRECTORY);
 }
 
+// Whether this system lets a process refuse itself system calls (tried in a child).
+bool CanRefuseSystemCalls() {
+    const pid_t child = fork();
+    if (child == 0)
+        std::_Exit(RefuseUnnamedFiles() ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A file that anyone may write, in a folder where an ordinary user may make no file: saving it as
 // that user writes it in place.
 class LockedFile {
@@ -412,8 +421,10 @@ TEST(CReplaceFile, WrittenInPlaceTheFileEndsWithTheNewContent) {
     EXPECT_TRUE(AsOrdinaryUser(saves));
     // On a file system that cannot allocate ahead, the growth is taken before the first write.
     ASSERT_TRUE(AsOrdinaryUser([&] { return SaveError(path, Pattern(5000, 1), 5000) == nullptr; }));
-    EXPECT_EXIT(std::_Exit(RefuseSystemCall(__NR_fallocate) && AsOrdinaryUser(saves) ? 0 : 1),
-                testing::ExitedWithCode(0), "");
+    if (CanRefuseSystemCalls()) {
+        EXPECT_EXIT(std::_Exit(RefuseSystemCall(__NR_fallocate) && AsOrdinaryUser(saves) ? 0 : 1),
+                    testing::ExitedWithCode(0), "");
+    }
     struct stat after = {};
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
@@ -589,8 +600,11 @@ TEST(CReplaceFile, ASignalDuringASaveLeavesNothingBehind) {
         {NewFiles::unnamed, SIGKILL, 1}, {NewFiles::unnamed, SIGTERM, 1}, {NewFiles::named, SIGTERM, 2},
         {NewFiles::named, SIGINT, 2},    {NewFiles::named, SIGHUP, 2},
     };
+    const bool canRefuse = CanRefuseSystemCalls();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.kind == NewFiles::named ? "named, " : "unnamed, ") << c.signal);
+        if (c.kind == NewFiles::named && !canRefuse)
+            continue; // no file system without unnamed files can be had
         ScratchFolder folder;
         const std::string path = folder.Write("picture.bmp", "old picture");
         const Interrupted run = InterruptSave(folder, path, c.kind, c.signal);
@@ -602,6 +616,8 @@ TEST(CReplaceFile, ASignalDuringASaveLeavesNothingBehind) {
 }
 
 TEST(CReplaceFile, WhereNoUnnamedFileCanBeMadeAHiddenOneTakesThePlace) {
+    if (!CanRefuseSystemCalls())
+        GTEST_SKIP() << "no file system without unnamed files can be had";
     ScratchFolder folder;
     const std::string path = folder.Write("picture.bmp", "old picture");
     EXPECT_EXIT(
