@@ -36,9 +36,7 @@ struct DibPixels {
     // One pixel of row y from each of the columns xs.
     void ReadSampled(LONGLONG y, const int* xs, int count, Pixel* out) const;
 
-    static Pixel FromQuad(const RGBQUAD& q) {
-        return Surface::FromRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
-    }
+    static Pixel FromQuad(const RGBQUAD& q) { return Surface::FromRgb(q.rgbRed, q.rgbGreen, q.rgbBlue); }
 };
 
 // The number of colour-table entries that a picture of the header's depth can index: as many as
