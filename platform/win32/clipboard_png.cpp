@@ -38,8 +38,8 @@ void OnWarning(png_structp, png_const_charp) {
 
 // ---- writing
 
-// A fast setting: on pictures of photographs and of drawings alike it writes about three times as
-// fast as zlib's default level, for files a few per cent larger.
+// A fast setting: on a photograph of 12 million pixels it writes three and a half times as fast as
+// zlib's default level (1 s against 3.5 s) for a file 2 per cent larger (bench/clipboard_png_bench).
 constexpr int kCompressionLevel = 3;
 
 struct WriteState {
