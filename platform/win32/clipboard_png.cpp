@@ -99,7 +99,7 @@ bool WriteRows(png_structp png, png_infop info, const DibPixels& pixels, Pixel* 
 
 // ---- reading
 
-enum class Refusal { kNone, kNotPng, kTooLarge, kEnded, kDamaged, kMemory };
+enum class Refusal { kNone, kNotPng, kTooLarge, kTooShort, kEnded, kDamaged, kMemory };
 
 struct ReadState {
     ErrorText error;
@@ -144,8 +144,30 @@ private:
     png_infop m_info = nullptr;
 };
 
+// Deflate codes at most 258 bytes in 2 bits: no file holds more than 1032 times its own size of
+// compressed data.
+constexpr LONGLONG kMaxInflation = 1032;
+
+// The channels of each colour type; 0 for a type that PNG does not know.
+int Channels(BYTE colorType) {
+    switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_PALETTE:
+        return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return 2;
+    case PNG_COLOR_TYPE_RGB:
+        return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
 // The size that the header chunk, which comes first, states: refused before any other chunk is
-// read, so that no file that promises too large a picture costs more than its first bytes.
+// read, as is a picture whose rows, filter bytes included, the rest of the file could not hold even
+// at deflate's densest, so that a small file never costs a large block.
 bool StatedSizeFits(ReadState& state) {
     constexpr std::size_t kEnd = 8 + 8 + 13;
     const BYTE* ihdr = state.data + 16;
@@ -158,10 +180,18 @@ bool StatedSizeFits(ReadState& state) {
     state.width = number(ihdr);
     state.height = number(ihdr + 4);
     DibLayout layout;
-    if (CalcDibLayout(state.width, state.height, 24, 0, sizeof(BITMAPINFOHEADER), layout))
-        return true;
-    state.refusal = Refusal::kTooLarge;
-    return false;
+    if (!CalcDibLayout(state.width, state.height, 24, 0, sizeof(BITMAPINFOHEADER), layout)) {
+        state.refusal = Refusal::kTooLarge;
+        return false;
+    }
+    // The picture fits a DIB here and a pixel states at most 4 x 255 bits: nothing overflows.
+    const LONGLONG bitsPerPixel = static_cast<LONGLONG>(ihdr[8]) * Channels(ihdr[9]);
+    const LONGLONG rows = static_cast<LONGLONG>(state.height) * (1 + (state.width * bitsPerPixel + 7) / 8);
+    if (bitsPerPixel > 0 && rows > kMaxInflation * static_cast<LONGLONG>(state.size - kEnd)) {
+        state.refusal = Refusal::kTooShort;
+        return false;
+    }
+    return true;
 }
 
 // Decodes the header, then, if the picture fits a DIB, every row straight into its place in a new
@@ -228,6 +258,12 @@ std::string Reason(const ReadState& state) {
             std::snprintf(text, sizeof text,
                           "Can not read a PNG image of %u x %u pixels: its pixel data would exceed 2 GB",
                           state.width, state.height);
+        return text;
+    case Refusal::kTooShort:
+        std::snprintf(
+            text, sizeof text,
+            "Can not read a PNG image of %u x %u pixels from %zu bytes: they are too few to hold it",
+            state.width, state.height, state.size);
         return text;
     case Refusal::kEnded:
         return "Can not read the PNG image: its data ends early";

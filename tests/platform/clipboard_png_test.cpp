@@ -2,6 +2,7 @@
 // PNG, and the files that a paste refuses.
 #include "platform/win32/clipboard_png.h"
 #include "platform/win32/dib_layout.h"
+#include "support/process_limits.h"
 #include "tests/platform/test_pictures.h"
 
 #include <png.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -273,32 +275,35 @@ TEST(PngPaste, EveryKindOfPngBecomesABottomUpDib) {
     }
 }
 
-// A PNG of nothing but its signature and IHDR, with a correct checksum, promising this size.
-std::string HeaderOnly(png_uint_32 width, png_uint_32 height) {
-    std::string png("\x89PNG\r\n\x1A\n", 8);
-    const BYTE ihdr[17] = {'I',
-                           'H',
-                           'D',
-                           'R',
-                           static_cast<BYTE>(width >> 24),
-                           static_cast<BYTE>(width >> 16),
-                           static_cast<BYTE>(width >> 8),
-                           static_cast<BYTE>(width),
-                           static_cast<BYTE>(height >> 24),
-                           static_cast<BYTE>(height >> 16),
-                           static_cast<BYTE>(height >> 8),
-                           static_cast<BYTE>(height),
-                           8,
-                           PNG_COLOR_TYPE_RGB,
-                           0,
-                           0,
-                           0};
-    const uLong crc = crc32(0, ihdr, sizeof ihdr);
-    png.append("\0\0\0\x0D", 4);
-    png.append(reinterpret_cast<const char*>(ihdr), sizeof ihdr);
+std::string Chunk(const char* type, const std::string& data) {
+    std::string chunk;
     for (int shift = 24; shift >= 0; shift -= 8)
-        png.push_back(static_cast<char>(crc >> shift));
-    return png;
+        chunk.push_back(static_cast<char>(data.size() >> shift));
+    chunk += type + data;
+    const uLong crc =
+        crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), static_cast<uInt>(chunk.size() - 4));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.push_back(static_cast<char>(crc >> shift));
+    return chunk;
+}
+
+// A PNG of 8-bit RGB that states this size, with correct checksums: its signature and header chunk,
+// then, when `pixels` is not empty, those bytes compressed as its only IDAT chunk, and the end.
+std::string Promising(png_uint_32 width, png_uint_32 height, const std::string& pixels = {}) {
+    std::string ihdr;
+    for (png_uint_32 v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            ihdr.push_back(static_cast<char>(v >> shift));
+    ihdr += std::string("\x08\x02\0\0\0", 5);
+    std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + Chunk("IHDR", ihdr);
+    if (pixels.empty())
+        return png;
+    std::string compressed(compressBound(pixels.size()), '\0');
+    uLongf length = compressed.size();
+    compress(reinterpret_cast<Bytef*>(compressed.data()), &length,
+             reinterpret_cast<const Bytef*>(pixels.data()), pixels.size());
+    compressed.resize(length);
+    return png + Chunk("IDAT", compressed) + Chunk("IEND", "");
 }
 
 TEST(PngPaste, RefusalsSayWhy) {
@@ -316,15 +321,19 @@ TEST(PngPaste, RefusalsSayWhy) {
         {"not a PNG", "GIF89a and more", "Can not read the PNG image: it is not a PNG file"},
         {"nothing", "", "Can not read the PNG image: it is not a PNG file"},
         {"cut short", good.substr(0, good.size() / 2), "Can not read the PNG image: its data ends early"},
-        {"header only", HeaderOnly(3, 3), "Can not read the PNG image: its data ends early"},
+        {"header only", Promising(3, 3), "Can not read the PNG image: its data ends early"},
+        {"rows missing", Promising(3, 3, std::string(10, '\0')),
+         "Can not read the PNG image: it is damaged (Not enough image data)"},
+        {"more rows than its data could hold", Promising(20000, 20000, std::string(100, '\0')),
+         "Can not read a PNG image of 20000 x 20000 pixels from 69 bytes: they are too few to hold it"},
         {"a damaged chunk", badChecksum,
          "Can not read the PNG image: it is damaged (IDAT: incorrect data check)"},
-        {"zero width", HeaderOnly(0, 5), "Can not read the PNG image: it is damaged (Invalid IHDR data)"},
-        {"too many rows", HeaderOnly(1, (1u << 24) + 1),
+        {"zero width", Promising(0, 5), "Can not read the PNG image: it is damaged (Invalid IHDR data)"},
+        {"too many rows", Promising(1, (1u << 24) + 1),
          "Can not read a PNG image of 16777217 rows: at most 16777216 rows are supported"},
-        {"over 2 GB of pixels", HeaderOnly(30000, 30000),
+        {"over 2 GB of pixels", Promising(30000, 30000),
          "Can not read a PNG image of 30000 x 30000 pixels: its pixel data would exceed 2 GB"},
-        {"wider than a DIB may be", HeaderOnly(0x7FFFFFFF, 1),
+        {"wider than a DIB may be", Promising(0x7FFFFFFF, 1),
          "Can not read a PNG image of 2147483647 x 1 pixels: its pixel data would exceed 2 GB"},
     };
     for (const Case& c : cases) {
@@ -347,5 +356,22 @@ TEST(PngPaste, PicturesPastLibpngsDefaultLimitsAreTaken) {
         EXPECT_EQ(pasted.rows[pasted.rows.size() / 2 / 4 * 4], 7);
     }
 }
+
+#ifndef PIXMORA_UNDER_ASAN
+// A small file that states a large picture (1.2 GB) is refused before any block is made for it:
+// with room for far less, the reason is still its size, not the memory.
+TEST(PngPasteDeathTest, ASmallFileThatStatesALargePictureCostsNoBlock) {
+    const std::string png = Promising(20000, 20000, std::string(100, '\0'));
+    EXPECT_EXIT(
+        {
+            struct rlimit limit = {};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(MappedBytes() + (256 << 20));
+            setrlimit(RLIMIT_AS, &limit);
+            std::_Exit(Paste(png).reason.find("too few to hold it") != std::string::npos ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+#endif
 
 } // namespace
