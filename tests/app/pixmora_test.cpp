@@ -27,6 +27,7 @@
 #include "support/bmp_builder.h"
 #include "support/modal_answers.h"
 #include "support/scratch_folder.h"
+#include "support/test_palette.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -618,15 +619,10 @@ TEST_F(PixmoraTest, PaletteMessagesRealizeTheActiveViewInTheForegroundOnThePalet
             views.push_back(pDoc->GetNextView(pos));
     ASSERT_EQ(views.size(), 3u);
 
-    std::vector<BYTE> block(4 + 4 * 236);
-    auto* pal = reinterpret_cast<LOGPALETTE*>(block.data());
-    pal->palVersion = 0x300;
-    pal->palNumEntries = 236;
-    for (int i = 0; i < 236; ++i) {
-        const PALETTEENTRY entry{static_cast<BYTE>(i), 7, 99, 0};
-        std::memcpy(block.data() + 4 + 4 * i, &entry, 4);
-    }
-    HPALETTE hPal = CreatePalette(pal);
+    std::vector<PALETTEENTRY> entries;
+    for (int i = 0; i < 236; ++i)
+        entries.push_back({static_cast<BYTE>(i), 7, 99, 0});
+    HPALETTE hPal = MakePalette(entries);
     InvalidationRecorder recorder;
     HDC hOther = CreateCompatibleDC(nullptr); // a context of no window of ours: another program's
     HPALETTE hOld = SelectPalette(hOther, hPal, FALSE);
