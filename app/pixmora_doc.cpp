@@ -99,7 +99,7 @@ void CPixmoraDoc::InvalidateAllViews() {
     CDocTemplate* pTemplate = GetDocTemplate();
     POSITION pos = pTemplate->GetFirstDocPosition();
     while (pos != nullptr)
-        pTemplate->GetNextDoc(pos)->UpdateAllViews(nullptr, 0, nullptr);
+        pTemplate->GetNextDoc(pos)->UpdateAllViews(nullptr, kHintRepaint, nullptr);
 }
 
 void CPixmoraDoc::ConvertWith(void (*convert)(CDib* pSrc, CDib* pDst)) {
@@ -114,7 +114,7 @@ void CPixmoraDoc::ConvertWith(void (*convert)(CDib* pSrc, CDib* pDst)) {
     }
     delete m_pDib;
     m_pDib = pNewDib;
-    UpdateAllViews(nullptr, 0, nullptr);
+    UpdateAllViews(nullptr, kHintRepaint, nullptr);
 }
 
 void CPixmoraDoc::UpdateConvert(CCmdUI* pCmdUI, int nBitCount) {
@@ -181,7 +181,7 @@ void CPixmoraDoc::OnUpdateEditCopy(CCmdUI* pCmdUI) {
 void CPixmoraDoc::OnEditPaste() {
     if (m_pDib->PasteFromClipboard()) {
         SetModifiedFlag(TRUE);
-        UpdateAllViews(nullptr, 1, nullptr);
+        UpdateAllViews(nullptr, kHintNewDib, nullptr);
     }
 }
 
