@@ -1,5 +1,5 @@
-#include "platform/win32/clipboard_bmp.h"
 #include "dib/packed_dib.h"
+#include "platform/win32/clipboard_bmp.h"
 #include "support/bmp_builder.h"
 
 #include <gtest/gtest.h>
