@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -619,6 +620,46 @@ TEST_F(PrintTest, PdfIntoAPipeReachesItsReader) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     const std::string copy = m_folder.Write("received.pdf", received);
     EXPECT_EQ(PdfPages(copy), 1);
+}
+
+TEST_F(PrintTest, PreviewButtonsHaveMnemonicsAndATabOrderLeftToRight) {
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = dynamic_cast<PreviewWindow*>(widget);
+            if (window == nullptr || !window->isVisible())
+                continue;
+            const QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
+            QStringList texts;
+            QStringList keys;
+            for (QPushButton* button : buttons) {
+                texts << button->text();
+                keys << button->shortcut().toString();
+                EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << button->text().toStdString();
+            }
+            EXPECT_EQ(texts, QStringList({"&Print...", "&Next Page", "Pre&v Page", "&Two Page", "Zoom &In",
+                                          "Zoom &Out", "&Close"}));
+            EXPECT_EQ(keys, QStringList({"Alt+P", "Alt+N", "Alt+V", "Alt+T", "Alt+I", "Alt+O", "Alt+C"}));
+            // Tab reaches the buttons in their order.
+            QList<QPushButton*> chain;
+            for (QWidget* w = buttons.value(0); w != nullptr && chain.size() < buttons.size();
+                 w = w->nextInFocusChain()) {
+                if (auto* button = qobject_cast<QPushButton*>(w))
+                    chain << button;
+            }
+            EXPECT_EQ(chain, buttons);
+            // A button follows its command: disabled with it, and it runs it.
+            EXPECT_FALSE(buttons[1]->isEnabled());
+            EXPECT_TRUE(buttons[4]->isEnabled());
+            buttons[4]->click();
+            EXPECT_TRUE(buttons[5]->isEnabled());
+            checked = true;
+            buttons[6]->click();
+        }
+    });
+    PictureClient client;
+    EXPECT_TRUE(AfxRunPrintPreview(nullptr, &client));
+    EXPECT_TRUE(checked);
 }
 
 } // namespace
