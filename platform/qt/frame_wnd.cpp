@@ -165,20 +165,32 @@ protected:
             qobject_cast<QMdiSubWindow*>(watched) != nullptr) {
             m_frame->SyncActiveChild();
         }
-        // A floating bar takes no keyboard of its own: once it has been clicked the main window
-        // is the active one again.
-        if (event->type() == QEvent::WindowActivate && m_frame->MainWindow() != nullptr) {
-            if (auto* bar = qobject_cast<QToolBar*>(watched);
-                bar != nullptr && bar->isFloating() && bar->parentWidget() == m_frame->MainWindow()) {
-                QTimer::singleShot(0, m_frame->MainWindow(), [main = m_frame->MainWindow()] {
-                    main->activateWindow();
-                });
-            }
+        // A floating bar takes no keyboard of its own: once it has been activated or clicked the
+        // main window is the active one again. The window manager takes the request only once
+        // the click is over, so the release asks again.
+        if (event->type() == QEvent::WindowActivate || event->type() == QEvent::MouseButtonRelease) {
+            HandBackActivation(watched);
         }
         return false;
     }
 
 private:
+    void HandBackActivation(QObject* watched) const {
+        QMainWindow* main = m_frame->MainWindow();
+        auto* widget = qobject_cast<QWidget*>(watched);
+        auto* bar = widget != nullptr ? qobject_cast<QToolBar*>(widget->window()) : nullptr;
+        if (main == nullptr || bar == nullptr || !bar->isFloating() || bar->parentWidget() != main) {
+            return;
+        }
+        // A command the click ran may have opened a window of its own meanwhile.
+        QTimer::singleShot(0, main, [main, floating = QPointer<QToolBar>(bar)] {
+            if (floating != nullptr && QApplication::activeWindow() == floating &&
+                QApplication::activeModalWidget() == nullptr) {
+                main->activateWindow();
+            }
+        });
+    }
+
     QtFrame* m_frame;
 };
 
