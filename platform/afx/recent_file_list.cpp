@@ -22,8 +22,8 @@ bool IsStorable(const CString& path) {
 
 // Characters, not bytes, of UTF-8 text.
 std::size_t CharCount(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 constexpr int kMaxDisplayChars = 30;

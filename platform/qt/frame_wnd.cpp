@@ -301,8 +301,9 @@ bool QtFrame::IsFrameWindow(const QObject* window) const {
         return true;
     }
     const QList<QToolBar*> bars = m_main->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
-    return std::any_of(bars.begin(), bars.end(),
-                       [window](const QToolBar* bar) { return bar->isFloating() && bar->windowHandle() == window; });
+    return std::any_of(bars.begin(), bars.end(), [window](const QToolBar* bar) {
+        return bar->isFloating() && bar->windowHandle() == window;
+    });
 }
 
 bool QtFrame::TranslateSystemKey(int key, Qt::KeyboardModifiers modifiers) {

@@ -134,7 +134,8 @@ protected:
     // corner; the other keys scroll as the scroll area's own do.
     void keyPressEvent(QKeyEvent* event) override {
         const Qt::KeyboardModifiers modifiers =
-            event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+            event->modifiers() &
+            (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
         const bool home = event->key() == Qt::Key_Home;
         if ((!home && event->key() != Qt::Key_End) ||
             (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier)) {

@@ -206,7 +206,8 @@ TEST(RecentFileListTest, MenuNamesKeepTheFileNameAndTheNearestFoldersThatFit) {
         {"/home/ann/pictures/12345/a.bmp", "/home/ann/pictures/12345/a.bmp"},
         {"/home/ann/pictures/123456/a.bmp", "/.../ann/pictures/123456/a.bmp"},
         // A name too long for the room is given alone, never cut.
-        {"/srv/a-file-name-longer-than-thirty-characters.bmp", "a-file-name-longer-than-thirty-characters.bmp"},
+        {"/srv/a-file-name-longer-than-thirty-characters.bmp",
+         "a-file-name-longer-than-thirty-characters.bmp"},
         {"relative/folder/that/is/rather/long/name.bmp", ".../is/rather/long/name.bmp"},
         // Characters are counted, not bytes.
         {"/home/an/\xc3\xa9t\xc3\xa9/\xc3\xa9t\xc3\xa9/\xc3\xa9t\xc3\xa9/photo.bmp",

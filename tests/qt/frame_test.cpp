@@ -16,10 +16,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
-#include <QMdiSubWindow>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolButton>
@@ -463,9 +463,7 @@ TEST(MdiLayoutTest, NewChildrenStepDownTheCascadeAndWrapToTheCornerButNeverOntoA
         // The corner is taken: one step on.
         {QPoint(60, 60), {QPoint(0, 0)}, QPoint(20, 20)},
         // Every place of the cascade is taken: the next round starts a little to the right.
-        {QPoint(60, 60),
-         {QPoint(0, 0), QPoint(20, 20), QPoint(40, 40), QPoint(60, 60)},
-         QPoint(5, 0)},
+        {QPoint(60, 60), {QPoint(0, 0), QPoint(20, 20), QPoint(40, 40), QPoint(60, 60)}, QPoint(5, 0)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CascadePosition(client, size, 20, c.previous, c.taken), c.expected)
@@ -476,7 +474,8 @@ TEST(MdiLayoutTest, NewChildrenStepDownTheCascadeAndWrapToTheCornerButNeverOntoA
 TEST(MdiLayoutTest, HorizontalTilesStackAcrossTheWholeWidth) {
     const QSize client(600, 400);
     EXPECT_EQ(TileHorizontally(client, 1), std::vector<QRect>({QRect(0, 0, 600, 400)}));
-    EXPECT_EQ(TileHorizontally(client, 2), std::vector<QRect>({QRect(0, 0, 600, 200), QRect(0, 200, 600, 200)}));
+    EXPECT_EQ(TileHorizontally(client, 2),
+              std::vector<QRect>({QRect(0, 0, 600, 200), QRect(0, 200, 600, 200)}));
     EXPECT_EQ(TileHorizontally(client, 3),
               std::vector<QRect>({QRect(0, 0, 600, 133), QRect(0, 133, 600, 133), QRect(0, 266, 600, 134)}));
     // Five: two columns, the second holding the extra one.
@@ -543,8 +542,8 @@ TEST_F(FrameTest, TheChildsSystemMenuIsTheClassicOneWithItsPrompts) {
     ASSERT_TRUE(pFirst != nullptr && pSecond != nullptr);
     QMenu* menu = Sub(pSecond)->systemMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(Titles(menu->actions()), QStringList({"&Restore", "&Move", "&Size", "Mi&nimize", "Ma&ximize", "",
-                                                    "&Close\tCtrl+F4", "", "Nex&t\tCtrl+F6"}));
+    EXPECT_EQ(Titles(menu->actions()), QStringList({"&Restore", "&Move", "&Size", "Mi&nimize", "Ma&ximize",
+                                                    "", "&Close\tCtrl+F4", "", "Nex&t\tCtrl+F6"}));
     const char* prompts[] = {"Restore the window to normal size",
                              "Change the window position",
                              "Change the window size",
