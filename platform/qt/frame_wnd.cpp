@@ -313,7 +313,6 @@ bool QtFrame::TranslateSystemKey(int key, Qt::KeyboardModifiers modifiers) {
         if (bar->actions().isEmpty()) {
             return false;
         }
-        bar->setFocus(Qt::MenuBarFocusReason);
         bar->setActiveAction(bar->actions().constFirst());
         return true;
     }
