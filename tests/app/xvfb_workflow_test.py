@@ -296,6 +296,12 @@ def doubled_scale():
             x, y, w, h = geometry(main[0])
             check(w <= 1024 and h <= 768 and x + w <= 1024 and y + h <= 768,
                   "at scale 2 the main window fits the 1024 x 768 screen: %s" % ((x, y, w, h),))
+            keys(main[0], "ctrl+o")
+            opened = wait_for(lambda: windows("^Open$"))
+            if check(opened is not None, "at scale 2 Ctrl+O opens the Open dialog"):
+                x, y, w, h = geometry(opened[0])
+                check(w <= 1024 and h <= 768, "at scale 2 the Open dialog fits the screen: %s" % ((x, y, w, h),))
+                keys(opened[0], "Escape")
         stop(proc)
 
 
