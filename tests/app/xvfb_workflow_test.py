@@ -282,6 +282,18 @@ def system_menu(session):
     check(wait_for(lambda: windows("^Pixmora - rings")) is not None, "Ctrl+F6 goes to the next document window")
     keys(main[0], "ctrl+F4")
     check(wait_for(lambda: windows("^Pixmora - bars")) is not None, "Ctrl+F4 closes the active document window")
+    # Maximised from its system menu (X), the window's name stands in brackets after the title.
+    time.sleep(0.5)
+    screen = session.screenshot()
+    column = x + w // 3
+    edge = next((row for row in range(top, y + h) if screen[row][column] != desk), None)
+    if check(edge is not None, "the remaining document window shows"):
+        xdo("mousemove", str(column), str(edge + 8))
+        xdo("click", "3")
+        time.sleep(0.5)
+        xdo("key", "x")
+        check(wait_for(lambda: windows(r"^Pixmora - \[bars-4bpp\.bmp\]$")) is not None,
+              "a maximised document window's name stands in brackets after the title")
     stop(proc)
 
 
