@@ -194,6 +194,8 @@ private:
     QtFrame* m_frame;
 };
 
+namespace {
+
 // Where the screen's room is smaller, the main window starts smaller than its usual size.
 QSize InitialMainSize(const QWidget* main) {
     const QScreen* screen = main->screen() != nullptr ? main->screen() : QGuiApplication::primaryScreen();
@@ -201,6 +203,8 @@ QSize InitialMainSize(const QWidget* main) {
     // Room is left for the window manager's frame and title.
     return screen != nullptr ? usual.boundedTo(screen->availableGeometry().size() * 9 / 10) : usual;
 }
+
+} // namespace
 
 QtFrame::QtFrame(CFrameWnd* pOwner, Kind kind)
     : m_pOwner(pOwner), m_kind(kind), m_filter(std::make_unique<Filter>(this)) {
