@@ -418,6 +418,7 @@ TEST_F(DocTest, RecentFilesAreKeptAcrossARestartShownInTheMenuAndAMissingOneIsRe
     };
     EXPECT_EQ(entries, QStringList({"&1 " + shown(b), "&2 " + shown(a)}));
     EXPECT_EQ(tips, QStringList({QString::fromStdString(b), QString::fromStdString(a)}));
+    EXPECT_TRUE(menu->toolTipsVisible());
     ASSERT_NE(placeholder, nullptr);
     EXPECT_FALSE(placeholder->isVisible());
 
