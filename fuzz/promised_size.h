@@ -21,3 +21,15 @@ inline bool PromisesHugePicture(const uint8_t* header, size_t size) {
     const long long bytesPerLine = (width * info.biBitCount + 31) / 32 * 4;
     return height > kMaxRows || bytesPerLine * height > kMaxImage;
 }
+
+// Whether the picture that an info header promises is wider or taller than `side` pixels, either
+// way up.
+inline bool PromisesLargerThan(const uint8_t* header, size_t size, long long side) {
+    if (size < sizeof(BITMAPINFOHEADER))
+        return false;
+    BITMAPINFOHEADER info;
+    std::memcpy(&info, header, sizeof info);
+    const long long width = info.biWidth;
+    const long long height = info.biHeight;
+    return width > side || width < -side || height > side || height < -side;
+}
