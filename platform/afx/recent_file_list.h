@@ -1,6 +1,7 @@
 // The recent-file list: up to n paths, most recent first, kept in a section of the profile as
 // entries made from a format ("File%d" gives File1, File2, ...) and written back whenever it
-// changes. The File menu shows it through GetCount, operator[] and the change handler.
+// changes; where the profile is not written (a pipe, a damaged file), the list lasts for the run.
+// The File menu shows it through GetCount, operator[] and the change handler.
 #pragma once
 
 #include "platform/afx/cstring.h"

@@ -679,11 +679,16 @@ TEST_F(PrintTest, PdfThatCannotBeWrittenWholeFailsWithTheReasonAndKeepsTheOldFil
         const char* says;
     };
     const std::string old = m_folder.Write("old.pdf", "the old file");
+    const ScratchFolder pipes;
+    const std::string pipe = pipes.Path("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const Case cases[] = {
         {"a device that takes nothing", "/dev/full", 0, "The disk is full"},
         {"cut short while it is made", old, 1000, "cut short"},
+        {"a pipe that no program reads", pipe, 0, "Nothing reads from"},
     };
-    ModalAnswers answers(std::vector<int>{IDOK, IDOK});
+    alarm(60); // should the pipe be waited for, the test ends here
+    ModalAnswers answers(std::vector<int>{IDOK, IDOK, IDOK});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryFolder temporary;
@@ -700,7 +705,8 @@ TEST_F(PrintTest, PdfThatCannotBeWrittenWholeFailsWithTheReasonAndKeepsTheOldFil
         EXPECT_NE(text.find(c.says), std::string::npos) << text;
         EXPECT_TRUE(temporary.Names().empty());
     }
-    EXPECT_EQ(answers.Asked().size(), 2u);
+    alarm(0);
+    EXPECT_EQ(answers.Asked().size(), 3u);
     EXPECT_EQ(ReadBytes(old), "the old file");
     EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"old.pdf"});
 
@@ -710,7 +716,7 @@ TEST_F(PrintTest, PdfThatCannotBeWrittenWholeFailsWithTheReasonAndKeepsTheOldFil
     ASSERT_TRUE(AfxPrintFromCommandLine(&client, "PDF", "PDF", old.c_str()));
     EXPECT_EQ(PdfPages(old), 1);
     EXPECT_TRUE(temporary.Names().empty());
-    EXPECT_EQ(answers.Asked().size(), 2u);
+    EXPECT_EQ(answers.Asked().size(), 3u);
 }
 
 TEST_F(PrintTest, PdfIntoAPipeReachesItsReader) {
