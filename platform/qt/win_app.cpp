@@ -11,6 +11,7 @@
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/window_system.h"
+#include "platform/win32/zeroed_pages.h"
 
 #include <QApplication>
 
@@ -187,6 +188,9 @@ int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]) {
         std::fprintf(stderr, "The program has no application object.\n");
         return 1;
     }
+    // The viewer's pictures are made when the user opens or converts one, after a pause in which
+    // the kernel's free huge pages have gone cold: clearing fresh ones costs more than they save.
+    SetHugePages(HugePages::Never);
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     WindowSystem windowSystem;
