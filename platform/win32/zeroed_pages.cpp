@@ -8,7 +8,6 @@
 namespace {
 
 std::atomic<HugePages> g_hugePages{HugePages::ForLargeBlocks};
-constexpr std::size_t kHugePageThreshold = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -37,6 +36,12 @@ void UnmapZeroedPages(void* address, std::size_t /*bytes*/) {
 }
 
 #else
+
+namespace {
+
+constexpr std::size_t kHugePageThreshold = 4 * 1024 * 1024;
+
+} // namespace
 
 void* MapZeroedPages(std::size_t bytes) {
     void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
