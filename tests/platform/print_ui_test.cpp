@@ -444,37 +444,46 @@ TEST_F(PrintTest, PreviewPrintCommandClosesItAndPrintsWithTheDialog) {
     EXPECT_EQ(PdfPages(pdf), 1);
 }
 
-TEST_F(PrintTest, PreviewWindowOnScreenDisablesPageCommandsOfAOnePageDocumentAndCloses) {
+// Previews a one-page picture on the screen and runs the check on its window once it shows; the
+// check closes it. FALSE when no preview window showed.
+template <typename Check>
+bool CheckPreviewWindow(Check check) {
     bool checked = false;
     QTimer::singleShot(0, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* window = dynamic_cast<PreviewWindow*>(widget);
-            if (window == nullptr || !window->isVisible())
-                continue;
-            QAction* close = window->Action(AFX_ID_PREVIEW_CLOSE);
-            ASSERT_NE(close, nullptr);
-            EXPECT_EQ(close->statusTip(), "Close print preview mode");
-            EXPECT_EQ(close->toolTip(), "Cancel Preview");
-            EXPECT_FALSE(window->Action(AFX_ID_PREVIEW_NEXT)->isEnabled());
-            EXPECT_FALSE(window->Action(AFX_ID_PREVIEW_PREV)->isEnabled());
-            EXPECT_FALSE(window->Action(AFX_ID_PREVIEW_NUMPAGE)->isEnabled());
-            EXPECT_TRUE(window->Action(AFX_ID_PREVIEW_ZOOMIN)->isEnabled());
-            EXPECT_TRUE(window->Action(AFX_ID_PREVIEW_PRINT)->isEnabled());
-            // At the first zoom the page fills the visible area in one direction (the desk
-            // around it included), whatever size the area took when the window was laid out.
-            const QSize desk = window->Pages()->pixmap().size();
-            const QSize area = window->Pages()->parentWidget()->size();
-            EXPECT_TRUE(desk.height() == area.height() || std::abs(desk.width() - area.width()) <= 1)
-                << desk.width() << "x" << desk.height() << " in " << area.width() << "x" << area.height();
-            window->Action(AFX_ID_PREVIEW_ZOOMIN)->trigger();
-            EXPECT_TRUE(window->Action(AFX_ID_PREVIEW_ZOOMOUT)->isEnabled());
-            checked = true;
-            close->trigger();
+            if (window != nullptr && window->isVisible()) {
+                checked = true;
+                check(window);
+            }
         }
     });
     PictureClient client;
     EXPECT_TRUE(AfxRunPrintPreview(nullptr, &client));
-    EXPECT_TRUE(checked);
+    return checked;
+}
+
+TEST_F(PrintTest, PreviewWindowOnScreenDisablesPageCommandsOfAOnePageDocumentAndCloses) {
+    EXPECT_TRUE(CheckPreviewWindow([](PreviewWindow* window) {
+        QAction* close = window->Action(AFX_ID_PREVIEW_CLOSE);
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->statusTip(), "Close print preview mode");
+        EXPECT_EQ(close->toolTip(), "Cancel Preview");
+        EXPECT_FALSE(window->Action(AFX_ID_PREVIEW_NEXT)->isEnabled());
+        EXPECT_FALSE(window->Action(AFX_ID_PREVIEW_PREV)->isEnabled());
+        EXPECT_FALSE(window->Action(AFX_ID_PREVIEW_NUMPAGE)->isEnabled());
+        EXPECT_TRUE(window->Action(AFX_ID_PREVIEW_ZOOMIN)->isEnabled());
+        EXPECT_TRUE(window->Action(AFX_ID_PREVIEW_PRINT)->isEnabled());
+        // At the first zoom the page fills the visible area in one direction (the desk
+        // around it included), whatever size the area took when the window was laid out.
+        const QSize desk = window->Pages()->pixmap().size();
+        const QSize area = window->Pages()->parentWidget()->size();
+        EXPECT_TRUE(desk.height() == area.height() || std::abs(desk.width() - area.width()) <= 1)
+            << desk.width() << "x" << desk.height() << " in " << area.width() << "x" << area.height();
+        window->Action(AFX_ID_PREVIEW_ZOOMIN)->trigger();
+        EXPECT_TRUE(window->Action(AFX_ID_PREVIEW_ZOOMOUT)->isEnabled());
+        close->trigger();
+    }));
 }
 
 TEST_F(PrintTest, ViewPrintsWithAndWithoutTheDialogAndPreviews) {
@@ -738,6 +747,36 @@ TEST_F(PrintTest, PdfIntoAPipeReachesItsReader) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     const std::string copy = m_folder.Write("received.pdf", received);
     EXPECT_EQ(PdfPages(copy), 1);
+}
+
+TEST_F(PrintTest, PreviewButtonsHaveMnemonicsAndATabOrderLeftToRight) {
+    EXPECT_TRUE(CheckPreviewWindow([](PreviewWindow* window) {
+        const QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
+        QStringList texts;
+        QStringList keys;
+        for (QPushButton* button : buttons) {
+            texts << button->text();
+            keys << button->shortcut().toString();
+            EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << button->text().toStdString();
+        }
+        EXPECT_EQ(texts, QStringList({"&Print...", "&Next Page", "Pre&v Page", "&Two Page", "Zoom &In",
+                                      "Zoom &Out", "&Close"}));
+        EXPECT_EQ(keys, QStringList({"Alt+P", "Alt+N", "Alt+V", "Alt+T", "Alt+I", "Alt+O", "Alt+C"}));
+        // Tab reaches the buttons in their order.
+        QList<QPushButton*> chain;
+        for (QWidget* w = buttons.value(0); w != nullptr && chain.size() < buttons.size();
+             w = w->nextInFocusChain()) {
+            if (auto* button = qobject_cast<QPushButton*>(w))
+                chain << button;
+        }
+        EXPECT_EQ(chain, buttons);
+        // A button follows its command: disabled with it, and it runs it.
+        EXPECT_FALSE(buttons[1]->isEnabled());
+        EXPECT_TRUE(buttons[4]->isEnabled());
+        buttons[4]->click();
+        EXPECT_TRUE(buttons[5]->isEnabled());
+        buttons[6]->click();
+    }));
 }
 
 } // namespace

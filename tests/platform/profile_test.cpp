@@ -257,4 +257,30 @@ TEST(RecentFileListTest, SurvivesARestartAndSkipsBlanksAndRepeats) {
     EXPECT_EQ(profile.GetProfileString("Other", "x"), "1") << "other sections are kept";
 }
 
+TEST(RecentFileListTest, MenuNamesKeepTheFileNameAndTheNearestFoldersThatFit) {
+    const struct {
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"/home/ann/a.bmp", "/home/ann/a.bmp"},
+        {"/home/ann/pictures/holiday/2020/beach.bmp", "/.../holiday/2020/beach.bmp"},
+        // Exactly 30 characters stay whole; one more is shortened.
+        {"/home/ann/pictures/12345/a.bmp", "/home/ann/pictures/12345/a.bmp"},
+        {"/home/ann/pictures/123456/a.bmp", "/.../ann/pictures/123456/a.bmp"},
+        // A name too long for the room is given alone, never cut.
+        {"/srv/a-file-name-longer-than-thirty-characters.bmp",
+         "a-file-name-longer-than-thirty-characters.bmp"},
+        {"relative/folder/that/is/rather/long/name.bmp", ".../is/rather/long/name.bmp"},
+        // Characters are counted, not bytes.
+        {"/home/an/\xc3\xa9t\xc3\xa9/\xc3\xa9t\xc3\xa9/\xc3\xa9t\xc3\xa9/photo.bmp",
+         "/home/an/\xc3\xa9t\xc3\xa9/\xc3\xa9t\xc3\xa9/\xc3\xa9t\xc3\xa9/photo.bmp"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(static_cast<LPCTSTR>(AbbreviatePathName(c.path, 30)), c.shown) << c.path;
+    }
+    // A 268-character path becomes an entry of about 30 characters.
+    const std::string deep = "/" + std::string(250, 'd') + "/folder/picture.bmp";
+    EXPECT_STREQ(static_cast<LPCTSTR>(AbbreviatePathName(deep.c_str(), 30)), "/.../folder/picture.bmp");
+}
+
 } // namespace
