@@ -242,9 +242,9 @@ int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]) {
     g_usageError = given.m_strUsageError;
     // A print from the command line shows no window: without a display it prints on Qt's
     // offscreen platform, and its messages go to standard error.
-    const bool bHeadlessPrint =
-        (given.m_nShellCommand == CCommandLineInfo::FilePrint || given.m_nShellCommand == CCommandLineInfo::FilePrintTo) &&
-        NoDisplayNamed();
+    const bool bHeadlessPrint = (given.m_nShellCommand == CCommandLineInfo::FilePrint ||
+                                 given.m_nShellCommand == CCommandLineInfo::FilePrintTo) &&
+                                NoDisplayNamed();
     if (bHeadlessPrint) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
