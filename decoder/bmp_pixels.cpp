@@ -1,0 +1,149 @@
+// Uncompressed rows, in the file's order, to the plain DIB's bottom-up rows: copied where the plain
+// form holds the depth, else widened or decoded channel by channel.
+#include "decoder/bmp_plan.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace bmpdecode {
+namespace {
+
+// A channel's values scaled to 8 bits by rounding v x 255 / (2^n - 1); a table for up to 16 bits,
+// arithmetic beyond.
+class ChannelScale {
+public:
+    explicit ChannelScale(const Channel& channel) : m_channel(channel) {
+        if (channel.bits == 0 || channel.bits > 16)
+            return;
+        const uint32_t max = (uint32_t{1} << channel.bits) - 1;
+        m_table.resize(max + 1);
+        for (uint32_t v = 0; v <= max; ++v)
+            m_table[v] = Scale(v, max);
+    }
+
+    uint8_t operator()(uint32_t pixel) const {
+        if (m_channel.bits == 0)
+            return 0;
+        const uint32_t v = (pixel & m_channel.mask) >> m_channel.shift;
+        if (!m_table.empty())
+            return m_table[v];
+        return Scale(v, m_channel.bits == 32 ? 0xFFFFFFFFu : (uint32_t{1} << m_channel.bits) - 1);
+    }
+
+private:
+    static uint8_t Scale(uint64_t v, uint64_t max) { return static_cast<uint8_t>((2 * v * 255 + max) / (2 * max)); }
+
+    Channel m_channel;
+    std::vector<uint8_t> m_table;
+};
+
+uint32_t Load(const uint8_t* p, int bytes) {
+    uint32_t value = uint32_t{p[0]} | uint32_t{p[1]} << 8;
+    if (bytes == 4)
+        value |= uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    return value;
+}
+
+template <int kInBytes, int kOutBytes>
+void DecodeMaskedRow(const uint8_t* in, uint8_t* out, int64_t width, const ChannelScale (&scale)[4]) {
+    for (int64_t x = 0; x < width; ++x, in += kInBytes, out += kOutBytes) {
+        const uint32_t pixel = Load(in, kInBytes);
+        out[0] = scale[2](pixel);
+        out[1] = scale[1](pixel);
+        out[2] = scale[0](pixel);
+        if constexpr (kOutBytes == 4)
+            out[3] = scale[3](pixel);
+    }
+}
+
+// 64-bit pixels hold blue, green, red and alpha as signed 2.13 fixed-point numbers, the colours in
+// linear light: clamped to 0..1, the colours encoded as sRGB, the alpha scaled.
+class Rgba64Scale {
+public:
+    Rgba64Scale() {
+        for (int v = 0; v <= kOne; ++v) {
+            const double linear = v / double{kOne};
+            const double encoded = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+            m_colour[static_cast<size_t>(v)] = static_cast<uint8_t>(std::lround(encoded * 255));
+        }
+    }
+    uint8_t Colour(uint32_t raw) const { return m_colour[Clamp(raw)]; }
+    static uint8_t Alpha(uint32_t raw) { return static_cast<uint8_t>((Clamp(raw) * 255 + kOne / 2) / kOne); }
+
+private:
+    static constexpr int kOne = 1 << 13;
+    static size_t Clamp(uint32_t raw) {
+        const auto value = static_cast<int16_t>(raw);
+        return static_cast<size_t>(std::clamp<int>(value, 0, kOne));
+    }
+    std::array<uint8_t, kOne + 1> m_colour{};
+};
+
+void Widen2Row(const uint8_t* in, uint8_t* out, int64_t width) {
+    // Each byte of four 2-bit indices becomes two bytes of two 4-bit indices each.
+    const int64_t bytes = (width + 3) / 4;
+    for (int64_t i = 0; i < bytes; ++i) {
+        const uint8_t b = in[i];
+        out[2 * i] = static_cast<uint8_t>((b >> 6) << 4 | ((b >> 4) & 3));
+        out[2 * i + 1] = static_cast<uint8_t>(((b >> 2) & 3) << 4 | (b & 3));
+    }
+}
+
+} // namespace
+
+bool DecodeUncompressed(const ByteReader& file, const Plan& plan, uint8_t* rows) {
+    // The bytes a row's pixels take, without the padding the last row of a file may lack.
+    const int64_t used = (plan.width * plan.bitCount + 7) / 8;
+    const int64_t outUsed = (plan.width * plan.outBitCount + 7) / 8;
+    const ChannelScale scale[4] = {ChannelScale(plan.red), ChannelScale(plan.green), ChannelScale(plan.blue),
+                                   ChannelScale(plan.alpha)};
+    std::optional<Rgba64Scale> rgba64;
+    if (plan.transfer == Transfer::kRgba64)
+        rgba64.emplace();
+    bool complete = true;
+    for (int64_t y = 0; y < plan.height; ++y) {
+        const int64_t fileRow = plan.topDown ? plan.height - 1 - y : y;
+        const uint64_t offset = plan.pixelOffset + static_cast<uint64_t>(fileRow * plan.sourceStride);
+        if (!file.Has(offset, static_cast<uint64_t>(used))) {
+            complete = false;
+            continue;
+        }
+        const uint8_t* in = file.At(offset);
+        uint8_t* out = rows + y * plan.outStride;
+        switch (plan.transfer) {
+        case Transfer::kCopy:
+            std::memcpy(out, in, static_cast<size_t>(outUsed));
+            break;
+        case Transfer::kWiden2:
+            Widen2Row(in, out, plan.width);
+            break;
+        case Transfer::kMasks:
+            if (plan.bitCount == 16 && plan.outBitCount == 24)
+                DecodeMaskedRow<2, 3>(in, out, plan.width, scale);
+            else if (plan.bitCount == 16)
+                DecodeMaskedRow<2, 4>(in, out, plan.width, scale);
+            else if (plan.outBitCount == 24)
+                DecodeMaskedRow<4, 3>(in, out, plan.width, scale);
+            else
+                DecodeMaskedRow<4, 4>(in, out, plan.width, scale);
+            break;
+        case Transfer::kRgba64:
+            for (int64_t x = 0; x < plan.width; ++x) {
+                const uint8_t* p = in + 8 * x;
+                uint8_t* o = out + 4 * x;
+                for (int c = 0; c < 3; ++c)
+                    o[c] = rgba64->Colour(Load(p + 2 * c, 2));
+                o[3] = Rgba64Scale::Alpha(Load(p + 6, 2));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return complete;
+}
+
+} // namespace bmpdecode
