@@ -38,7 +38,7 @@ void WriteInfoHeader(const Plan& plan, uint8_t* block) {
 Result Inspect(const uint8_t* data, size_t size) {
     Result result;
     Plan plan;
-    if (data == nullptr || !MakePlan(ByteReader(data, size), plan, result.message))
+    if (!MakePlan(ByteReader(data, data == nullptr ? 0 : size), plan, result.message))
         return result;
     result.status = Status::kDecoded;
     result.blockSize = static_cast<size_t>(plan.blockSize);
@@ -48,11 +48,7 @@ Result Inspect(const uint8_t* data, size_t size) {
 Result Decode(const uint8_t* data, size_t size, const BlockAllocator& allocate) {
     Result result;
     Plan plan;
-    if (data == nullptr) {
-        result.message = "There are no bytes to decode";
-        return result;
-    }
-    const ByteReader file(data, size);
+    const ByteReader file(data, data == nullptr ? 0 : size);
     if (!MakePlan(file, plan, result.message))
         return result;
     uint8_t* block = allocate(static_cast<size_t>(plan.blockSize));

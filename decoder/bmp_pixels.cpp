@@ -115,7 +115,9 @@ bool DecodeUncompressed(const ByteReader& file, const Plan& plan, uint8_t* rows)
         uint8_t* out = rows + y * plan.outStride;
         switch (plan.transfer) {
         case Transfer::kCopy:
-            std::memcpy(out, in, static_cast<size_t>(outUsed));
+            // The padding too where the file has it, so that a plain file comes out byte for byte.
+            std::memcpy(out, in, file.Has(offset, static_cast<uint64_t>(plan.outStride)) ? static_cast<size_t>(plan.outStride)
+                                                                                      : static_cast<size_t>(outUsed));
             break;
         case Transfer::kWiden2:
             Widen2Row(in, out, plan.width);
