@@ -30,7 +30,8 @@ void WriteInfoHeader(const Plan& plan, uint8_t* block) {
     Put32(block + 24, static_cast<uint32_t>(plan.xPelsPerMeter));
     Put32(block + 28, static_cast<uint32_t>(plan.yPelsPerMeter));
     Put32(block + 32, static_cast<uint32_t>(plan.colors.size() / 4));
-    Put32(block + 36, 0);
+    // As the bitmap model's own Create states it.
+    Put32(block + 36, static_cast<uint32_t>(plan.colors.size() / 4));
 }
 
 } // namespace

@@ -216,21 +216,22 @@ public:
         const QMimeData* data = offer.bmp || offer.png ? QGuiApplication::clipboard()->mimeData() : nullptr;
         if (data == nullptr)
             return NULL;
+        m_refusal.clear();
         if (offer.bmp) {
             const QByteArray bytes = data->data(kBmpType);
-            const ForeignBmpResult result = PackedDibFromBmpFile(
-                reinterpret_cast<const BYTE*>(bytes.constData()), static_cast<size_t>(bytes.size()));
-            if (result.verdict == ForeignBmp::kTaken)
-                return result.hDib;
-            if (result.verdict == ForeignBmp::kConvert) {
-                if (HGLOBAL hDib = DecodeForeignImage(bytes, "BMP"))
-                    return hDib;
-            }
+            if (HGLOBAL hDib = PackedDibFromBmpFile(reinterpret_cast<const BYTE*>(bytes.constData()),
+                                                    static_cast<size_t>(bytes.size()), m_refusal))
+                return hDib;
         }
-        if (offer.png)
-            return DecodeForeignImage(data->data(kPngType), "PNG");
+        if (offer.png) {
+            if (HGLOBAL hDib = DecodeForeignImage(data->data(kPngType), "PNG"))
+                return hDib;
+            m_refusal = "The PNG picture is damaged, or too large for the viewer";
+        }
         return NULL;
     }
+
+    std::string ForeignRefusal() const override { return m_refusal; }
 
 private:
     struct ForeignOffer {
@@ -256,6 +257,7 @@ private:
     DibMimeData* m_offered = nullptr;      // the system clipboard's, while it holds our data
     std::optional<ForeignOffer> m_foreign; // unknown until asked after a change
     QMetaObject::Connection m_changed;
+    std::string m_refusal; // why the last read gave no bitmap
 };
 
 QtClipboard::QtClipboard() : m_driver(std::make_unique<Driver>()) {
