@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -11,24 +12,27 @@
 namespace bmpdecode {
 namespace {
 
-// A channel's values scaled to 8 bits by rounding v x 255 / (2^n - 1); a table for up to 16 bits,
-// arithmetic beyond.
+// A channel's values scaled to 8 bits by rounding v x 255 / (2^n - 1): a table for every channel
+// of up to 16 bits (an absent one reads a single 0), arithmetic beyond.
 class ChannelScale {
 public:
     explicit ChannelScale(const Channel& channel) : m_channel(channel) {
-        if (channel.bits == 0 || channel.bits > 16)
+        if (channel.bits > 16)
             return;
         const uint32_t max = (uint32_t{1} << channel.bits) - 1;
         m_table.resize(max + 1);
-        for (uint32_t v = 0; v <= max; ++v)
+        for (uint32_t v = 1; v <= max; ++v)
             m_table[v] = Scale(v, max);
     }
 
+    bool HasTable() const { return !m_table.empty(); }
+    const uint8_t* Table() const { return m_table.data(); }
+    uint32_t Mask() const { return m_channel.mask; }
+    int Shift() const { return m_channel.shift; }
+
     uint8_t operator()(uint32_t pixel) const {
-        if (m_channel.bits == 0)
-            return 0;
         const uint32_t v = (pixel & m_channel.mask) >> m_channel.shift;
-        if (!m_table.empty())
+        if (HasTable())
             return m_table[v];
         return Scale(v, m_channel.bits == 32 ? 0xFFFFFFFFu : (uint32_t{1} << m_channel.bits) - 1);
     }
@@ -40,7 +44,7 @@ private:
     std::vector<uint8_t> m_table;
 };
 
-uint32_t Load(const uint8_t* p, int bytes) {
+inline uint32_t Load(const uint8_t* p, int bytes) {
     uint32_t value = uint32_t{p[0]} | uint32_t{p[1]} << 8;
     if (bytes == 4)
         value |= uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -49,13 +53,54 @@ uint32_t Load(const uint8_t* p, int bytes) {
 
 template <int kInBytes, int kOutBytes>
 void DecodeMaskedRow(const uint8_t* in, uint8_t* out, int64_t width, const ChannelScale (&scale)[4]) {
+    // Blue, green, red, alpha: the order of the output's bytes.
+    const ChannelScale* order[4] = {&scale[2], &scale[1], &scale[0], &scale[3]};
+    if (std::all_of(std::begin(order), std::end(order), [](const ChannelScale* c) { return c->HasTable(); })) {
+        uint32_t mask[4];
+        int shift[4];
+        const uint8_t* table[4];
+        for (int c = 0; c < 4; ++c) {
+            mask[c] = order[c]->Mask();
+            shift[c] = order[c]->Shift();
+            table[c] = order[c]->Table();
+        }
+        for (int64_t x = 0; x < width; ++x, in += kInBytes, out += kOutBytes) {
+            const uint32_t pixel = Load(in, kInBytes);
+            for (int c = 0; c < kOutBytes; ++c)
+                out[c] = table[c][(pixel & mask[c]) >> shift[c]];
+        }
+        return;
+    }
     for (int64_t x = 0; x < width; ++x, in += kInBytes, out += kOutBytes) {
         const uint32_t pixel = Load(in, kInBytes);
-        out[0] = scale[2](pixel);
-        out[1] = scale[1](pixel);
-        out[2] = scale[0](pixel);
-        if constexpr (kOutBytes == 4)
-            out[3] = scale[3](pixel);
+        for (int c = 0; c < kOutBytes; ++c)
+            out[c] = (*order[c])(pixel);
+    }
+}
+
+// 16-bit pixels through one table of every value's output bytes (blue, green, red, alpha).
+std::vector<uint32_t> Table16(const ChannelScale (&scale)[4]) {
+    std::vector<uint32_t> table(65536);
+    for (uint32_t p = 0; p < table.size(); ++p)
+        table[p] = uint32_t{scale[2](p)} | uint32_t{scale[1](p)} << 8 | uint32_t{scale[0](p)} << 16 |
+                   uint32_t{scale[3](p)} << 24;
+    return table;
+}
+
+template <int kOutBytes>
+void DecodeRow16(const uint8_t* in, uint8_t* out, int64_t width, const uint32_t* table) {
+    // Four bytes a store; for 24 bpp the fourth is the next pixel's first, written over by it, so
+    // the last pixel is stored byte by byte.
+    const int64_t whole = kOutBytes == 4 ? width : width - 1;
+    for (int64_t x = 0; x < whole; ++x, in += 2, out += kOutBytes) {
+        const uint32_t v = table[Load(in, 2)];
+        std::memcpy(out, &v, 4);
+    }
+    if constexpr (kOutBytes == 3) {
+        const uint32_t v = table[Load(in, 2)];
+        out[0] = static_cast<uint8_t>(v);
+        out[1] = static_cast<uint8_t>(v >> 8);
+        out[2] = static_cast<uint8_t>(v >> 16);
     }
 }
 
@@ -100,6 +145,9 @@ bool DecodeUncompressed(const ByteReader& file, const Plan& plan, uint8_t* rows)
     const int64_t outUsed = (plan.width * plan.outBitCount + 7) / 8;
     const ChannelScale scale[4] = {ChannelScale(plan.red), ChannelScale(plan.green), ChannelScale(plan.blue),
                                    ChannelScale(plan.alpha)};
+    std::vector<uint32_t> table16;
+    if (plan.transfer == Transfer::kMasks && plan.bitCount == 16)
+        table16 = Table16(scale);
     std::optional<Rgba64Scale> rgba64;
     if (plan.transfer == Transfer::kRgba64)
         rgba64.emplace();
@@ -124,9 +172,9 @@ bool DecodeUncompressed(const ByteReader& file, const Plan& plan, uint8_t* rows)
             break;
         case Transfer::kMasks:
             if (plan.bitCount == 16 && plan.outBitCount == 24)
-                DecodeMaskedRow<2, 3>(in, out, plan.width, scale);
+                DecodeRow16<3>(in, out, plan.width, table16.data());
             else if (plan.bitCount == 16)
-                DecodeMaskedRow<2, 4>(in, out, plan.width, scale);
+                DecodeRow16<4>(in, out, plan.width, table16.data());
             else if (plan.outBitCount == 24)
                 DecodeMaskedRow<4, 3>(in, out, plan.width, scale);
             else

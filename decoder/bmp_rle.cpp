@@ -12,124 +12,113 @@ constexpr uint8_t kEndOfLine = 0;
 constexpr uint8_t kEndOfBitmap = 1;
 constexpr uint8_t kDelta = 2;
 
-class RleTarget {
-public:
-    RleTarget(const Plan& plan, uint8_t* rows) : m_plan(plan), m_rows(rows) {}
+void SetNibble(uint8_t* row, int64_t x, int value) {
+    uint8_t& b = row[x / 2];
+    b = x % 2 == 0 ? static_cast<uint8_t>((b & 0x0F) | value << 4) : static_cast<uint8_t>((b & 0xF0) | value);
+}
 
-    bool Done() const { return m_y >= m_plan.height; }
-    void EndOfLine() {
-        m_x = 0;
-        ++m_y;
+// How one kind of stream writes a run of one value and an absolute run of given values.
+template <Transfer kKind>
+struct Pixels;
+
+template <>
+struct Pixels<Transfer::kRle8> {
+    static constexpr uint64_t kValueBytes = 1;
+    static uint64_t AbsoluteBytes(uint64_t n) { return n; }
+    static void Run(uint8_t* row, int64_t x, int64_t n, const uint8_t* value) {
+        std::memset(row + x, value[0], static_cast<size_t>(n));
     }
-    void Move(int64_t dx, int64_t dy) {
-        m_x += dx;
-        m_y += dy;
+    static void Absolute(uint8_t* row, int64_t x, int64_t n, const uint8_t* values) {
+        std::memcpy(row + x, values, static_cast<size_t>(n));
     }
-
-    // count pixels of value, or for RLE4 two alternating values; pixels past the row are dropped.
-    void Run(int64_t count, const uint8_t* value) {
-        const int64_t n = Visible(count);
-        if (n == 0) {
-            m_x += count;
-            return;
-        }
-        uint8_t* row = m_rows + m_y * m_plan.outStride;
-        switch (m_plan.transfer) {
-        case Transfer::kRle8:
-            std::memset(row + m_x, value[0], static_cast<size_t>(n));
-            break;
-        case Transfer::kRle4:
-            for (int64_t i = 0; i < n; ++i)
-                SetNibble(row, m_x + i, i % 2 == 0 ? value[0] >> 4 : value[0] & 0xF);
-            break;
-        default:
-            for (int64_t i = 0; i < n; ++i)
-                std::memcpy(row + 3 * (m_x + i), value, 3);
-            break;
-        }
-        m_x += count;
-    }
-
-    // count pixels given one by one; for RLE4 two to a byte, high nibble first.
-    void Absolute(int64_t count, const uint8_t* values) {
-        const int64_t n = Visible(count);
-        if (n == 0) {
-            m_x += count;
-            return;
-        }
-        uint8_t* row = m_rows + m_y * m_plan.outStride;
-        switch (m_plan.transfer) {
-        case Transfer::kRle8:
-            std::memcpy(row + m_x, values, static_cast<size_t>(n));
-            break;
-        case Transfer::kRle4:
-            for (int64_t i = 0; i < n; ++i)
-                SetNibble(row, m_x + i, i % 2 == 0 ? values[i / 2] >> 4 : values[i / 2] & 0xF);
-            break;
-        default:
-            std::memcpy(row + 3 * m_x, values, static_cast<size_t>(3 * n));
-            break;
-        }
-        m_x += count;
-    }
-
-private:
-    // How many of count pixels from the current position fall inside the row.
-    int64_t Visible(int64_t count) const { return std::clamp<int64_t>(m_plan.width - m_x, 0, count); }
-
-    static void SetNibble(uint8_t* row, int64_t x, int value) {
-        uint8_t& b = row[x / 2];
-        b = x % 2 == 0 ? static_cast<uint8_t>((b & 0x0F) | value << 4) : static_cast<uint8_t>((b & 0xF0) | value);
-    }
-
-    const Plan& m_plan;
-    uint8_t* m_rows;
-    int64_t m_x = 0;
-    int64_t m_y = 0; // storage row: 0 is the bottom line
 };
 
-} // namespace
+template <>
+struct Pixels<Transfer::kRle4> {
+    static constexpr uint64_t kValueBytes = 1;
+    static uint64_t AbsoluteBytes(uint64_t n) { return (n + 1) / 2; }
+    // The value's two nibbles alternate, the high one first.
+    static void Run(uint8_t* row, int64_t x, int64_t n, const uint8_t* value) {
+        for (int64_t i = 0; i < n; ++i)
+            SetNibble(row, x + i, i % 2 == 0 ? value[0] >> 4 : value[0] & 0xF);
+    }
+    static void Absolute(uint8_t* row, int64_t x, int64_t n, const uint8_t* values) {
+        for (int64_t i = 0; i < n; ++i)
+            SetNibble(row, x + i, i % 2 == 0 ? values[i / 2] >> 4 : values[i / 2] & 0xF);
+    }
+};
 
-bool DecodeRle(const ByteReader& file, const Plan& plan, uint8_t* rows) {
-    // Bytes a pixel value takes in a run, and the bytes that n pixels of an absolute run take.
-    const int valueBytes = plan.transfer == Transfer::kRle24 ? 3 : 1;
-    auto absoluteBytes = [&](uint64_t n) {
-        return plan.transfer == Transfer::kRle4 ? (n + 1) / 2 : n * static_cast<uint64_t>(valueBytes);
-    };
-    RleTarget target(plan, rows);
+template <>
+struct Pixels<Transfer::kRle24> {
+    static constexpr uint64_t kValueBytes = 3;
+    static uint64_t AbsoluteBytes(uint64_t n) { return 3 * n; }
+    static void Run(uint8_t* row, int64_t x, int64_t n, const uint8_t* value) {
+        for (int64_t i = 0; i < n; ++i)
+            std::memcpy(row + 3 * (x + i), value, 3);
+    }
+    static void Absolute(uint8_t* row, int64_t x, int64_t n, const uint8_t* values) {
+        std::memcpy(row + 3 * x, values, static_cast<size_t>(3 * n));
+    }
+};
+
+template <Transfer kKind>
+bool Decode(const ByteReader& file, const Plan& plan, uint8_t* rows) {
+    using P = Pixels<kKind>;
+    int64_t x = 0;
+    int64_t y = 0; // storage row: 0 is the bottom line
     uint64_t at = plan.pixelOffset;
-    while (!target.Done()) {
+    // How many of n pixels from x fall inside the row.
+    auto visible = [&](int64_t n) { return std::clamp<int64_t>(plan.width - x, 0, n); };
+    while (y < plan.height) {
         if (!file.Has(at, 2))
             return false;
-        const uint8_t count = *file.At(at);
-        if (count != 0) {
-            if (!file.Has(at + 1, static_cast<uint64_t>(valueBytes)))
+        const uint8_t* p = file.At(at);
+        if (p[0] != 0) {
+            if (!file.Has(at + 1, P::kValueBytes))
                 return false;
-            target.Run(count, file.At(at + 1));
-            at += 1 + static_cast<uint64_t>(valueBytes);
+            if (const int64_t n = visible(p[0]))
+                P::Run(rows + y * plan.outStride, x, n, p + 1);
+            x += p[0];
+            at += 1 + P::kValueBytes;
             continue;
         }
-        const uint8_t escape = *file.At(at + 1);
         at += 2;
-        if (escape == kEndOfLine) {
-            target.EndOfLine();
-        } else if (escape == kEndOfBitmap) {
+        if (p[1] == kEndOfLine) {
+            x = 0;
+            ++y;
+        } else if (p[1] == kEndOfBitmap) {
             return true;
-        } else if (escape == kDelta) {
+        } else if (p[1] == kDelta) {
             if (!file.Has(at, 2))
                 return false;
-            target.Move(*file.At(at), *file.At(at + 1));
+            x += *file.At(at);
+            y += *file.At(at + 1);
             at += 2;
         } else {
             // Absolute runs are padded to a 16-bit boundary.
-            const uint64_t bytes = absoluteBytes(escape);
+            const uint64_t bytes = P::AbsoluteBytes(p[1]);
             if (!file.Has(at, bytes))
                 return false;
-            target.Absolute(escape, file.At(at));
+            if (const int64_t n = visible(p[1]))
+                P::Absolute(rows + y * plan.outStride, x, n, file.At(at));
+            x += p[1];
             at += bytes + (bytes & 1);
         }
     }
     return true;
+}
+
+} // namespace
+
+bool DecodeRle(const ByteReader& file, const Plan& plan, uint8_t* rows) {
+    switch (plan.transfer) {
+    case Transfer::kRle8:
+        return Decode<Transfer::kRle8>(file, plan, rows);
+    case Transfer::kRle4:
+        return Decode<Transfer::kRle4>(file, plan, rows);
+    default:
+        return Decode<Transfer::kRle24>(file, plan, rows);
+    }
 }
 
 } // namespace bmpdecode
