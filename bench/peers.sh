@@ -259,11 +259,12 @@ def run(command, source, target):
 
 
 def write_file(path, header_size, bits, compression, pixels, table=b"", masks=b""):
-    """A .BMP with an info header of header_size bytes (masks at its offset 40 where given)."""
-    offset = 14 + header_size + len(table)
+    """A .BMP with an info header of header_size bytes; colour masks inside it from offset 40, or
+    after a 40-byte one."""
     info = struct.pack("<IiiHHIIiiII", header_size, SIDE, SIDE, 1, bits, compression, len(pixels), 2835, 2835,
                        len(table) // 4, 0) + masks
-    info += bytes(header_size - len(info))
+    info += bytes(max(header_size - len(info), 0))
+    offset = 14 + len(info) + len(table)
     with open(path, "wb") as f:
         f.write(struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset) + info + table)
         f.write(pixels)
@@ -277,6 +278,17 @@ def make_normalize_inputs():
     # absolute runs where they do not.
     index = ((x // 37 + y // 23) % 7 * 30 + (rng.integers(0, 4, size=(SIDE, SIDE)) == 0) * 7).astype(np.uint8)
     stream = bytearray()
+
+    def absolute(values):
+        """Values that do not repeat: absolute runs (padded to 16 bits), runs of one below three."""
+        for at in range(0, len(values), 255):
+            chunk = values[at:at + 255]
+            if len(chunk) >= 3:
+                stream.extend(bytes([0, len(chunk)]) + chunk + (b"\0" if len(chunk) % 2 else b""))
+            else:
+                for v in chunk:
+                    stream.extend(bytes([1, v]))
+
     for row in index:
         changes = np.flatnonzero(np.diff(row)) + 1
         starts = np.concatenate(([0], changes))
@@ -285,25 +297,14 @@ def make_normalize_inputs():
         for s0, e0 in zip(starts.tolist(), ends.tolist()):
             n = e0 - s0
             if n >= 3:
-                while pending:
-                    chunk, pending = pending[:255], pending[255:]
-                    if len(chunk) >= 3:
-                        stream += bytes([0, len(chunk)]) + chunk + (b"\0" if len(chunk) % 2 else b"")
-                    else:
-                        for v in chunk:
-                            stream += bytes([1, v])
+                absolute(pending)
+                pending = bytearray()
                 while n > 0:
                     stream += bytes([min(n, 255), int(row[s0])])
                     n -= 255
             else:
                 pending += bytes(row[s0:e0].tolist())
-        while pending:
-            chunk, pending = pending[:255], pending[255:]
-            if len(chunk) >= 3:
-                stream += bytes([0, len(chunk)]) + chunk + (b"\0" if len(chunk) % 2 else b"")
-            else:
-                for v in chunk:
-                    stream += bytes([1, v])
+        absolute(pending)
         stream += b"\0\0"
     stream += b"\0\1"
     palette = bytes(np.array([[i, 255 - i, (i * 7) & 255, 0] for i in range(256)], dtype=np.uint8).tobytes())
@@ -314,8 +315,9 @@ def make_normalize_inputs():
     r = (((x // 7) ^ (y // 5)) & 255).astype(np.uint8)
     write_file(f"{work}/v5.bmp", 124, 24, 0, np.stack([b, g, r], axis=2).tobytes())
     word = (b.astype(np.uint16) >> 3) | (g.astype(np.uint16) >> 2) << 5 | (r.astype(np.uint16) >> 3) << 11
-    write_file(f"{work}/rgb565.bmp", 56, 16, 3, word.astype("<u2").tobytes(),
-               masks=struct.pack("<IIII", 0xF800, 0x07E0, 0x001F, 0))
+    # As ffmpeg writes it: a 40-byte header and the three masks after it.
+    write_file(f"{work}/rgb565.bmp", 40, 16, 3, word.astype("<u2").tobytes(),
+               masks=struct.pack("<III", 0xF800, 0x07E0, 0x001F))
 
 
 def colours(path):
@@ -367,7 +369,9 @@ def normalize_tasks():
                     status = "differs: size"
                 else:
                     count = int(np.count_nonzero(np.any(theirs != mine, axis=-1)))
-                    status = "same" if count == 0 else f"differs: {100.0 * count / (SIDE * SIDE):.1f}% of pixels"
+                    most = int(np.abs(theirs.astype(np.int16) - mine.astype(np.int16)).max())
+                    status = "same" if count == 0 else \
+                        f"differs: {100.0 * count / (SIDE * SIDE):.1f}% of pixels, by up to {most}"
             timings = [t for t in (run(command, source, target)[0] for _ in range(runs)) if t]
             median = statistics.median(t[0] for t in timings)
             timing[tool] = (median, status)
