@@ -22,18 +22,6 @@ template <Transfer kKind>
 struct Pixels;
 
 template <>
-struct Pixels<Transfer::kRle8> {
-    static constexpr uint64_t kValueBytes = 1;
-    static uint64_t AbsoluteBytes(uint64_t n) { return n; }
-    static void Run(uint8_t* row, int64_t x, int64_t n, const uint8_t* value) {
-        std::memset(row + x, value[0], static_cast<size_t>(n));
-    }
-    static void Absolute(uint8_t* row, int64_t x, int64_t n, const uint8_t* values) {
-        std::memcpy(row + x, values, static_cast<size_t>(n));
-    }
-};
-
-template <>
 struct Pixels<Transfer::kRle4> {
     static constexpr uint64_t kValueBytes = 1;
     static uint64_t AbsoluteBytes(uint64_t n) { return (n + 1) / 2; }
@@ -108,12 +96,104 @@ bool Decode(const ByteReader& file, const Plan& plan, uint8_t* rows) {
     return true;
 }
 
+// RLE8, the common case, writes each short run with one store of a fixed 64 bytes, which spares the
+// branches of a copy of variable length. What such a store puts past its run is put right by the
+// next run, which starts where it ended, or cleared before a write that leaves a gap: writes only
+// move forward through the block, row after row.
+class Rle8Writer {
+public:
+    Rle8Writer(uint8_t* rows, int64_t size) : m_rows(rows), m_size(size) {}
+    ~Rle8Writer() { ClearUpTo(m_size); }
+    Rle8Writer(const Rle8Writer&) = delete;
+    Rle8Writer& operator=(const Rle8Writer&) = delete;
+
+    void Run(int64_t at, int64_t n, uint8_t value) {
+        ClearUpTo(at);
+        if (n <= kSpan && at + kSpan <= m_size) {
+            std::memset(m_rows + at, value, kSpan);
+            Wrote(at + n, at + kSpan);
+        } else {
+            std::memset(m_rows + at, value, static_cast<size_t>(n));
+            Wrote(at + n, at + n);
+        }
+    }
+    // available: the bytes that may be read from values.
+    void Absolute(int64_t at, int64_t n, const uint8_t* values, uint64_t available) {
+        ClearUpTo(at);
+        if (n <= kSpan && at + kSpan <= m_size && available >= kSpan) {
+            std::memcpy(m_rows + at, values, kSpan);
+            Wrote(at + n, at + kSpan);
+        } else {
+            std::memcpy(m_rows + at, values, static_cast<size_t>(n));
+            Wrote(at + n, at + n);
+        }
+    }
+
+private:
+    static constexpr int64_t kSpan = 64;
+
+    void ClearUpTo(int64_t at) {
+        const int64_t end = std::min(at, m_spillEnd);
+        if (end > m_end)
+            std::memset(m_rows + m_end, 0, static_cast<size_t>(end - m_end));
+    }
+    void Wrote(int64_t end, int64_t reached) {
+        m_end = end;
+        m_spillEnd = std::max(reached, m_spillEnd);
+    }
+
+    uint8_t* m_rows;
+    int64_t m_size;
+    int64_t m_end = 0;      // just past the last pixel written
+    int64_t m_spillEnd = 0; // from m_end up to here, bytes a wide store put past its run
+};
+
+bool DecodeRle8(const ByteReader& file, const Plan& plan, uint8_t* rows) {
+    Rle8Writer writer(rows, plan.outImageSize);
+    int64_t x = 0;
+    int64_t y = 0; // storage row: 0 is the bottom line
+    uint64_t at = plan.pixelOffset;
+    auto visible = [&](int64_t n) { return std::clamp<int64_t>(plan.width - x, 0, n); };
+    while (y < plan.height) {
+        if (!file.Has(at, 2))
+            return false;
+        const uint8_t* p = file.At(at);
+        at += 2;
+        if (p[0] != 0) {
+            if (const int64_t n = visible(p[0]))
+                writer.Run(y * plan.outStride + x, n, p[1]);
+            x += p[0];
+        } else if (p[1] == kEndOfLine) {
+            x = 0;
+            ++y;
+        } else if (p[1] == kEndOfBitmap) {
+            return true;
+        } else if (p[1] == kDelta) {
+            if (!file.Has(at, 2))
+                return false;
+            x += *file.At(at);
+            y += *file.At(at + 1);
+            at += 2;
+        } else {
+            // Absolute runs are padded to a 16-bit boundary.
+            const uint64_t bytes = p[1];
+            if (!file.Has(at, bytes))
+                return false;
+            if (const int64_t n = visible(p[1]))
+                writer.Absolute(y * plan.outStride + x, n, file.At(at), file.Size() - at);
+            x += p[1];
+            at += bytes + (bytes & 1);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool DecodeRle(const ByteReader& file, const Plan& plan, uint8_t* rows) {
     switch (plan.transfer) {
     case Transfer::kRle8:
-        return Decode<Transfer::kRle8>(file, plan, rows);
+        return DecodeRle8(file, plan, rows);
     case Transfer::kRle4:
         return Decode<Transfer::kRle4>(file, plan, rows);
     default:

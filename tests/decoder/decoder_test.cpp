@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,63 @@ TEST(BmpDecoder, RunLengthEscapesClipAndKeepWhatEndsEarly) {
     ASSERT_EQ(d.result.status, Status::kDecoded) << d.result.message;
     EXPECT_EQ(d.Header().biBitCount, 24);
     EXPECT_EQ(d.Row(0), Bytes({1, 2, 3, 1, 2, 3, 9, 8, 7, 0, 0, 0}));
+}
+
+// Long random RLE8 streams (runs, absolute runs, deltas and line ends in any mix) decode as a plain
+// pixel-by-pixel reading of the format says, whatever the decoder does to write them fast.
+TEST(BmpDecoder, LongRunLengthStreamsMatchAPixelByPixelReading) {
+    constexpr int kWidth = 203, kHeight = 37;
+    std::mt19937 rng(14);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::string stream;
+        std::vector<std::string> expected(kHeight, std::string(kWidth, '\0'));
+        int x = 0, y = 0;
+        auto set = [&](int px, char value) {
+            if (px < kWidth && y < kHeight)
+                expected[static_cast<size_t>(y)][static_cast<size_t>(px)] = value;
+        };
+        for (int op = 0; op < 400 && y < kHeight; ++op) {
+            const unsigned kind = rng() % 10;
+            if (kind < 5) {
+                const int n = 1 + static_cast<int>(rng() % 120);
+                const char value = static_cast<char>(1 + rng() % 255);
+                stream += Bytes({n, static_cast<unsigned char>(value)});
+                for (int i = 0; i < n; ++i)
+                    set(x + i, value);
+                x += n;
+            } else if (kind < 8) {
+                const int n = 3 + static_cast<int>(rng() % 100);
+                stream += Bytes({0, n});
+                for (int i = 0; i < n; ++i) {
+                    const char value = static_cast<char>(1 + rng() % 255);
+                    stream += value;
+                    set(x + i, value);
+                }
+                if (n % 2 != 0)
+                    stream += '\0';
+                x += n;
+            } else if (kind == 8) {
+                const int dx = static_cast<int>(rng() % 40), dy = static_cast<int>(rng() % 3);
+                stream += Bytes({0, 2, dx, dy});
+                x += dx;
+                y += dy;
+            } else {
+                stream += Bytes({0, 0});
+                x = 0;
+                ++y;
+            }
+        }
+        stream += Bytes({0, 1});
+        const Decoded d = Decode(
+            BmpBuilder{.width = kWidth, .height = kHeight, .compression = 1, .pixelData = stream}.Bytes());
+        ASSERT_EQ(d.result.status, Status::kDecoded) << d.result.message;
+        for (int row = 0; row < kHeight; ++row)
+            ASSERT_EQ(d.Row(row), expected[static_cast<size_t>(row)]) << "row " << row;
+        // The padding of every row stays zero.
+        for (int row = 0; row < kHeight; ++row)
+            EXPECT_EQ(d.block[40 + 1024 + static_cast<size_t>(row) * 204 + 203], 0) << "row " << row;
+    }
 }
 
 // round(v x 255 / (2^n - 1))
