@@ -21,7 +21,7 @@ bool WritePlainFile(const char* outName, const uint8_t* block, size_t blockSize,
     uint8_t fileHeader[bmpdecode::kFileHeaderSize];
     bmpdecode::WriteFileHeader(block, blockSize, fileHeader);
     try {
-        CReplaceFile file(outName);
+        CReplaceFile file(outName, sizeof fileHeader + blockSize);
         file.Write(fileHeader, sizeof fileHeader);
         file.Write(block, static_cast<UINT>(blockSize));
         file.Commit();

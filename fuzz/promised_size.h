@@ -21,3 +21,27 @@ inline bool PromisesHugePicture(const uint8_t* header, size_t size) {
     const long long bytesPerLine = (width * info.biBitCount + 31) / 32 * 4;
     return height > kMaxRows || bytesPerLine * height > kMaxImage;
 }
+
+// The same for a PNG file, from the size that its header chunk states.
+inline bool PromisesHugePng(const uint8_t* data, size_t size) {
+    constexpr unsigned long long kMaxPixels = 4ULL * 1024 * 1024;
+    if (size < 24)
+        return false;
+    auto number = [](const uint8_t* p) {
+        return static_cast<unsigned long long>(p[0]) << 24 | static_cast<unsigned long long>(p[1]) << 16 |
+               static_cast<unsigned long long>(p[2]) << 8 | p[3];
+    };
+    return number(data + 16) * number(data + 20) > kMaxPixels;
+}
+
+// Whether the picture that an info header promises is wider or taller than `side` pixels, either
+// way up.
+inline bool PromisesLargerThan(const uint8_t* header, size_t size, long long side) {
+    if (size < sizeof(BITMAPINFOHEADER))
+        return false;
+    BITMAPINFOHEADER info;
+    std::memcpy(&info, header, sizeof info);
+    const long long width = info.biWidth;
+    const long long height = info.biHeight;
+    return width > side || width < -side || height > side || height < -side;
+}

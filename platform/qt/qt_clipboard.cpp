@@ -2,13 +2,10 @@
 
 #include "platform/win32/clipboard_bmp.h"
 #include "platform/win32/clipboard_driver.h"
-#include "platform/win32/dib_layout.h"
+#include "platform/win32/clipboard_png.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImage>
-#include <QImageReader>
 #include <QMimeData>
 
 #include <cstring>
@@ -36,22 +33,6 @@ public:
 private:
     HGLOBAL m_hMem;
     const BYTE* m_bytes;
-};
-
-// Output that ends in a failed write when it cannot grow, so that the PNG writer gives up through its
-// own error path rather than being unwound by an exception through the C library beneath it.
-class OutputBuffer : public QBuffer {
-public:
-    using QBuffer::QBuffer;
-
-protected:
-    qint64 writeData(const char* data, qint64 len) override {
-        try {
-            return QBuffer::writeData(data, len);
-        } catch (...) {
-            return -1;
-        }
-    }
 };
 
 // Our CF_DIB block on the system clipboard. The system clipboard owns this object and deletes it
@@ -95,6 +76,8 @@ private:
     QByteArray Bytes(const QString& mimeType) const {
         if (!hasFormat(mimeType))
             return {};
+        if (mimeType == kPngType)
+            return Png();
         if (m_bmp.isNull()) {
             const LockedBlock block(m_hDib);
             if (block.Bytes() == nullptr)
@@ -105,16 +88,26 @@ private:
             m_bmp =
                 QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
         }
-        if (mimeType == kBmpType)
-            return m_bmp;
+        return m_bmp;
+    }
+
+    // Made from the block a row at a time. Output that cannot grow ends the PNG as a failed write,
+    // so that no exception is thrown through libpng.
+    QByteArray Png() const {
         if (m_png.isNull()) {
-            QImage image;
-            if (!image.loadFromData(m_bmp, "BMP"))
+            const LockedBlock block(m_hDib);
+            if (block.Bytes() == nullptr)
                 return {};
             QByteArray png;
-            OutputBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            if (!image.save(&buffer, "PNG"))
+            const PngOutput output = [&png](const BYTE* data, size_t size) {
+                try {
+                    png.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+                    return true;
+                } catch (...) {
+                    return false;
+                }
+            };
+            if (!PackedDibToPng(block.Bytes(), GlobalSize(m_hDib), output))
                 return {};
             m_png = png;
         }
@@ -126,41 +119,6 @@ private:
     mutable QByteArray m_bmp; // made on the first request
     mutable QByteArray m_png;
 };
-
-// Another program's picture, decoded by Qt, as a bottom-up 24-bpp block, 32 bpp where it has alpha.
-// The size it states is checked before its pixels are decoded.
-HGLOBAL DecodeForeignImage(const QByteArray& bytes, const char* format) {
-    QByteArray data = bytes;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    const QSize size = reader.size();
-    DibLayout layout;
-    if (!size.isValid() || size.isEmpty() || !CalcDibLayout(size.width(), size.height(), 32, 0, 40, layout))
-        return NULL;
-    QImage image = reader.read();
-    if (image.isNull() || image.size() != size)
-        return NULL;
-    const bool alpha = image.hasAlphaChannel();
-    image = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
-    if (image.isNull())
-        return NULL;
-    const WORD bitCount = alpha ? 32 : 24;
-    HGLOBAL hDib = AllocPackedDib(image.width(), image.height(), bitCount);
-    if (hDib == NULL)
-        return NULL;
-    auto* block = static_cast<BYTE*>(GlobalLock(hDib));
-    BITMAPINFOHEADER header;
-    std::memcpy(&header, block, sizeof header);
-    const size_t line = header.biSizeImage / static_cast<DWORD>(image.height());
-    const size_t used = static_cast<size_t>(image.width()) * (bitCount / 8);
-    BYTE* rows = block + sizeof header;
-    // ARGB32 lies in memory as B, G, R, A on this little-endian platform: the DIB's order.
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(rows + static_cast<size_t>(y) * line, image.constScanLine(image.height() - 1 - y), used);
-    GlobalUnlock(hDib);
-    return hDib;
-}
 
 } // namespace
 
@@ -224,9 +182,12 @@ public:
                 return hDib;
         }
         if (offer.png) {
-            if (HGLOBAL hDib = DecodeForeignImage(data->data(kPngType), "PNG"))
-                return hDib;
-            m_refusal = "The PNG picture is damaged, or too large for the viewer";
+            const QByteArray bytes = data->data(kPngType);
+            ForeignPngResult result =
+                PackedDibFromPng(reinterpret_cast<const BYTE*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+            if (result.hDib != NULL)
+                return result.hDib;
+            m_refusal = result.reason;
         }
         return NULL;
     }

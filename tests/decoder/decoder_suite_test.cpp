@@ -3,7 +3,6 @@
 // message; each questionable file has the outcome stated for it; no bad file costs a large block.
 #include "decoder/bmp_decoder.h"
 
-#include "dib/channel_tables.h"
 #include "dib/packed_dib.h"
 #include "support/scratch_folder.h"
 
