@@ -236,9 +236,8 @@ bool MakePlan(const ByteReader& file, Plan& plan, std::string& message) {
         }
         if (!MakeChannels(masks, bitCount, plan, message))
             return false;
-        if (bitCount == 16 && IsStandard(plan, 0x7C00, 0x03E0, 0x001F))
-            plan.transfer = Transfer::kCopy;
-        else if (bitCount == 32 && IsStandard(plan, 0xFF0000, 0xFF00, 0xFF))
+        if ((bitCount == 16 && IsStandard(plan, 0x7C00, 0x03E0, 0x001F)) ||
+            (bitCount == 32 && IsStandard(plan, 0xFF0000, 0xFF00, 0xFF)))
             plan.transfer = Transfer::kCopy;
     }
 
