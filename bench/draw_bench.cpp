@@ -1,6 +1,7 @@
 // A full repaint of a 1920 x 1080 area at one picture pixel per device pixel, from 8-, 24- and
 // 32-bpp pictures through both drawing paths (Draw for packed DIBs, a section DC and StretchBlt for
-// section DIBs), beside a memcpy of the 32-bpp destination's bytes in the same run. Then a picture
+// section DIBs), beside a memcpy of the 32-bpp destination's bytes in the same run; the same repaint
+// into a window on the emulated 256-colour display, beside one on the true-colour display. Then a picture
 // far larger than a page, fitted onto an A4 page at 1200 dpi: printed (the picture a printer
 // receives is made) and previewed (a page of the preview's size is drawn).
 #include "dib/packed_dib.h"
@@ -9,6 +10,8 @@
 #include "platform/afx/cdc.h"
 #include "platform/afx/print_preview.h"
 #include "platform/win32/gdi_device.h"
+#include "platform/win32/window.h"
+#include "platform/win32/window_dc.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,6 +87,33 @@ void BM_BlitSection(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kDestinationBytes);
 }
 
+// A repaint of a window as a view paints it: the picture's palette (a 24-bpp picture has none)
+// realized in the foreground, then the picture drawn. Range 1 chooses the display: 1 the emulated
+// 256-colour one, whose windows show each pixel in the colour of a system palette entry.
+void BM_DrawWindow(benchmark::State& state) {
+    SetDisplayKind(state.range(1) != 0 ? DisplayKind::Palette : DisplayKind::TrueColor);
+    CPackedDib dib;
+    Paint(dib, static_cast<int>(state.range(0)));
+    CPalette palette;
+    const BOOL hasPalette = dib.CreatePalette(&palette);
+    const HWND hWnd = CreateWindowEx(0, DefWindowProc, "view", 0, 0, 0, kWidth, kHeight, NULL, 0, nullptr);
+    CDC dc;
+    dc.Attach(CreateDeviceDC(std::make_shared<WindowDevice>(hWnd, std::make_shared<Surface>(kWidth, kHeight))));
+    if (hasPalette) {
+        dc.SelectPalette(&palette, FALSE);
+        dc.RealizePalette();
+    }
+    const CRect all(0, 0, kWidth, kHeight);
+    for (auto _ : state) {
+        dib.Draw(&dc, all, all, DIB_RGB_COLORS, SRCCOPY);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kDestinationBytes);
+    dc.DeleteDC();
+    DestroyWindow(hWnd);
+    SetDisplayKind(DisplayKind::TrueColor);
+}
+
 // A4 at 1200 dpi, as the PDF printer has it; takes each picture and keeps only its size.
 class A4Page : public GdiDevice {
 public:
@@ -155,6 +185,7 @@ void BM_PreviewHugePicture(benchmark::State& state) {
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawPacked)->Arg(8)->Arg(24)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlitSection)->Arg(8)->Arg(24)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawWindow)->ArgsProduct({{8, 24}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_PrintHugePicture)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewHugePicture)->Arg(30000)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,8 @@
 #include "platform/win32/printer_setup.h"
 #include "platform/win32/types.h"
 
+#include <string>
+
 class CDC;
 
 class CPrintInfo {
@@ -31,6 +33,9 @@ public:
     // The printer and page chosen for this run (the print dialog's answer, or the setup kept from
     // Print Setup).
     PrinterSetup m_printer;
+    // The title of the document printed, which names the print job and the PDF file the print
+    // dialog offers; empty when the client has no document.
+    std::string m_strDocTitle;
 
 private:
     UINT m_nMinPage = 1;

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace {
 
@@ -41,6 +43,30 @@ std::string AppTitle() {
         0)
         return title.data();
     return "Document";
+}
+
+// A job is named after its document, as the system's print queue and the PDF's title show it.
+std::string JobTitle(const CPrintInfo& info) {
+    return info.m_strDocTitle.empty() ? AppTitle() : AppTitle() + " - " + info.m_strDocTitle;
+}
+
+// The PDF file the print dialog offers for a document: the document's name with ".pdf" in place of
+// its extension, in the folder of the PDF file chosen last, else in the current folder.
+std::string DefaultPdfFile(const std::string& lastFile, const std::string& docTitle) {
+    namespace fs = std::filesystem;
+    if (docTitle.empty())
+        return lastFile;
+    // A title is a file's name; anything before a slash is not taken as a folder.
+    fs::path name = fs::path(docTitle).filename();
+    if (name.empty() || name == "." || name == "..")
+        return lastFile;
+    name.replace_extension(".pdf");
+    fs::path folder = fs::path(lastFile).parent_path();
+    if (lastFile.empty()) {
+        std::error_code error;
+        folder = fs::current_path(error);
+    }
+    return (folder / name).string();
 }
 
 constexpr const char* kNoEngine = "Printing is not available: the window system has no print engine.";
@@ -121,8 +147,11 @@ BOOL AfxDoPreparePrinting(CWnd* pOwner, CPrintInfo* pInfo) {
         }
         return TRUE;
     }
-    if (!AskPrinter(ModalKind::Print, pOwner, pInfo->m_printer))
+    PrinterSetup choice = pInfo->m_printer;
+    choice.outputFile = DefaultPdfFile(choice.outputFile, pInfo->m_strDocTitle);
+    if (!AskPrinter(ModalKind::Print, pOwner, choice))
         return FALSE;
+    pInfo->m_printer = choice;
     AfxSetPrinterSetup(pInfo->m_printer);
     return TRUE;
 }
@@ -136,7 +165,7 @@ BOOL AfxRunPrint(CWnd* /*pOwner*/, CPrintClient* pClient, CPrintInfo* pInfo) {
         return FALSE;
     }
     std::string error;
-    const std::shared_ptr<PrintJob> job = driver->StartJob(pInfo->m_printer, AppTitle(), error);
+    const std::shared_ptr<PrintJob> job = driver->StartJob(pInfo->m_printer, JobTitle(*pInfo), error);
     if (!job) {
         Report(error);
         return FALSE;

@@ -1,20 +1,21 @@
 // The print engine on Qt: system printers (CUPS through Qt's print support) and PDF files, the
-// print and page-setup dialogs, and the print preview's window.
+// print and print-setup dialogs, and the print preview's window.
 #include "platform/afx/cfile.h"
 #include "platform/afx/print_driver.h"
 #include "platform/afx/print_preview.h"
 #include "platform/afx/replace_file.h"
+#include "platform/qt/paper_sizes.h"
 #include "platform/qt/peer_widgets.h"
 #include "platform/qt/print_preview_window.h"
+#include "platform/qt/print_setup_dialog.h"
 #include "platform/qt/qt_printing.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
-#include <QPageSetupDialog>
-#include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -31,21 +32,6 @@
 #include <vector>
 
 namespace {
-
-struct Paper {
-    const char* name;
-    QPageSize::PageSizeId id;
-};
-
-constexpr std::array kPapers = {
-    Paper{"A4", QPageSize::A4},
-    Paper{"Letter", QPageSize::Letter},
-    Paper{"Legal", QPageSize::Legal},
-    Paper{"A3", QPageSize::A3},
-    Paper{"A5", QPageSize::A5},
-    Paper{"B5", QPageSize::B5},
-    Paper{"Executive", QPageSize::Executive},
-};
 
 bool IsSystemPrinter(const std::string& name) {
     return QPrinterInfo::availablePrinterNames().contains(QString::fromStdString(name));
@@ -66,10 +52,8 @@ void Configure(QPrinter& printer, const PrinterSetup& setup) {
     } else {
         printer.setPrinterName(QString::fromStdString(setup.printer));
     }
-    for (const Paper& paper : kPapers) {
-        if (setup.paper == paper.name)
-            printer.setPageSize(QPageSize(paper.id));
-    }
+    if (const Paper* paper = FindPaper(setup.paper))
+        printer.setPageSize(QPageSize(paper->id));
     printer.setPageOrientation(setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
@@ -83,11 +67,8 @@ void ReadBack(const QPrinter& printer, PrinterSetup& setup) {
         setup.outputFile.clear();
     }
     const QPageLayout layout = printer.pageLayout();
-    setup.paper.clear();
-    for (const Paper& paper : kPapers) {
-        if (layout.pageSize().id() == paper.id)
-            setup.paper = paper.name;
-    }
+    const Paper* paper = FindPaper(layout.pageSize().id());
+    setup.paper = paper != nullptr ? paper->name : "";
     setup.landscape = layout.orientation() == QPageLayout::Landscape;
 }
 
@@ -364,6 +345,10 @@ public:
     bool ShowPrintDialog(HWND hOwner, PrinterSetup& setup) override {
         QPrinter printer(QPrinter::HighResolution);
         Configure(printer, setup);
+        // Starting from a system printer, the dialog's own choice of a PDF file is named from the
+        // document's name.
+        if (!setup.outputFile.empty())
+            printer.setDocName(QFileInfo(QString::fromStdString(setup.outputFile)).fileName());
         QPrintDialog dialog(&printer, PeerWidget(hOwner));
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
         if (dialog.exec() != QDialog::Accepted)
@@ -373,13 +358,7 @@ public:
     }
 
     bool ShowPrintSetupDialog(HWND hOwner, PrinterSetup& setup) override {
-        QPrinter printer(QPrinter::HighResolution);
-        Configure(printer, setup);
-        QPageSetupDialog dialog(&printer, PeerWidget(hOwner));
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        ReadBack(printer, setup);
-        return true;
+        return RunPrintSetupDialog(PeerWidget(hOwner), setup);
     }
 
     std::shared_ptr<PrintJob> StartJob(const PrinterSetup& setup, const std::string& title,

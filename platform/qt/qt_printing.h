@@ -1,4 +1,4 @@
-// Printing on Qt: installs the print engine (system printers, PDF files, the print and page-setup
+// Printing on Qt: installs the print engine (system printers, PDF files, the print and print-setup
 // dialogs and the preview window). InstallQtDialogs installs it too.
 #pragma once
 

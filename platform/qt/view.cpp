@@ -266,6 +266,8 @@ void CView::OnEndPrinting(CDC*, CPrintInfo*) {
 }
 
 BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) {
+    if (pInfo != nullptr && m_pDocument != nullptr)
+        pInfo->m_strDocTitle = m_pDocument->GetTitle().GetString();
     return AfxDoPreparePrinting(this, pInfo);
 }
 

@@ -98,6 +98,11 @@ inline bool IsDibDepth(int bitCount) {
 // The colour that palette index `index` of the context's palette stands for: the entry's colour,
 // or for a PC_EXPLICIT entry the system palette entry it names; black beyond the palette.
 RGBQUAD ResolvePaletteIndex(const DcState& state, unsigned index);
+// What the palette display shows of the true colours just drawn into `area` of a window's surface
+// through the context: each becomes the nearest colour of the context's palette, shown in the
+// system palette entry that the palette's last realization gave it (the default palette reaches
+// the static colours only). Nothing changes on the true-colour display.
+void ShowThroughSystemPalette(const DcState& state, Surface& surface, const RECT& area);
 // The rectangle a context draws into, in device coordinates, before its clip.
 RECT TargetBounds(const DeviceContext& dc);
 // The target's bounds cut by the clip.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <unordered_map>
 
 namespace gdi {
 
@@ -188,6 +189,80 @@ RGBQUAD ResolvePaletteIndex(const DcState& state, unsigned index) {
         e = System().entries[static_cast<std::size_t>(i)];
     }
     return RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0};
+}
+
+void ShowThroughSystemPalette(const DcState& state, Surface& surface, const RECT& area) {
+    const SystemPalette& s = System();
+    if (s.kind != DisplayKind::Palette)
+        return;
+    // What each colour can become: a logical entry's colour, and the system entry it is shown in.
+    struct Candidate {
+        PALETTEENTRY colour;
+        Surface::Pixel shown;
+    };
+    auto shownAt = [&s](std::size_t index) {
+        const PALETTEENTRY& e = s.entries[index];
+        return Surface::FromRgb(e.peRed, e.peGreen, e.peBlue);
+    };
+    std::vector<Candidate> candidates;
+    const Palette* palette = std::get_if<Palette>(&state.palette->value);
+    if (!state.palette->stock && palette->generation == s.generation &&
+        palette->mapping.size() == palette->entries.size()) {
+        // A realized palette: the system entries its last realization chose, as they stand now.
+        for (std::size_t i = 0; i < palette->entries.size(); ++i) {
+            const int index = palette->mapping[i];
+            if (index < 0 || index >= kSystemSize)
+                continue;
+            const std::size_t at = static_cast<std::size_t>(index);
+            const bool isExplicit = (palette->entries[i].peFlags & PC_EXPLICIT) != 0;
+            candidates.push_back({isExplicit ? s.entries[at] : palette->entries[i], shownAt(at)});
+        }
+    } else {
+        // The default palette reaches the static colours only; a palette not realized yet, the
+        // system palette as it stands.
+        for (int i = 0; i < kSystemSize; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i);
+            if (state.palette->stock ? IsStaticIndex(i) : s.used[at])
+                candidates.push_back({s.entries[at], shownAt(at)});
+        }
+    }
+    if (candidates.empty())
+        return;
+    auto nearest = [&candidates](Surface::Pixel pixel) {
+        const int red = static_cast<int>(pixel >> 16 & 0xFF);
+        const int green = static_cast<int>(pixel >> 8 & 0xFF);
+        const int blue = static_cast<int>(pixel & 0xFF);
+        const Candidate* best = &candidates.front();
+        int bestDistance = std::numeric_limits<int>::max();
+        for (const Candidate& c : candidates) {
+            const int dr = c.colour.peRed - red;
+            const int dg = c.colour.peGreen - green;
+            const int db = c.colour.peBlue - blue;
+            const int distance = dr * dr + dg * dg + db * db;
+            if (distance < bestDistance) {
+                best = &c;
+                bestDistance = distance;
+                if (distance == 0)
+                    break;
+            }
+        }
+        return best->shown;
+    };
+    // A picture of a palette depth has few colours: each is looked up once.
+    std::unordered_map<Surface::Pixel, Surface::Pixel> known;
+    const LONG left = std::max<LONG>(area.left, 0);
+    const LONG right = std::min<LONG>(area.right, surface.Width());
+    const LONG top = std::max<LONG>(area.top, 0);
+    const LONG bottom = std::min<LONG>(area.bottom, surface.Height());
+    for (LONG y = top; y < bottom; ++y) {
+        Surface::Pixel* row = surface.Row(static_cast<int>(y));
+        for (LONG x = left; x < right; ++x) {
+            auto [at, added] = known.try_emplace(row[x], 0);
+            if (added)
+                at->second = nearest(row[x]);
+            row[x] = at->second;
+        }
+    }
 }
 
 } // namespace gdi

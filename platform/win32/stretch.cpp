@@ -190,13 +190,15 @@ struct Axis {
     }
 };
 
-void DrawToSurface(Surface& target, const RECT& area, const Axis& ax, const Axis& ay, const Source& src) {
+// Returns the rectangle of the pixels it wrote.
+RECT DrawToSurface(Surface& target, const RECT& area, const Axis& ax, const Axis& ay, const Source& src) {
     const LONGLONG x0 = std::max<LONGLONG>(ax.destStart, area.left);
     const LONGLONG x1 = std::min<LONGLONG>(ax.destStart + ax.destExtent, area.right);
     const LONGLONG y0 = std::max<LONGLONG>(ay.destStart, area.top);
     const LONGLONG y1 = std::min<LONGLONG>(ay.destStart + ay.destExtent, area.bottom);
+    RECT drawn = {0, 0, 0, 0};
     if (x0 >= x1 || y0 >= y1)
-        return;
+        return drawn;
 
     // The source column of each visible destination column. The mapping is monotonic, so the
     // columns whose source lies inside the picture are one run.
@@ -214,7 +216,7 @@ void DrawToSurface(Surface& target, const RECT& area, const Axis& ax, const Axis
         }
     }
     if (first < 0)
-        return;
+        return drawn;
     const int count = static_cast<int>(xs.size());
     const bool oneToOne = !ax.mirror && ax.srcExtent == ax.destExtent;
     const RowReaders readers = ReadersFor(src.bitCount);
@@ -234,7 +236,11 @@ void DrawToSurface(Surface& target, const RECT& area, const Axis& ax, const Axis
             readers.sampled(src.Row(s), xs.data(), count, src.colors.data(), out);
         lastSource = s;
         lastRow = out;
+        if (drawn.right == 0)
+            drawn = RECT{static_cast<LONG>(first), static_cast<LONG>(d), static_cast<LONG>(first + count), 0};
+        drawn.bottom = static_cast<LONG>(d + 1);
     }
+    return drawn;
 }
 
 // The destination span that source [s0, s1) of the axis covers.
@@ -339,10 +345,14 @@ BOOL Draw(DeviceContext& dc, const Axis& ax, const Axis& ay, const Source& src) 
         return TRUE;
     const RECT area = DrawableArea(dc);
     if (dc.device) {
-        if (Surface* surface = dc.device->GetSurface())
-            DrawToSurface(*surface, area, ax, ay, src);
-        else
+        if (Surface* surface = dc.device->GetSurface()) {
+            const RECT drawn = DrawToSurface(*surface, area, ax, ay, src);
+            // A window shows what the emulated display can: colours of the system palette.
+            if (dc.device->GetWindow() != nullptr)
+                ShowThroughSystemPalette(dc.state, *surface, drawn);
+        } else {
             DrawToDevice(*dc.device, area, ax, ay, src);
+        }
         return TRUE;
     }
     const auto& bitmap = std::get<Bitmap>(dc.state.bitmap->value);

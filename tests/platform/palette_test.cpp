@@ -1,12 +1,16 @@
 // Logical palettes, their realization and the emulated palette display.
 #include "platform/win32/gdi.h"
 #include "platform/win32/gdi_device.h"
+#include "platform/win32/window.h"
+#include "platform/win32/window_dc.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -248,4 +252,171 @@ TEST_F(PaletteDisplay, SwitchingTheDisplayForgetsRealizations) {
     EXPECT_TRUE(SameColour(System(r.Dc(), 10), {0, 0, 0, 0}));
     EXPECT_EQ(r.Foreground(), 4u);
     DeleteObject(palette);
+}
+
+namespace {
+
+constexpr int kSide = 16; // a 16 x 16 picture of 8 bits shows each of its 256 colours once
+
+// The 20 static colours (what a fresh system palette holds at its two ends), then 236 of the
+// picture's own.
+std::vector<PALETTEENTRY> StaticsAnd236(BYTE blue) {
+    std::vector<PALETTEENTRY> entries(20);
+    const HDC dc = CreateCompatibleDC(NULL);
+    GetSystemPaletteEntries(dc, 0, 10, entries.data());
+    GetSystemPaletteEntries(dc, 246, 10, entries.data() + 10);
+    DeleteDC(dc);
+    const std::vector<PALETTEENTRY> own = Distinct(236, blue);
+    entries.insert(entries.end(), own.begin(), own.end());
+    return entries;
+}
+
+Surface::Pixel PixelOf(const PALETTEENTRY& e) {
+    return Surface::FromRgb(e.peRed, e.peGreen, e.peBlue);
+}
+
+// A window showing an 8-bpp picture whose pixel i has colour i of its palette, drawn as a view
+// draws: the palette selected in the background and realized, then the bits blitted in true colour.
+class PictureWindow {
+public:
+    explicit PictureWindow(const std::vector<PALETTEENTRY>& colours)
+        : m_colours(colours), m_palette(MakePalette(colours)),
+          m_hWnd(CreateWindowEx(0, DefWindowProc, "picture", 0, 0, 0, kSide, kSide, NULL, 0, nullptr)),
+          m_surface(std::make_shared<Surface>(kSide, kSide)),
+          m_dc(CreateDeviceDC(std::make_shared<WindowDevice>(m_hWnd, m_surface))) {
+        m_info.resize(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+        BITMAPINFOHEADER h = {sizeof h, kSide, kSide, 1, 8, BI_RGB, 0, 0, 0, 256, 0};
+        std::memcpy(m_info.data(), &h, sizeof h);
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            const RGBQUAD q = {colours[i].peBlue, colours[i].peGreen, colours[i].peRed, 0};
+            std::memcpy(m_info.data() + sizeof h + 4 * i, &q, sizeof q);
+        }
+        for (int i = 0; i < 256; ++i)
+            m_bits[static_cast<std::size_t>(i)] = static_cast<BYTE>(i);
+    }
+    ~PictureWindow() {
+        DeleteDC(m_dc);
+        DeleteObject(m_palette);
+        DestroyWindow(m_hWnd);
+    }
+    PictureWindow(const PictureWindow&) = delete;
+    PictureWindow& operator=(const PictureWindow&) = delete;
+
+    // What the active view's palette message does.
+    void RealizeForeground() {
+        const HPALETTE old = SelectPalette(m_dc, m_palette, FALSE);
+        RealizePalette(m_dc);
+        SelectPalette(m_dc, old, TRUE);
+    }
+    void Paint() {
+        const int saved = SaveDC(m_dc);
+        SelectPalette(m_dc, m_palette, TRUE);
+        RealizePalette(m_dc);
+        StretchDIBits(m_dc, 0, 0, kSide, kSide, 0, 0, kSide, kSide, m_bits.data(),
+                      reinterpret_cast<const BITMAPINFO*>(m_info.data()), DIB_RGB_COLORS, SRCCOPY);
+        RestoreDC(m_dc, saved);
+    }
+    // The colour shown for colour i of the picture (row 0 of the bits is the bottom line).
+    Surface::Pixel Shown(int i) const { return m_surface->At(i % kSide, kSide - 1 - i / kSide); }
+    bool AllExact() const {
+        for (int i = 0; i < 256; ++i) {
+            if (Shown(i) != PixelOf(m_colours[static_cast<std::size_t>(i)]))
+                return false;
+        }
+        return true;
+    }
+    HDC Dc() const { return m_dc; }
+    const std::vector<PALETTEENTRY>& Colours() const { return m_colours; }
+
+private:
+    std::vector<PALETTEENTRY> m_colours;
+    HPALETTE m_palette;
+    HWND m_hWnd;
+    std::shared_ptr<Surface> m_surface;
+    HDC m_dc;
+    std::vector<BYTE> m_info;
+    std::array<BYTE, 256> m_bits{};
+};
+
+// The system palette entry nearest to the colour, the first of equals.
+Surface::Pixel NearestSystemColour(HDC dc, const PALETTEENTRY& e) {
+    std::array<PALETTEENTRY, 256> system{};
+    GetSystemPaletteEntries(dc, 0, 256, system.data());
+    int best = 0;
+    int bestDistance = 1 << 30;
+    for (int i = 0; i < 256; ++i) {
+        const PALETTEENTRY& s = system[static_cast<std::size_t>(i)];
+        const int d = (s.peRed - e.peRed) * (s.peRed - e.peRed) +
+                      (s.peGreen - e.peGreen) * (s.peGreen - e.peGreen) +
+                      (s.peBlue - e.peBlue) * (s.peBlue - e.peBlue);
+        if (d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return PixelOf(system[static_cast<std::size_t>(best)]);
+}
+
+} // namespace
+
+// Two windows of 256 colours each on the 256-colour display: the foreground palette's picture is
+// exact, the other's shows the nearest system palette entries, and the screen never holds more than
+// the system palette's 256 colours. Activating the other window turns the roles round.
+TEST_F(PaletteDisplay, WindowsShowOnlyTheSystemPalettesColoursTheForegroundOnesExact) {
+    PictureWindow a(StaticsAnd236(40));
+    PictureWindow b(StaticsAnd236(160));
+    for (PictureWindow* front : {&a, &b}) {
+        PictureWindow* back = front == &a ? &b : &a;
+        front->RealizeForeground();
+        front->Paint();
+        back->Paint();
+        EXPECT_TRUE(front->AllExact());
+        EXPECT_FALSE(back->AllExact());
+        std::set<Surface::Pixel> shown;
+        for (int i = 0; i < 256; ++i) {
+            EXPECT_EQ(back->Shown(i), NearestSystemColour(back->Dc(), back->Colours()[static_cast<std::size_t>(i)]))
+                << i;
+            // The static colours are exact in every window.
+            if (i < 20) {
+                EXPECT_EQ(back->Shown(i), PixelOf(back->Colours()[static_cast<std::size_t>(i)]));
+            }
+            shown.insert(front->Shown(i));
+            shown.insert(back->Shown(i));
+        }
+        EXPECT_EQ(shown.size(), 256u);
+    }
+}
+
+// A window's default palette reaches the static colours only; memory surfaces keep true colour, and
+// so do windows on the true-colour display.
+TEST_F(PaletteDisplay, DefaultPaletteShowsTheNearestStaticColourAndMemoryKeepsTrueColour) {
+    const BYTE bits[12] = {10, 10, 250, 100, 100, 100, 3, 2, 1, 130, 0, 0}; // blue, green, red
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 4, 1, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    const std::array<Surface::Pixel, 4> exact = {Surface::FromRgb(250, 10, 10), Surface::FromRgb(100, 100, 100),
+                                                 Surface::FromRgb(1, 2, 3), Surface::FromRgb(0, 0, 130)};
+    const std::array<Surface::Pixel, 4> statics = {Surface::FromRgb(255, 0, 0), Surface::FromRgb(128, 128, 128),
+                                                   Surface::FromRgb(0, 0, 0), Surface::FromRgb(0, 0, 128)};
+    auto window = std::make_shared<Surface>(4, 1);
+    auto memory = std::make_shared<Surface>(4, 1);
+    const HWND hWnd = CreateWindowEx(0, DefWindowProc, "window", 0, 0, 0, 4, 1, NULL, 0, nullptr);
+    const HDC windowDc = CreateDeviceDC(std::make_shared<WindowDevice>(hWnd, window));
+    const HDC memoryDc = CreateCompatibleDC(NULL);
+    const HBITMAP bitmap = CreateSurfaceBitmap(memory);
+    const HGDIOBJ old = SelectObject(memoryDc, bitmap);
+    for (DisplayKind kind : {DisplayKind::Palette, DisplayKind::TrueColor}) {
+        SetDisplayKind(kind);
+        for (HDC dc : {windowDc, memoryDc})
+            StretchDIBits(dc, 0, 0, 4, 1, 0, 0, 4, 1, bits, &info, DIB_RGB_COLORS, SRCCOPY);
+        for (int x = 0; x < 4; ++x) {
+            const std::size_t i = static_cast<std::size_t>(x);
+            EXPECT_EQ(window->At(x, 0), kind == DisplayKind::Palette ? statics[i] : exact[i]) << x;
+            EXPECT_EQ(memory->At(x, 0), exact[i]) << x;
+        }
+    }
+    SelectObject(memoryDc, old);
+    DeleteObject(bitmap);
+    DeleteDC(memoryDc);
+    DeleteDC(windowDc);
+    DestroyWindow(hWnd);
 }

@@ -4,6 +4,7 @@
 #include "dib/section_dc.h"
 #include "dib/section_dib.h"
 #include "platform/afx/cdc.h"
+#include "platform/afx/document.h"
 #include "platform/afx/print_driver.h"
 #include "platform/afx/print_preview.h"
 #include "platform/afx/printing.h"
@@ -18,10 +19,17 @@
 #include "support/process_limits.h"
 #include "support/scratch_folder.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -211,6 +219,16 @@ int PdfPages(const std::string& pdf) {
     return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
 }
 
+// The document title that the PDF's information holds.
+std::string PdfTitle(const std::string& pdf) {
+    const std::string info = Output("pdfinfo '" + pdf + "'");
+    const auto at = info.find("Title:");
+    if (at == std::string::npos)
+        return {};
+    const auto from = info.find_first_not_of(' ', at + 6);
+    return info.substr(from, info.find('\n', from) - from);
+}
+
 Surface::Pixel At(const QImage& image, double x, double y) {
     return image.pixel(static_cast<int>(x), static_cast<int>(y)) | 0xFF000000u;
 }
@@ -224,6 +242,19 @@ void ExpectPicture(const QImage& page, const CRect& dest, double scale) {
     EXPECT_EQ(At(page, l + w / 4, t + 3 * h / 4), kBlue);
     EXPECT_EQ(At(page, l + 3 * w / 4, t + 3 * h / 4), kYellow);
     EXPECT_EQ(At(page, l + w / 2, t + h + 4), kWhite); // below the picture
+}
+
+// The page in device pixels, as a preview of the kept setup measures it.
+CSize PreviewExtent() {
+    CSize extent;
+    ModalAnswers preview([&](const ModalQuestion& q) {
+        if (auto* wnd = dynamic_cast<CPreviewWnd*>(CWnd::FromHandlePermanent(q.hDlg)))
+            extent = wnd->GetPageExtent();
+        return AFX_ID_PREVIEW_CLOSE;
+    });
+    PictureClient previewed;
+    EXPECT_TRUE(AfxRunPrintPreview(nullptr, &previewed));
+    return extent;
 }
 
 class PrintTest : public ::testing::Test {
@@ -335,15 +366,7 @@ TEST_F(PrintTest, PrintSetupChoiceIsKeptForDirectPrintingAndPreview) {
     }
 
     // The preview measures the same page.
-    CSize extent;
-    ModalAnswers preview([&](const ModalQuestion& q) {
-        if (auto* wnd = dynamic_cast<CPreviewWnd*>(CWnd::FromHandlePermanent(q.hDlg)))
-            extent = wnd->GetPageExtent();
-        return AFX_ID_PREVIEW_CLOSE;
-    });
-    PictureClient previewed;
-    EXPECT_TRUE(AfxRunPrintPreview(nullptr, &previewed));
-    EXPECT_EQ(extent, CSize(client.m_caps.horz, client.m_caps.vert));
+    EXPECT_EQ(PreviewExtent(), CSize(client.m_caps.horz, client.m_caps.vert));
 }
 
 TEST_F(PrintTest, PreviewCommandsPagesAndItsDeviceContext) {
@@ -485,6 +508,105 @@ TEST_F(PrintTest, ViewPrintsWithAndWithoutTheDialogAndPreviews) {
     ASSERT_EQ(answers.Asked().size(), 2u);
     EXPECT_EQ(answers.Asked()[1].kind, ModalKind::PrintPreview);
     EXPECT_EQ(view.m_calls, (Calls{"prepare", "prepare direct", "prepare preview"}));
+}
+
+// The job's name is the PDF's title; the print dialog offers a PDF named after the document, in
+// the folder of the last one chosen.
+TEST_F(PrintTest, JobAndOfferedPdfFileAreNamedAfterTheDocument) {
+    const std::string chosen = m_folder.Path("chosen.pdf");
+    std::vector<std::string> offered;
+    ModalAnswers answers([&](const ModalQuestion& q) {
+        if (q.kind == ModalKind::Print)
+            offered.push_back(q.printer->outputFile);
+        return PdfAnswer(chosen)(q);
+    });
+    CDocument doc;
+    doc.SetTitle("holiday photo.bmp");
+    CPictureView view;
+    view.SetDocument(&doc);
+    ASSERT_TRUE(view.OnCmdMsg(ID_FILE_PRINT, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(PdfTitle(chosen), "Pixmora - holiday photo.bmp");
+    ASSERT_TRUE(view.OnCmdMsg(ID_FILE_PRINT, CN_COMMAND, nullptr, nullptr));
+    view.SetDocument(nullptr);
+    EXPECT_EQ(offered, (std::vector<std::string>{
+                           (std::filesystem::current_path() / "holiday photo.pdf").string(),
+                           m_folder.Path("holiday photo.pdf")}));
+
+    // A client without a document prints as the application.
+    PictureClient client;
+    CPrintInfo info;
+    ASSERT_TRUE(client.OnPreparePrinting(&info));
+    EXPECT_EQ(offered.back(), chosen);
+    ASSERT_TRUE(AfxRunPrint(nullptr, &client, &info));
+    EXPECT_EQ(PdfTitle(chosen), "Pixmora");
+}
+
+// Runs act on the modal dialog once it shows.
+void WhenModal(std::function<void(QDialog&)> act) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(*dialog);
+        }
+    });
+    poll->start(10);
+}
+
+// Print Setup is a dialog of its own: printer, paper and orientation, each taking effect on the
+// printed page and the preview; nothing else (no margins) is offered.
+TEST_F(PrintTest, PrintSetupDialogChoosesPrinterPaperAndOrientationForPrintAndPreview) {
+    const std::string pdf = m_folder.Path("setup.pdf");
+    AfxSetPrinterSetup(PrinterSetup{kPdfPrinterName, pdf, "A4", false});
+    QStringList printers, papers;
+    int editors = -1;
+    WhenModal([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Print Setup");
+        auto* printer = dialog.findChild<QComboBox*>("printer");
+        auto* paper = dialog.findChild<QComboBox*>("paper");
+        auto* landscape = dialog.findChild<QRadioButton*>("landscape");
+        ASSERT_TRUE(printer != nullptr && paper != nullptr && landscape != nullptr);
+        for (int i = 0; i < printer->count(); ++i)
+            printers << printer->itemText(i);
+        for (int i = 0; i < paper->count(); ++i)
+            papers << paper->itemText(i);
+        EXPECT_EQ(printer->currentData().toString(), "PDF");
+        EXPECT_EQ(paper->currentText(), "A4");
+        editors = static_cast<int>(dialog.findChildren<QAbstractSpinBox*>().size() +
+                                   dialog.findChildren<QLineEdit*>().size());
+        paper->setCurrentIndex(paper->findText("A5"));
+        landscape->click();
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    ASSERT_TRUE(AfxPrintSetup(nullptr));
+    EXPECT_EQ(printers.back(), "PDF file");
+    EXPECT_EQ(static_cast<std::size_t>(printers.size()), AfxGetPrintDriver()->PrinterNames().size() + 1);
+    EXPECT_TRUE(papers.contains("Letter") && papers.contains("A3")) << papers.join(",").toStdString();
+    EXPECT_EQ(editors, 0);
+    const PrinterSetup kept = AfxGetPrinterSetup();
+    EXPECT_EQ(kept.printer, kPdfPrinterName);
+    EXPECT_EQ(kept.outputFile, pdf);
+    EXPECT_EQ(kept.paper, "A5");
+    EXPECT_TRUE(kept.landscape);
+
+    // Cancelled, it keeps the choice.
+    WhenModal([](QDialog& dialog) { dialog.reject(); });
+    EXPECT_FALSE(AfxPrintSetup(nullptr));
+    EXPECT_EQ(AfxGetPrinterSetup().paper, "A5");
+
+    // A5 across: 210 x 148 mm on the page and in the preview.
+    PictureClient client;
+    CPrintInfo info;
+    info.m_bDirect = TRUE;
+    ASSERT_TRUE(client.OnPreparePrinting(&info));
+    ASSERT_TRUE(AfxRunPrint(nullptr, &client, &info));
+    EXPECT_NEAR(client.m_caps.horz * 25.4 / client.m_caps.dpiX, 210.0, 1.0);
+    EXPECT_NEAR(client.m_caps.vert * 25.4 / client.m_caps.dpiY, 148.0, 1.0);
+    const QImage page = PdfPage(pdf);
+    EXPECT_EQ(page.width(), 595);
+    EXPECT_EQ(page.height(), 420);
+    EXPECT_EQ(PreviewExtent(), CSize(client.m_caps.horz, client.m_caps.vert));
 }
 
 TEST_F(PrintTest, CommandLinePrintsToPdfAndRefusesUnknownPrinters) {
