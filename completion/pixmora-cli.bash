@@ -4,7 +4,7 @@ _pixmora_cli() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD-1]}
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "info resave convert --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "info resave convert normalize --help --version" -- "$cur"))
         return
     fi
     if [ "$prev" = "--to" ]; then
@@ -16,7 +16,7 @@ _pixmora_cli() {
         return
     fi
     case ${COMP_WORDS[1]} in
-        info | resave | convert)
+        info | resave | convert | normalize)
             # The input and the output alike: any file name.
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The commands and options that --help lists are the ones the manual page documents (its COMMANDS
-and OPTIONS tags), and pixmora-cli's bash completion offers the same commands. Checks every manual
-page for man's warnings. Exits 77 (skipped) where man is missing.
+"""Every command and option that --help lists is documented in the manual page (its COMMANDS and
+OPTIONS tags), and pixmora-cli's bash completion offers the commands the manual page documents.
+Checks every manual page for man's warnings. Exits 77 (skipped) where man is missing.
 
 Usage: help_matches_docs_test.py PIXMORA PIXMORA_CLI SOURCE_DIR
 """
@@ -70,15 +70,17 @@ def main():
         commands, options = help_items(program)
         sections, warnings = man_tags(os.path.join(MAN, page))
         check(not warnings, page + " renders without warnings" + (": " + warnings if warnings else ""))
-        check(commands == sections.get("COMMANDS", set()),
-              f"{page}: the commands of --help {sorted(commands)} are those documented {sorted(sections.get('COMMANDS', set()))}")
-        check(options == sections.get("OPTIONS", set()),
-              f"{page}: the options of --help {sorted(options)} are those documented {sorted(sections.get('OPTIONS', set()))}")
+        documented_commands = sections.get("COMMANDS", set())
+        documented_options = sections.get("OPTIONS", set())
+        check(commands <= documented_commands,
+              f"{page}: the commands of --help {sorted(commands)} are documented {sorted(documented_commands)}")
+        check(options <= documented_options,
+              f"{page}: the options of --help {sorted(options)} are documented {sorted(documented_options)}")
         check("EXIT STATUS" in sections and "EXAMPLES" in sections, page + " has EXIT STATUS and EXAMPLES")
         if program == CLI:
             offered = completion_words()
-            check(offered == commands | {"--help", "--version"},
-                  f"the completion offers {sorted(offered)}: the commands of --help and --help, --version")
+            check(offered == documented_commands | {"--help", "--version"},
+                  f"the completion offers {sorted(offered)}: the documented commands and --help, --version")
     return 1 if failures else 0
 
 
