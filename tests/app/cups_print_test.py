@@ -157,10 +157,19 @@ def check_page(pdf, work, wide, what):
     check(first == RED and second == BLUE, f"{what}: the page shows the picture's colours ({first}, {second})")
 
 
+def complete(path):
+    try:
+        with open(path, "rb") as pdf:
+            return pdf.read().rstrip().endswith(b"%%EOF")
+    except OSError:
+        return False
+
+
 def new_pdf(cups, before):
-    """The PDF the backend wrote since before, once the job is done."""
+    """The PDF the backend wrote since before, once written whole (the job may not have reached the
+    queue yet when this is asked)."""
+    made = wait_for(lambda: [path for path in cups.pdfs() - before if complete(path)], 30)
     cups.idle()
-    made = wait_for(lambda: cups.pdfs() - before, 30)
     return sorted(made)[0] if made else None
 
 
