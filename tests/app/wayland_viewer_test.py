@@ -155,15 +155,21 @@ def find_glyph(screen, glyph):
     return None
 
 
+def start_on_rings(weston, screenshot, what):
+    """The viewer started on a sample once weston is up, and where the sample shows one to one."""
+    if not check(weston.ready(), what + ": weston starts"):
+        return None, None
+    viewer = weston.start(RINGS)
+    rings = read_bmp(RINGS)
+    return viewer, wait_for(lambda: find_picture(screenshot(), rings), 20)
+
+
 def headless_checks():
     weston = Weston("--backend=headless-backend.so", "--width=640", "--height=480", "--scale=2", debug=True)
     try:
-        if not weston.ready():
-            check(False, "weston's headless backend starts")
+        viewer, where = start_on_rings(weston, weston.screenshot, "headless")
+        if viewer is None:
             return
-        viewer = weston.start(RINGS)
-        picture = read_bmp(RINGS)
-        where = wait_for(lambda: find_picture(weston.screenshot(), picture), 20)
         check(where is not None and viewer.poll() is None,
               "headless, scale 2: the windows come up and the picture shows one pixel per device pixel")
         stop(viewer)
@@ -188,14 +194,10 @@ def seat_checks():
     with Session(VIEWER, size="1024x768x24", window_manager=False) as session:
         weston = Weston("--backend=x11-backend.so", "--width=1024", "--height=768")
         try:
-            if not weston.ready():
-                check(False, "weston's X11 backend starts inside Xvfb")
-                return
-            viewer = weston.start(RINGS)
-            rings = read_bmp(RINGS)
-            where = wait_for(lambda: find_picture(session.screenshot(), rings), 20)
+            viewer, where = start_on_rings(weston, session.screenshot, "nested in Xvfb")
             if not check(where is not None, "nested: the picture shows one to one"):
                 return
+
             def focus():
                 """A click in the picture gives the viewer the keyboard (wl-copy takes it a moment);
                 the pointer then leaves, so that it hides no picture."""
