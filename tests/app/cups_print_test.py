@@ -17,7 +17,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 from xvfb_session import Checks, Session, exit_status, keys, missing_tools, stop, wait_for, windows, write_bmp24
 
