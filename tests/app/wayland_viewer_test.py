@@ -213,11 +213,16 @@ def seat_checks():
 
             weston.offer("--type", "image/bmp", data=open(PLASMA, "rb").read())
             wait_for(lambda: weston.pasted("image/bmp") == open(PLASMA, "rb").read(), 10)
-            focus()
-            subprocess.run(["xdotool", "key", "ctrl+v"])
             plasma = read_bmp(PLASMA)
-            check(wait_for(lambda: find_picture(session.screenshot(), plasma), 15) is not None,
-                  "Paste shows the picture that wl-copy offers")
+
+            def paste():
+                """Pastes until the picture shows: the viewer hears of the new offer only once it
+                has the keyboard again, which under load may come after the first paste."""
+                focus()
+                subprocess.run(["xdotool", "key", "ctrl+v"])
+                return wait_for(lambda: find_picture(session.screenshot(), plasma), 3)
+
+            check(wait_for(paste, 20) is not None, "Paste shows the picture that wl-copy offers")
 
             # The Edit menu's Copy, from the keyboard, once another program's text holds the clipboard.
             weston.offer("--type", "text/plain", data=b"not a picture")
