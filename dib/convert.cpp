@@ -6,8 +6,8 @@
 // past its storage.
 #include "dib/convert.h"
 
-#include "dib/channel_tables.h"
 #include "platform/afx/wait_cursor.h"
+#include "platform/win32/channel_tables.h"
 
 #include <array>
 #include <cstring>

@@ -146,13 +146,13 @@ BOOL CDib::Read(LPCTSTR fileName, CString& errorText) {
 
 BOOL CDib::Save(LPCTSTR fileName, CString& errorText) const {
     try {
-        // The old file stays as it was until the new one is complete on the disk.
-        CReplaceFile file(fileName);
-
         const int numColors = GetNumColors();
         const DWORD tableSize = static_cast<DWORD>(numColors) * sizeof(RGBQUAD);
         const DWORD imageSize = static_cast<DWORD>(GetBytesPerLine()) * static_cast<DWORD>(GetHeight());
         const DWORD bitsOffset = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + tableSize + 2;
+
+        // The old file stays as it was until the new one is complete on the disk.
+        CReplaceFile file(fileName, static_cast<ULONGLONG>(bitsOffset) + imageSize);
 
         BITMAPFILEHEADER fileHeader = {};
         fileHeader.bfType = kBitmapType;

@@ -1,6 +1,6 @@
 // Reading single pixels in a DIB's own format.
-#include "dib/channel_tables.h"
 #include "dib/dib.h"
+#include "platform/win32/channel_tables.h"
 
 BYTE CDib::GetPixelIndex(int x, int y) const {
     const BYTE* row = m_rows[y];

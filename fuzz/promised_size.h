@@ -21,3 +21,15 @@ inline bool PromisesHugePicture(const uint8_t* header, size_t size) {
     const long long bytesPerLine = (width * info.biBitCount + 31) / 32 * 4;
     return height > kMaxRows || bytesPerLine * height > kMaxImage;
 }
+
+// The same for a PNG file, from the size that its header chunk states.
+inline bool PromisesHugePng(const uint8_t* data, size_t size) {
+    constexpr unsigned long long kMaxPixels = 4ULL * 1024 * 1024;
+    if (size < 24)
+        return false;
+    auto number = [](const uint8_t* p) {
+        return static_cast<unsigned long long>(p[0]) << 24 | static_cast<unsigned long long>(p[1]) << 16 |
+               static_cast<unsigned long long>(p[2]) << 8 | p[3];
+    };
+    return number(data + 16) * number(data + 20) > kMaxPixels;
+}

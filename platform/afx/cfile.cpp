@@ -15,7 +15,10 @@ IMPLEMENT_DYNAMIC(CFileException, CException)
 namespace {
 
 // What went wrong, with %s standing for the quoted file name.
-const char* CauseText(int cause) {
+const char* CauseText(int cause, LONG osError) {
+    // Opening a pipe that no program reads is refused rather than waited for.
+    if (osError == ENXIO)
+        return "Nothing reads from %s: no program has the pipe open, or the device is absent";
     switch (cause) {
     case CFileException::fileNotFound:
         return "The file %s was not found";
@@ -59,13 +62,15 @@ size_t CharacterStartBefore(const std::string& s, size_t i) {
     return i;
 }
 
-std::string Compose(const char* pattern, const std::string& name, const std::string& system) {
+std::string Compose(const char* pattern, const std::string& name, const std::string& system, bool damaged) {
     std::string text = pattern;
     std::string quoted = "\"" + name + "\"";
     text.replace(text.find("%s"), 2, quoted);
     if (!system.empty())
         text += " (" + system + ")";
     text += ".";
+    if (damaged)
+        text += " The old file may be damaged.";
     return text;
 }
 
@@ -119,16 +124,17 @@ BOOL CFileException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnH
         return FALSE;
 
     const size_t limit = nMaxError - 1;
-    const char* pattern = CauseText(m_cause);
+    const char* pattern = CauseText(m_cause, m_lOsError);
     const std::string system = m_lOsError != 0 ? std::strerror(m_lOsError) : "";
+    const bool damaged = m_bMayBeDamaged != FALSE;
     std::string name = m_strFileName.GetString();
-    std::string text = Compose(pattern, name, system);
+    std::string text = Compose(pattern, name, system, damaged);
     if (text.size() > limit) {
         // Shorten the file name from the front: its end names the file.
         const size_t excess = text.size() - limit + 3;
         if (excess < name.size()) {
             name = "..." + name.substr(CharacterStart(name, excess));
-            text = Compose(pattern, name, system);
+            text = Compose(pattern, name, system, damaged);
         }
         if (text.size() > limit)
             text.resize(CharacterStartBefore(text, limit));
@@ -159,16 +165,15 @@ CFile::CFile(LPCTSTR lpszFileName, UINT nOpenFlags) : m_strFileName(lpszFileName
         flags |= O_CREAT | O_TRUNC;
     // shareDenyWrite has no counterpart here: the system has no mandatory locks. A save that
     // replaces the file by rename leaves a reader the file it opened, complete.
-    // A pipe opened for reading would wait for a writer; opened without waiting, it simply reads
-    // as empty when there is none. Later reads and writes wait as usual.
-    const bool reading = (nOpenFlags & 3) == modeRead;
+    // A pipe is opened without waiting for the other end: for reading, one without a writer simply
+    // reads as empty; for writing, one without a reader is refused (ENXIO). Later reads and writes
+    // wait as usual.
     do {
-        m_hFile = open(lpszFileName, flags | (reading ? O_NONBLOCK : 0), 0666);
+        m_hFile = open(lpszFileName, flags | O_NONBLOCK, 0666);
     } while (m_hFile < 0 && errno == EINTR);
     if (m_hFile < 0)
         ThrowOsError(errno);
-    if (reading)
-        fcntl(m_hFile, F_SETFL, fcntl(m_hFile, F_GETFL) & ~O_NONBLOCK);
+    fcntl(m_hFile, F_SETFL, fcntl(m_hFile, F_GETFL) & ~O_NONBLOCK);
     struct stat st;
     if (fstat(m_hFile, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(m_hFile);

@@ -36,6 +36,9 @@ public:
     int m_cause;
     LONG m_lOsError;
     CString m_strFileName;
+    // Set where the failure came after the file's old content began to be overwritten; the message
+    // then says so.
+    BOOL m_bMayBeDamaged = FALSE;
 };
 
 // Raises a CFileException for the system error number and the file.
@@ -61,7 +64,7 @@ public:
     // The number of bytes read: fewer than asked only at the end of the file.
     UINT Read(void* lpBuf, UINT nCount);
     // Writes every byte or raises CFileException.
-    void Write(const void* lpBuf, UINT nCount);
+    virtual void Write(const void* lpBuf, UINT nCount);
     // The new position from the start of the file.
     ULONGLONG Seek(LONGLONG lOff, UINT nFrom);
     ULONGLONG GetPosition() const;

@@ -100,6 +100,9 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 
+    // Sets the window's title unless it shows that already.
+    void SetFrameText(const CString& title);
+
 private:
     void ToggleBar(UINT nID);
     HWND m_hViewActive = nullptr;

@@ -37,7 +37,8 @@ bool HasControl(const std::string& text) {
 }
 
 bool IsSectionName(const std::string& name) {
-    return !name.empty() && !HasControl(name) && name.find(']') == std::string::npos && Trim(name) == name;
+    return !name.empty() && !HasControl(name) && name.find(']') == std::string::npos && Trim(name) == name &&
+           name.size() + 2 <= kMaxLineBytes;
 }
 
 bool IsEntryName(const std::string& name) {
@@ -50,15 +51,20 @@ bool IsEntryLine(const std::string& entry, const std::string& value) {
     return IsEntryName(entry) && !HasControl(value) && entry.size() + 1 + value.size() <= kMaxLineBytes;
 }
 
-// The file's bytes; false when it is no regular file, cannot be read or exceeds kMaxProfileBytes
-// (reading stops just past the limit).
-bool ReadBounded(const std::string& path, std::string& text) {
+enum class Reading { read, missing, refused };
+
+// The file's bytes: read, missing (nothing there, not even the folder), or refused when it is no
+// regular file, cannot be read or exceeds kMaxProfileBytes (reading stops just past the limit).
+// Opening never waits for a pipe's writer, and a pipe is never read.
+Reading ReadBounded(const std::string& path, std::string& text) {
+    text.clear();
+    if (path.empty())
+        return Reading::refused;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return false;
+        return errno == ENOENT ? Reading::missing : Reading::refused;
     struct stat info;
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    text.clear();
     char buffer[8192];
     while (ok && text.size() <= kMaxProfileBytes) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -71,7 +77,7 @@ bool ReadBounded(const std::string& path, std::string& text) {
         text.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
-    return ok && text.size() <= kMaxProfileBytes;
+    return ok && text.size() <= kMaxProfileBytes ? Reading::read : Reading::refused;
 }
 
 // $HOME, or where it is unset or not absolute (a service, a stripped environment) the user's
@@ -115,8 +121,27 @@ CProfileFile::CProfileFile(const std::string& path) : m_path(path) {
 void CProfileFile::Load() {
     m_sections.clear();
     std::string text;
-    if (!ReadBounded(m_path, text))
+    switch (ReadBounded(m_path, text)) {
+    case Reading::missing:
         return;
+    case Reading::refused:
+        m_bWritable = false;
+        return;
+    case Reading::read:
+        // A file that cannot be read as a profile stays as it is: it may hold what its user wants back.
+        if (!Parse(text, m_sections))
+            m_bWritable = false;
+        return;
+    }
+}
+
+// The one reader of a profile's text, used for the file and for every text about to be written,
+// so that nothing is written that would not be read back. False, leaving sections alone, for a
+// text over kMaxProfileBytes, a line over kMaxLineBytes, a control byte other than tab, or a line
+// that is no section, entry, comment or blank.
+bool CProfileFile::Parse(const std::string& text, std::vector<Section>& result) {
+    if (text.size() > kMaxProfileBytes)
+        return false;
     std::vector<Section> sections;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -128,27 +153,30 @@ void CProfileFile::Load() {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.size() > kMaxLineBytes || HasControl(line))
-            return;
+            return false;
         const std::string trimmed = Trim(line);
         if (trimmed.empty() || trimmed[0] == ';')
             continue;
         if (trimmed[0] == '[') {
             const std::string name = Trim(trimmed.substr(1, trimmed.size() - 1 - (trimmed.back() == ']')));
             if (trimmed.back() != ']' || !IsSectionName(name))
-                return;
+                return false;
             sections.push_back({name, {}});
             continue;
         }
         // The value is everything after the '=', so that paths keep their spaces.
         const size_t equals = line.find('=');
         if (sections.empty() || equals == std::string::npos || Trim(line.substr(0, equals)).empty())
-            return;
+            return false;
         sections.back().entries.emplace_back(Trim(line.substr(0, equals)), line.substr(equals + 1));
     }
-    m_sections = std::move(sections);
+    result = std::move(sections);
+    return true;
 }
 
 BOOL CProfileFile::Save() const {
+    if (!m_bWritable)
+        return FALSE;
     std::string text;
     for (const Section& section : m_sections) {
         if (!text.empty())
@@ -157,10 +185,17 @@ BOOL CProfileFile::Save() const {
         for (const auto& [entry, value] : section.entries)
             text += entry + '=' + value + '\n';
     }
+    std::vector<Section> readBack;
+    if (!Parse(text, readBack))
+        return FALSE;
+    // Only a regular file is written: a pipe or a device put in its place is left alone.
+    struct stat info;
+    if (::stat(m_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return FALSE;
     try {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), error);
-        CReplaceFile file(m_path.c_str());
+        CReplaceFile file(m_path.c_str(), text.size());
         file.Write(text.data(), static_cast<UINT>(text.size()));
         file.Commit();
     } catch (CException* e) {

@@ -1,7 +1,9 @@
 // The application's profile: an INI file of [Section] headers and Entry=value lines, read once and
 // written anew, atomically, on every change. Sections and entries are matched without regard to
-// ASCII case. A missing, unreadable or damaged file (binary bytes, over 1 MiB, a line over 16 KiB, a
-// line that is none of the three kinds) is taken as an empty profile, silently.
+// ASCII case. A file that cannot be read as a profile (not a regular file, unreadable, binary
+// bytes, over 1 MiB, a line over 16 KiB, a line that is none of the three kinds) is taken as an
+// empty profile, silently, and is never written: changes then last for the run. Nothing is written
+// that would not be read back.
 #pragma once
 
 #include "platform/afx/cstring.h"
@@ -25,8 +27,9 @@ public:
     int GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault) const;
 
     // A NULL entry removes the section, a NULL value the entry. FALSE, changing nothing, for a name
-    // or value that a line cannot hold (control characters other than tab; '=' or a leading '[' or ';' in an
-    // entry, ']' in a section), or when the file cannot be written; the change is then kept for this run.
+    // or value that a line cannot hold (control characters other than tab; '=' or a leading '[' or
+    // ';' in an entry, ']' in a section; a line over 16 KiB). FALSE, keeping the change for this run,
+    // when the file may not or cannot be written, or when the profile would grow past 1 MiB.
     BOOL WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue);
     BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
     // Replaces the whole section by these entries (none: removes it) in one write.
@@ -39,10 +42,12 @@ private:
     };
 
     void Load();
+    static bool Parse(const std::string& text, std::vector<Section>& result);
     BOOL Save() const;
     Section* FindSection(const std::string& name);
     const Section* FindSection(const std::string& name) const;
 
     std::string m_path;
     std::vector<Section> m_sections; // in file order
+    bool m_bWritable = true;         // false for a file there that could not be read as a profile
 };

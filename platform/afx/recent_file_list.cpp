@@ -1,6 +1,8 @@
 #include "platform/afx/recent_file_list.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -18,7 +20,46 @@ bool IsStorable(const CString& path) {
            std::none_of(text, text + path.GetLength(), [](unsigned char c) { return c < 0x20 && c != '\t'; });
 }
 
+// Characters, not bytes, of UTF-8 text.
+std::size_t CharCount(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+constexpr int kMaxDisplayChars = 30;
+
 } // namespace
+
+CString AbbreviatePathName(LPCTSTR lpszPath, int nMaxChars) {
+    const std::string path(lpszPath != nullptr ? lpszPath : "");
+    const std::size_t limit = static_cast<std::size_t>(std::max(nMaxChars, 0));
+    const std::size_t slash = path.rfind('/');
+    if (CharCount(path) <= limit || slash == std::string::npos) {
+        return CString(path);
+    }
+    const std::string root = path.front() == '/' ? "/" : "";
+    std::string tail = path.substr(slash + 1);
+    if (CharCount(root + ".../" + tail) > limit) {
+        return CString(tail);
+    }
+    // Folders are taken from the one holding the file outwards while they fit.
+    std::size_t end = slash;
+    while (end > root.size()) {
+        const std::size_t start = path.rfind('/', end - 1);
+        const std::size_t from = start == std::string::npos ? 0 : start + 1;
+        const std::string candidate = path.substr(from, end - from) + "/" + tail;
+        if (from < root.size() || CharCount(root + ".../" + candidate) > limit) {
+            break;
+        }
+        tail = candidate;
+        end = from == 0 ? 0 : from - 1;
+    }
+    return CString(root + ".../" + tail);
+}
+
+CString CRecentFileList::GetDisplayName(int nIndex) const {
+    return AbbreviatePathName((*this)[nIndex], kMaxDisplayChars);
+}
 
 CRecentFileList::CRecentFileList(CProfileFile& profile, LPCTSTR lpszSection, LPCTSTR lpszEntryFormat,
                                  int nSize)

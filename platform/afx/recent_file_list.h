@@ -1,6 +1,7 @@
 // The recent-file list: up to n paths, most recent first, kept in a section of the profile as
 // entries made from a format ("File%d" gives File1, File2, ...) and written back whenever it
-// changes. The File menu shows it through GetCount, operator[] and the change handler.
+// changes; where the profile is not written (a pipe, a damaged file), the list lasts for the run.
+// The File menu shows it through GetCount, operator[] and the change handler.
 #pragma once
 
 #include "platform/afx/cstring.h"
@@ -8,6 +9,11 @@
 
 #include <functional>
 #include <vector>
+
+// A path shortened to at most nMaxChars characters where it can be: the file name stays whole,
+// the folders nearest to it stay as far as they fit, and "..." stands for the others after the
+// root ("/.../holiday/2020/beach.bmp"). A name that does not fit even so is given alone.
+CString AbbreviatePathName(LPCTSTR lpszPath, int nMaxChars);
 
 class CRecentFileList {
 public:
@@ -17,6 +23,8 @@ public:
     int GetSize() const { return m_nSize; } // the most entries kept
     int GetCount() const { return static_cast<int>(m_names.size()); }
     const CString& operator[](int nIndex) const { return m_names[static_cast<size_t>(nIndex)]; }
+    // Entry nIndex as the File menu shows it: shortened to about 30 characters.
+    CString GetDisplayName(int nIndex) const;
 
     // Puts the path first, moving it there if it is listed already; the oldest falls off the end.
     // An empty path, or one that the profile could not hold, is ignored.

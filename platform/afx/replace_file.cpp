@@ -1,13 +1,22 @@
 #include "platform/afx/replace_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -48,36 +57,134 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Makes a new, hidden file beside the target under a name that nobody uses, with the permissions
-// that open(2) gives new files (the umask and the folder's default ACL applied).
-int CreateBeside(const std::string& target, std::string& name) {
+// A hidden name beside the target that nobody is likely to use, within the file system's limit
+// on names.
+std::string HiddenName(const std::string& name) {
     static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    static unsigned long long counter = 0;
-    // Short enough for the file system's name limit.
-    const std::string stem = FolderOf(target) + "/." + NameOf(target).substr(0, 200) + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned long long seed =
-            (static_cast<unsigned long long>(getpid()) << 32) ^ ++counter ^
-            static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-        std::string suffix;
-        for (int i = 0; i < 8; ++i) {
-            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-            suffix += kDigits[(seed >> 33) % (sizeof kDigits - 1)];
-        }
-        name = stem + suffix;
-        int fd;
-        do {
-            fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        } while (fd < 0 && errno == EINTR);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+    static std::atomic<unsigned long long> counter{0};
+    unsigned long long seed =
+        (static_cast<unsigned long long>(getpid()) << 32) ^ ++counter ^
+        static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::string hidden = "." + name.substr(0, 200) + ".";
+    for (int i = 0; i < 8; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        hidden += kDigits[(seed >> 33) % (sizeof kDigits - 1)];
     }
-    errno = EEXIST;
-    return -1;
+    return hidden;
+}
+
+// Calls the system until it is not interrupted.
+template <typename Call>
+int Retrying(Call call) {
+    int result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
 }
 
 [[noreturn]] void ThrowFor(int error, LPCTSTR lpszFileName) {
     AfxThrowFileException(CFileException::OsErrorToException(error), error, lpszFileName);
+}
+
+// Named new files that a signal must not leave behind. The handler removes each one, then lets
+// the signal end the process as it would have. Only signals whose action is the default one are
+// taken over, and only while a named file exists.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
+                                  SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
+
+struct Pending {
+    std::atomic<bool> active{false};
+    int folder = -1;
+    char name[NAME_MAX + 1] = {};
+};
+
+std::array<Pending, 8> g_pending;
+std::mutex g_handlersLock;
+int g_handlerUsers = 0;
+std::array<bool, std::size(kEndingSignals)> g_installed{};
+
+extern "C" void RemovePendingAndEnd(int signal) {
+    for (Pending& pending : g_pending)
+        if (pending.active.load())
+            unlinkat(pending.folder, pending.name, 0);
+    // SA_RESETHAND restored the default action; the signal, blocked while this runs, takes effect
+    // as the handler returns.
+    raise(signal);
+}
+
+// Holds the signals above back for a scope, so that a named file and its record come and go
+// together.
+class HeldSignals {
+public:
+    HeldSignals() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int signal : kEndingSignals)
+            sigaddset(&set, signal);
+        pthread_sigmask(SIG_BLOCK, &set, &m_old);
+    }
+    ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+private:
+    sigset_t m_old;
+};
+
+// The record's slot, or -1 when every slot is taken (the file is then not removed by a signal).
+int AddPending(int folder, const std::string& name) {
+    const std::lock_guard lock(g_handlersLock);
+    const auto free =
+        std::find_if(g_pending.begin(), g_pending.end(), [](const Pending& p) { return p.folder < 0; });
+    if (free == g_pending.end())
+        return -1;
+    free->folder = folder;
+    std::memcpy(free->name, name.c_str(), std::min(name.size() + 1, sizeof free->name));
+    free->active.store(true);
+    if (g_handlerUsers++ == 0) {
+        for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            struct sigaction current = {};
+            sigaction(kEndingSignals[i], nullptr, &current);
+            g_installed[i] = current.sa_handler == SIG_DFL && (current.sa_flags & SA_SIGINFO) == 0;
+            if (!g_installed[i])
+                continue;
+            struct sigaction action = {};
+            action.sa_handler = RemovePendingAndEnd;
+            action.sa_flags = SA_RESETHAND;
+            sigfillset(&action.sa_mask);
+            sigaction(kEndingSignals[i], &action, nullptr);
+        }
+    }
+    return static_cast<int>(free - g_pending.begin());
+}
+
+void RemovePending(int slot) {
+    if (slot < 0)
+        return;
+    const std::lock_guard lock(g_handlersLock);
+    Pending& pending = g_pending[static_cast<size_t>(slot)];
+    pending.active.store(false);
+    pending.folder = -1;
+    if (--g_handlerUsers == 0) {
+        for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            struct sigaction current = {};
+            sigaction(kEndingSignals[i], nullptr, &current);
+            // A handler that the program set meanwhile stays.
+            if (g_installed[i] && current.sa_handler == RemovePendingAndEnd) {
+                struct sigaction action = {};
+                action.sa_handler = SIG_DFL;
+                sigaction(kEndingSignals[i], &action, nullptr);
+            }
+            g_installed[i] = false;
+        }
+    }
+}
+
+// Unnamed files are linked into place through /proc; without it, new files are named.
+bool CanLinkUnnamed() {
+    static const bool usable = access("/proc/self/fd", X_OK) == 0;
+    return usable;
 }
 
 // Whether the target is there (false: it is to be made anew), with its status. Raises for a target
@@ -100,33 +207,39 @@ bool Inspect(const std::string& target, LPCTSTR lpszFileName, struct stat& st) {
 
 } // namespace
 
-CReplaceFile::CReplaceFile(LPCTSTR lpszFileName)
-    : CFile(-1, lpszFileName), m_target(FollowLinks(lpszFileName)) {
+CReplaceFile::CReplaceFile(LPCTSTR lpszFileName, ULONGLONG nLength)
+    : CFile(-1, lpszFileName), m_target(FollowLinks(lpszFileName)), m_name(NameOf(m_target)),
+      m_nLength(nLength) {
+    try {
+        Open();
+    } catch (CException*) {
+        Discard();
+        if (m_folder >= 0)
+            close(m_folder);
+        throw;
+    }
+}
+
+void CReplaceFile::Open() {
     struct stat st;
-    const bool exists = Inspect(m_target, lpszFileName, st);
+    const bool exists = Inspect(m_target, m_strFileName, st);
     if (exists && !S_ISREG(st.st_mode)) {
         // A device or a pipe is written as it is: renaming over it would replace the node itself.
         WriteInPlace();
         return;
     }
-
-    std::string name;
-    m_hFile = CreateBeside(m_target, name);
-    if (m_hFile < 0) {
+    // The folder is opened once, so that every later call names the file relative to it: a path
+    // near the system's limit stays within it.
+    m_folder = Retrying([&] { return open(FolderOf(m_target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+    if (m_folder < 0) {
         const int error = errno;
-        // A folder that we may not add to, holding a file that we may write: only writing in place
-        // can save it, as it always could.
-        if (exists && (error == EACCES || error == EPERM)) {
-            WriteInPlace();
-            return;
-        }
         // Here a missing name is a missing folder: the file itself is being made.
         if (error == ENOENT)
             AfxThrowFileException(CFileException::badPath, error, m_strFileName);
         ThrowOsError(error);
     }
-    m_temporary = name;
-    if (!exists)
+    CreateBeside(exists);
+    if (!exists || (m_kind != Kind::unnamed && m_kind != Kind::named))
         return;
 
     // The new file must belong to whoever owned the old one. Where it cannot (a file of another
@@ -136,10 +249,221 @@ CReplaceFile::CReplaceFile(LPCTSTR lpszFileName)
         WriteInPlace();
         return;
     }
-    if (fchmod(m_hFile, st.st_mode & 07777) != 0) {
-        const int error = errno;
-        Discard();
+    if (fchmod(m_hFile, st.st_mode & 07777) != 0)
+        ThrowOsError(errno);
+}
+
+// Makes the new file in the target's folder, with the permissions that open(2) gives new files (the
+// umask and the folder's default ACL applied): unnamed where the file system can, else hidden.
+void CReplaceFile::CreateBeside(bool exists) {
+    int error = EOPNOTSUPP;
+    if (CanLinkUnnamed()) {
+        m_hFile = Retrying([&] { return openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+        if (m_hFile >= 0) {
+            m_kind = Kind::unnamed;
+            return;
+        }
+        error = errno;
+    }
+    // EISDIR and EINVAL come from systems that know no unnamed files at all.
+    if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL) {
+        HeldSignals held;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string hidden = HiddenName(m_name);
+            m_hFile = Retrying([&] {
+                return openat(m_folder, hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            });
+            if (m_hFile >= 0) {
+                m_kind = Kind::named;
+                m_hidden = hidden;
+                m_pending = AddPending(m_folder, hidden);
+                return;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        error = errno;
+    }
+    // A folder that we may not add to, holding a file that we may write: only writing in place
+    // can save it, as it always could.
+    if (exists && (error == EACCES || error == EPERM)) {
+        WriteInPlace();
+        return;
+    }
+    ThrowOsError(error);
+}
+
+void CReplaceFile::WriteInPlace() {
+    // A pipe without a reader is refused at once (ENXIO) rather than waited for; the writes that
+    // follow wait as usual.
+    m_hFile = Retrying([&] { return open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK); });
+    if (m_hFile < 0)
+        ThrowOsError(errno);
+    fcntl(m_hFile, F_SETFL, fcntl(m_hFile, F_GETFL) & ~O_NONBLOCK);
+    struct stat st;
+    if (fstat(m_hFile, &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_kind = Kind::stream;
+        return;
+    }
+    m_kind = Kind::inPlace;
+    m_nOldLength = static_cast<ULONGLONG>(st.st_size);
+    Secure();
+}
+
+// Allocates the new length before the old content changes, so that a full disk refuses the save
+// while the old file is whole. Where the file system cannot allocate beyond the end without
+// growing the file, the file grows; it is cut back if the allocation fails.
+void CReplaceFile::Secure() {
+    if (m_nLength == 0)
+        return;
+    // The process's own limit on file sizes would stop the writes half-way as surely as the disk.
+    struct rlimit limit;
+    if (m_nLength > static_cast<ULONGLONG>(std::numeric_limits<off_t>::max()) ||
+        (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+         m_nLength > limit.rlim_cur))
+        ThrowOsError(EFBIG);
+    const auto length = static_cast<off_t>(m_nLength);
+    int error = Retrying([&] { return fallocate(m_hFile, FALLOC_FL_KEEP_SIZE, 0, length); }) == 0 ? 0 : errno;
+    // Without allocation ahead, the file grows to take what lies past its old end; the old content
+    // is overwritten in the blocks it has. (The system's emulation of posix_fallocate reads what
+    // lies within the file, which a file open for writing only cannot.)
+    if (error == EOPNOTSUPP || error == ENOSYS) {
+        error = 0;
+        if (m_nLength > m_nOldLength) {
+            const auto old = static_cast<off_t>(m_nOldLength);
+            do {
+                error = posix_fallocate(m_hFile, old, length - old);
+            } while (error == EINTR);
+        }
+    }
+    // Discard gives the old file back its length.
+    if (error != 0)
         ThrowOsError(error);
+}
+
+void CReplaceFile::Write(const void* lpBuf, UINT nCount) {
+    if (m_kind != Kind::inPlace) {
+        CFile::Write(lpBuf, nCount);
+        return;
+    }
+    m_bWritten = true;
+    try {
+        CFile::Write(lpBuf, nCount);
+        m_nEnd = std::max(m_nEnd, GetPosition());
+    } catch (CFileException* e) {
+        ThrowDamaged(e);
+    }
+}
+
+void CReplaceFile::ThrowDamaged(CFileException* e) {
+    e->m_bMayBeDamaged = TRUE;
+    throw e;
+}
+
+CReplaceFile::~CReplaceFile() {
+    Discard();
+    if (m_folder >= 0)
+        close(m_folder);
+}
+
+void CReplaceFile::Discard() {
+    if (m_hFile >= 0) {
+        // A file written in place and left before its first byte keeps its old length too.
+        if (m_kind == Kind::inPlace && !m_bWritten) {
+            struct stat st;
+            if (fstat(m_hFile, &st) == 0 && static_cast<ULONGLONG>(st.st_size) != m_nOldLength)
+                (void)ftruncate(m_hFile, static_cast<off_t>(m_nOldLength));
+        }
+        close(m_hFile);
+        m_hFile = -1;
+    }
+    if (!m_hidden.empty()) {
+        HeldSignals held;
+        unlinkat(m_folder, m_hidden.c_str(), 0);
+        RemovePending(m_pending);
+        m_pending = -1;
+        m_hidden.clear();
+    }
+}
+
+void CReplaceFile::Commit() {
+    switch (m_kind) {
+    case Kind::stream:
+        Flush();
+        Close();
+        return;
+    case Kind::inPlace:
+        try {
+            if (ftruncate(m_hFile, static_cast<off_t>(m_nEnd)) != 0)
+                ThrowOsError(errno);
+            Flush();
+            Close();
+        } catch (CFileException* e) {
+            ThrowDamaged(e);
+        }
+        return;
+    case Kind::named:
+        Flush();
+        Close();
+        PutInPlace();
+        return;
+    case Kind::unnamed: {
+        Flush();
+        // The complete file gets a hidden name only now, for the moment until the rename.
+        const std::string self = "/proc/self/fd/" + std::to_string(m_hFile);
+        HeldSignals held;
+        for (int attempt = 0; attempt < 100 && m_hidden.empty(); ++attempt) {
+            const std::string name = HiddenName(m_name);
+            if (linkat(AT_FDCWD, self.c_str(), m_folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                m_hidden = name;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (m_hidden.empty())
+            ThrowOsError(errno);
+        m_pending = AddPending(m_folder, m_hidden);
+        m_kind = Kind::named;
+        Close();
+        PutInPlace();
+        return;
+    }
+    }
+}
+
+// Renames the complete new file over the target and makes the rename durable.
+void CReplaceFile::PutInPlace() {
+    // The replaced file's pages are freed when its last descriptor closes, which for a large file
+    // takes a while; holding a descriptor across the rename lets that happen off the caller's path.
+    const int replaced = openat(m_folder, m_name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int error = 0;
+    {
+        HeldSignals held;
+        if (renameat(m_folder, m_hidden.c_str(), m_folder, m_name.c_str()) != 0) {
+            error = errno;
+            unlinkat(m_folder, m_hidden.c_str(), 0);
+        }
+        RemovePending(m_pending);
+        m_pending = -1;
+        m_hidden.clear();
+    }
+    if (error != 0) {
+        if (replaced >= 0)
+            close(replaced);
+        ThrowOsError(error);
+    }
+    if (replaced >= 0) {
+        // The file is in place by now: a helper that cannot be started only costs the wait.
+        try {
+            std::thread([replaced] { close(replaced); }).detach();
+        } catch (const std::system_error&) {
+            close(replaced);
+        }
+    }
+    // The rename itself reaches the disk with the folder.
+    const int folder = openat(m_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
     }
 }
 
@@ -154,59 +478,5 @@ void CReplaceFile::CheckWritable(LPCTSTR lpszFileName) {
         if (error == ENOENT)
             AfxThrowFileException(CFileException::badPath, error, lpszFileName);
         ThrowFor(error, lpszFileName);
-    }
-}
-
-void CReplaceFile::WriteInPlace() {
-    do {
-        m_hFile = open(m_target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (m_hFile < 0 && errno == EINTR);
-    if (m_hFile < 0)
-        ThrowOsError(errno);
-}
-
-CReplaceFile::~CReplaceFile() {
-    Discard();
-}
-
-void CReplaceFile::Discard() {
-    if (m_temporary.empty())
-        return;
-    if (m_hFile >= 0) {
-        close(m_hFile);
-        m_hFile = -1;
-    }
-    unlink(m_temporary.c_str());
-    m_temporary.clear();
-}
-
-void CReplaceFile::Commit() {
-    Flush();
-    Close();
-    if (m_temporary.empty())
-        return;
-    // The replaced file's pages are freed when its last descriptor closes, which for a large file
-    // takes a while; holding a descriptor across the rename lets that happen off the caller's path.
-    const int replaced = open(m_target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (rename(m_temporary.c_str(), m_target.c_str()) != 0) {
-        const int error = errno;
-        if (replaced >= 0)
-            close(replaced);
-        ThrowOsError(error);
-    }
-    m_temporary.clear();
-    if (replaced >= 0) {
-        // The file is in place by now: a helper that cannot be started only costs the wait.
-        try {
-            std::thread([replaced] { close(replaced); }).detach();
-        } catch (const std::system_error&) {
-            close(replaced);
-        }
-    }
-    // The rename itself reaches the disk with the folder.
-    int folder = open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
     }
 }

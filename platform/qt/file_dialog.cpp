@@ -6,6 +6,7 @@
 #include "platform/win32/modal_hook.h"
 
 #include <QFileDialog>
+#include <QScreen>
 
 #include <string>
 
@@ -29,14 +30,16 @@ BOOL AfxPromptFileName(CString& rFileName, BOOL bOpenFileDialog) {
         rFileName = CString(name);
         return TRUE;
     }
-    // One filter for every file; no default suffix, so a name is taken as typed.
-    const QString filter = QStringLiteral("All Files (*)");
-    QWidget* owner = PeerWidget(hOwner);
-    const QString chosen = bOpenFileDialog
-                               ? QFileDialog::getOpenFileName(owner, QString::fromUtf8(caption),
-                                                              QString::fromStdString(name), filter)
-                               : QFileDialog::getSaveFileName(owner, QString::fromUtf8(caption),
-                                                              QString::fromStdString(name), filter);
+    // One filter for every file; no default suffix, so a name is taken as typed. On a scaled
+    // screen the dialog's own size may exceed the screen: it starts within the available room.
+    QFileDialog dialog(PeerWidget(hOwner), QString::fromUtf8(caption), QString::fromStdString(name),
+                       QStringLiteral("All Files (*)"));
+    dialog.setAcceptMode(bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(bOpenFileDialog ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (const QScreen* screen = dialog.screen()) {
+        dialog.resize(dialog.sizeHint().boundedTo(screen->availableGeometry().size() * 9 / 10));
+    }
+    const QString chosen = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     if (chosen.isEmpty()) {
         return FALSE;
     }

@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -47,6 +48,11 @@ public:
     HWND ActiveChild() const { return m_hActiveChild; }
     // MDI frames: follows the child window's hiding, which can make another child the active one.
     void WatchChild(QMdiSubWindow* sub);
+    // MDI frames: gives a child that is about to show for the first time its default size and its
+    // cascade place.
+    void PlaceNewChild(QMdiSubWindow* sub);
+    // MDI frames: the children that are neither hidden nor minimised, topmost first.
+    QList<QMdiSubWindow*> ShownChildren() const;
 
 private:
     class Filter;
@@ -57,6 +63,12 @@ private:
     void FillRecentFiles(QMenu* menu);
     void RunCommand(UINT nID, WORD source);
     bool TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers);
+    // The keys the window system gives every MDI frame: Ctrl+F4 closes the active child, Ctrl+F6
+    // and Ctrl+Shift+F6 go to the next and the previous one; F10 opens the menu bar.
+    bool TranslateSystemKey(int key, Qt::KeyboardModifiers modifiers);
+    // Whether key presses in this window are the frame's: its main window and its floating bars.
+    bool IsFrameWindow(const QObject* window) const;
+    void SetUpSystemMenu();
 
     CFrameWnd* m_pOwner;
     Kind m_kind;
@@ -71,4 +83,5 @@ private:
     UINT m_nIDShownMenu = 0;
     HWND m_hActiveChild = nullptr;
     bool m_syncing = false;
+    std::optional<QPoint> m_lastPlaced;
 };

@@ -9,6 +9,7 @@
 #include "platform/afx/win_app.h"
 #include "platform/qt/bar_peer.h"
 #include "platform/qt/frame_peer.h"
+#include "platform/qt/mdi_layout.h"
 #include "platform/qt/resource_images.h"
 #include "platform/qt/window_system.h"
 #include "platform/win32/key_state.h"
@@ -17,9 +18,15 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 static_assert(WS_OVERLAPPEDWINDOW ==
@@ -37,6 +44,7 @@ CString FrameTitle(UINT nIDResource) {
 constexpr char kCommandProperty[] = "pixmoraCommand";
 constexpr char kWindowListProperty[] = "pixmoraWindowList";
 constexpr char kRecentFileProperty[] = "pixmoraRecentFile";
+constexpr char kPromptProperty[] = "pixmoraPrompt";
 // Dock bar ids that name an edge for DockControlBar.
 constexpr UINT AFX_IDW_DOCKBAR_TOP = 0xE81B;
 constexpr UINT AFX_IDW_DOCKBAR_LEFT = 0xE81C;
@@ -139,29 +147,64 @@ int VirtualKeyOf(int key) {
 
 } // namespace
 
-// The frame's application-wide event filter: accelerators of key presses that reach its window,
-// prompts of hovered menu items, and the MDI children hiding.
+// The frame's application-wide event filter: accelerators and the window system's keys of key
+// presses that reach its windows, prompts of hovered menu items, the MDI children hiding, and a
+// floating bar handing the activation back to the main window.
 class QtFrame::Filter : public QObject {
 public:
     explicit Filter(QtFrame* frame) : m_frame(frame) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && watched->isWindowType() &&
-            m_frame->MainWindow() != nullptr && watched == m_frame->MainWindow()->windowHandle()) {
+        if (event->type() == QEvent::KeyPress && watched->isWindowType() && m_frame->IsFrameWindow(watched)) {
             auto* key = static_cast<QKeyEvent*>(event);
-            return m_frame->TranslateAccelerator(key->key(), key->modifiers());
+            return m_frame->TranslateSystemKey(key->key(), key->modifiers()) ||
+                   m_frame->TranslateAccelerator(key->key(), key->modifiers());
         }
         if (event->type() == QEvent::Hide && m_frame->MdiArea() != nullptr &&
             qobject_cast<QMdiSubWindow*>(watched) != nullptr) {
             m_frame->SyncActiveChild();
         }
+        // A floating bar takes no keyboard of its own: once it has been activated or clicked the
+        // main window is the active one again. The window manager takes the request only once
+        // the click is over, so the release asks again.
+        if (event->type() == QEvent::WindowActivate || event->type() == QEvent::MouseButtonRelease) {
+            HandBackActivation(watched);
+        }
         return false;
     }
 
 private:
+    void HandBackActivation(QObject* watched) const {
+        QMainWindow* main = m_frame->MainWindow();
+        auto* widget = qobject_cast<QWidget*>(watched);
+        auto* bar = widget != nullptr ? qobject_cast<QToolBar*>(widget->window()) : nullptr;
+        if (main == nullptr || bar == nullptr || !bar->isFloating() || bar->parentWidget() != main) {
+            return;
+        }
+        // A command the click ran may have opened a window of its own meanwhile.
+        QTimer::singleShot(0, main, [main, floating = QPointer<QToolBar>(bar)] {
+            if (floating != nullptr && QApplication::activeWindow() == floating &&
+                QApplication::activeModalWidget() == nullptr) {
+                main->activateWindow();
+            }
+        });
+    }
+
     QtFrame* m_frame;
 };
+
+namespace {
+
+// Where the screen's room is smaller, the main window starts smaller than its usual size.
+QSize InitialMainSize(const QWidget* main) {
+    const QScreen* screen = main->screen() != nullptr ? main->screen() : QGuiApplication::primaryScreen();
+    const QSize usual(800, 600);
+    // Room is left for the window manager's frame and title.
+    return screen != nullptr ? usual.boundedTo(screen->availableGeometry().size() * 9 / 10) : usual;
+}
+
+} // namespace
 
 QtFrame::QtFrame(CFrameWnd* pOwner, Kind kind)
     : m_pOwner(pOwner), m_kind(kind), m_filter(std::make_unique<Filter>(this)) {
@@ -170,10 +213,11 @@ QtFrame::QtFrame(CFrameWnd* pOwner, Kind kind)
         m_sub->setAttribute(Qt::WA_DeleteOnClose, false);
         m_client = MakeClient(nullptr);
         m_sub->setWidget(m_client);
+        SetUpSystemMenu();
         return;
     }
     m_main = new FrameMainWindow;
-    m_main->resize(800, 600);
+    m_main->resize(InitialMainSize(m_main));
     if (kind == Kind::MdiMain) {
         m_area = new QMdiArea;
         m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -203,6 +247,134 @@ QtFrame::~QtFrame() {
 
 void QtFrame::WatchChild(QMdiSubWindow* sub) {
     sub->installEventFilter(m_filter.get());
+}
+
+// The classic system menu of a document window: Qt's own Restore, Move, Size, Minimize and
+// Maximize (Qt enables them as the window's state allows), then Close with Ctrl+F4 and Next with
+// Ctrl+F6; each item puts its prompt in the status bar.
+void QtFrame::SetUpSystemMenu() {
+    QMenu* menu = m_sub->systemMenu();
+    if (menu == nullptr) {
+        return;
+    }
+    static constexpr struct {
+        const char* text;
+        UINT nPrompt;
+    } kKept[] = {{"&Restore", AFX_IDS_SCRESTORE},
+                 {"&Move", AFX_IDS_SCMOVE},
+                 {"&Size", AFX_IDS_SCSIZE},
+                 {"Mi&nimize", AFX_IDS_SCMINIMIZE},
+                 {"Ma&ximize", AFX_IDS_SCMAXIMIZE}};
+    for (QAction* action : menu->actions()) {
+        const auto* kept = std::find_if(std::begin(kKept), std::end(kKept), [action](const auto& item) {
+            return action->text() == QMdiSubWindow::tr(item.text);
+        });
+        if (kept != std::end(kKept)) {
+            action->setProperty(kPromptProperty, kept->nPrompt);
+        } else {
+            // Stay on Top, and Qt's Close with its own key.
+            action->setShortcut(QKeySequence());
+            menu->removeAction(action);
+        }
+    }
+    menu->addSeparator();
+    QAction* close = menu->addAction(QStringLiteral("&Close\tCtrl+F4"));
+    close->setProperty(kPromptProperty, static_cast<UINT>(AFX_IDS_SCCLOSE));
+    QObject::connect(close, &QAction::triggered, m_sub, [sub = m_sub] { sub->close(); });
+    menu->addSeparator();
+    QAction* next = menu->addAction(QStringLiteral("Nex&t\tCtrl+F6"));
+    next->setProperty(kPromptProperty, static_cast<UINT>(AFX_IDS_SCNEXTWINDOW));
+    QObject::connect(next, &QAction::triggered, m_sub, [sub = m_sub] {
+        if (sub->mdiArea() != nullptr) {
+            sub->mdiArea()->activateNextSubWindow();
+        }
+    });
+    QObject::connect(menu, &QMenu::hovered, m_filter.get(), [this](QAction* action) {
+        const QVariant prompt = action->property(kPromptProperty);
+        m_pOwner->SetMessageText(prompt.isValid() ? prompt.toUInt() : static_cast<UINT>(AFX_IDS_IDLEMESSAGE));
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, m_filter.get(),
+                     [this] { m_pOwner->SetMessageText(static_cast<UINT>(AFX_IDS_IDLEMESSAGE)); });
+}
+
+bool QtFrame::IsFrameWindow(const QObject* window) const {
+    if (m_main == nullptr) {
+        return false;
+    }
+    if (window == m_main->windowHandle()) {
+        return true;
+    }
+    const QList<QToolBar*> bars = m_main->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
+    return std::any_of(bars.begin(), bars.end(), [window](const QToolBar* bar) {
+        return bar->isFloating() && bar->windowHandle() == window;
+    });
+}
+
+bool QtFrame::TranslateSystemKey(int key, Qt::KeyboardModifiers modifiers) {
+    modifiers &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (key == Qt::Key_F10 && modifiers == Qt::NoModifier && m_main != nullptr) {
+        QMenuBar* bar = m_main->menuBar();
+        if (bar->actions().isEmpty()) {
+            return false;
+        }
+        bar->setActiveAction(bar->actions().constFirst());
+        return true;
+    }
+    auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner);
+    CMDIChildWnd* pChild = pMDIFrame != nullptr ? pMDIFrame->MDIGetActive() : nullptr;
+    if (pChild == nullptr) {
+        return false;
+    }
+    if (key == Qt::Key_F4 && modifiers == Qt::ControlModifier) {
+        pChild->SendMessage(WM_CLOSE);
+        return true;
+    }
+    if (key == Qt::Key_F6 && modifiers == Qt::ControlModifier) {
+        pMDIFrame->MDINext();
+        return true;
+    }
+    if (key == Qt::Key_F6 && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        m_area->activatePreviousSubWindow();
+        return true;
+    }
+    return false;
+}
+
+QList<QMdiSubWindow*> QtFrame::ShownChildren() const {
+    QList<QMdiSubWindow*> shown;
+    if (m_area == nullptr) {
+        return shown;
+    }
+    const QList<QMdiSubWindow*> stacking = m_area->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+        if (!(*it)->isHidden() && !(*it)->isMinimized()) {
+            shown.append(*it);
+        }
+    }
+    return shown;
+}
+
+void QtFrame::PlaceNewChild(QMdiSubWindow* sub) {
+    if (m_area == nullptr || m_main == nullptr) {
+        return;
+    }
+    // Files opened at start-up come before the main window shows: its layout gives the area's size.
+    if (m_main->layout() != nullptr) {
+        m_main->layout()->activate();
+    }
+    const QSize client = m_area->contentsRect().size();
+    const QSize size = DefaultChildSize(client);
+    std::vector<QPoint> taken;
+    for (const QMdiSubWindow* other : ShownChildren()) {
+        if (other != sub) {
+            taken.push_back(other->pos());
+        }
+    }
+    const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) +
+                     sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    const QPoint place = CascadePosition(client, size, step, m_lastPlaced, taken);
+    sub->setGeometry(QRect(place, size));
+    m_lastPlaced = place;
 }
 
 QWidget* QtFrame::Widget() const {
@@ -322,13 +494,16 @@ void QtFrame::FillRecentFiles(QMenu* menu) {
         return;
     }
     placeholder->setVisible(count == 0);
+    // Entries are shortened so that a long path keeps the menu narrow; the tooltip has it whole.
+    menu->setToolTipsVisible(true);
     for (int i = 0; i < count; ++i) {
-        const QString path = QString::fromUtf8(static_cast<LPCTSTR>((*pList)[i]))
+        const QString path = QString::fromUtf8(static_cast<LPCTSTR>(pList->GetDisplayName(i)))
                                  .replace(QLatin1Char('&'), QLatin1String("&&"));
         const QString text = i < 9    ? QStringLiteral("&%1 %2").arg(i + 1).arg(path)
                              : i == 9 ? QStringLiteral("1&0 %1").arg(path)
                                       : QStringLiteral("%1 %2").arg(i + 1).arg(path);
         auto* action = new QAction(text, menu);
+        action->setToolTip(QString::fromUtf8(static_cast<LPCTSTR>((*pList)[i])));
         const UINT nID = ID_FILE_MRU_FILE1 + static_cast<UINT>(i);
         action->setProperty(kCommandProperty, nID);
         action->setProperty(kRecentFileProperty, true);
@@ -769,9 +944,17 @@ void CFrameWnd::UpdateFrameTitleForDocument(LPCTSTR lpszDocName) {
     if ((m_dwFrameStyle & FWS_ADDTOTITLE) != 0 && lpszDocName != nullptr && *lpszDocName != '\0') {
         title += CString(" - ") + CString(lpszDocName);
     }
+    SetFrameText(title);
+}
+
+// Qt adds a maximised child's name to the main window's title by itself; the title shown is
+// brought back to the frame's whenever the two differ.
+void CFrameWnd::SetFrameText(const CString& title) {
     CString current;
     GetWindowText(current);
-    if (!(current == title)) {
+    const QWidget* widget = m_pPeer != nullptr ? m_pPeer->Widget() : nullptr;
+    if (!(current == title) ||
+        (widget != nullptr && widget->windowTitle() != QString::fromUtf8(static_cast<LPCTSTR>(title)))) {
         SetWindowText(title);
     }
 }
@@ -867,8 +1050,17 @@ void CMDIFrameWnd::MDICascade() {
     m_pPeer->MdiArea()->cascadeSubWindows();
 }
 
+// One above another across the whole width, topmost first; a maximised child is restored.
 void CMDIFrameWnd::MDITile() {
-    m_pPeer->MdiArea()->tileSubWindows();
+    const QList<QMdiSubWindow*> shown = m_pPeer->ShownChildren();
+    const std::vector<QRect> rects =
+        TileHorizontally(m_pPeer->MdiArea()->viewport()->size(), static_cast<int>(shown.size()));
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i]->isMaximized()) {
+            shown[i]->showNormal();
+        }
+        shown[i]->setGeometry(rects[static_cast<std::size_t>(i)]);
+    }
 }
 
 // Minimised children in a row along the bottom edge of the client area.
@@ -917,10 +1109,16 @@ void CMDIFrameWnd::OnUpdateMDIWindowCmd(CCmdUI* pCmdUI) {
 }
 
 void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
-    CMDIChildWnd* pChild = bAddToTitle ? MDIGetActive() : nullptr;
+    BOOL bMaximized = FALSE;
+    CMDIChildWnd* pChild = bAddToTitle ? MDIGetActive(&bMaximized) : nullptr;
     CString name;
     if (pChild != nullptr) {
         pChild->GetWindowText(name);
+    }
+    // A maximised child has no caption of its own: its name stands in brackets after the title.
+    if (bMaximized && !name.IsEmpty()) {
+        SetFrameText(m_strTitle + CString(" - [") + name + CString("]"));
+        return;
     }
     UpdateFrameTitleForDocument(name.IsEmpty() ? nullptr : static_cast<LPCTSTR>(name));
 }
@@ -981,10 +1179,11 @@ void CMDIChildWnd::MDIDestroy() {
 }
 
 void CMDIChildWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible) {
-    // A child made while others show has been squeezed to its smallest meanwhile (as the area laid
-    // out around it): it comes up at the size its view asks for, as the first child does.
-    if (QMdiSubWindow* sub = m_pPeer->SubWindow(); bMakeVisible && sub != nullptr && !sub->isVisible()) {
-        sub->resize(sub->sizeHint());
+    // A child shown for the first time takes its default size and its place in the cascade.
+    if (QMdiSubWindow* sub = m_pPeer->SubWindow(); bMakeVisible && sub != nullptr && sub->isHidden()) {
+        if (CMDIFrameWnd* pFrame = GetMDIFrame()) {
+            pFrame->Peer()->PlaceNewChild(sub);
+        }
     }
     CFrameWnd::InitialUpdateFrame(pDoc, bMakeVisible);
     if (bMakeVisible) {

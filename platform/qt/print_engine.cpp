@@ -274,7 +274,7 @@ private:
             }
             pdf.Seek(0, CFile::begin);
             std::vector<char> buffer(std::size_t{1} << 20);
-            CReplaceFile out(m_target.c_str());
+            CReplaceFile out(m_target.c_str(), pdf.GetLength());
             for (;;) {
                 const UINT n = pdf.Read(buffer.data(), static_cast<UINT>(buffer.size()));
                 if (n == 0)

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -51,21 +52,39 @@ PreviewWindow::PreviewWindow(CPreviewWnd& preview, QWidget* parent)
     : QMainWindow(parent), m_preview(preview), m_scroll(new QScrollArea(this)), m_pages(new QLabel) {
     setWindowTitle("Print Preview");
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The commands are push buttons, as in a dialog: their mnemonics work with Alt and Tab goes
+    // from one to the next, left to right.
     QToolBar* bar = addToolBar("Print Preview");
     bar->setMovable(false);
     std::array<char, 256> closeText{};
     LoadString(AfxGetResourceHandle(), AFX_IDS_PREVIEW_CLOSE, closeText.data(),
                static_cast<int>(closeText.size()));
+    QWidget* previous = nullptr;
     for (const Command& command : kCommands) {
-        QAction* action = bar->addAction(QString::fromUtf8(command.text));
+        auto* action = new QAction(QString::fromUtf8(command.text), this);
+        addAction(action);
+        auto* button = new QPushButton(action->text(), bar);
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setAutoDefault(false);
+        bar->addWidget(button);
         if (command.id == AFX_ID_PREVIEW_CLOSE) {
             // "prompt\ntooltip"
             const QStringList parts = QString::fromUtf8(closeText.data()).split(u'\n');
             action->setStatusTip(parts.value(0));
             action->setToolTip(parts.value(1, parts.value(0)));
             action->setShortcut(QKeySequence(Qt::Key_Escape));
+            button->setStatusTip(action->statusTip());
+            button->setToolTip(action->toolTip());
         }
+        connect(button, &QPushButton::clicked, action, &QAction::trigger);
+        connect(action, &QAction::changed, button, [action, button] {
+            button->setEnabled(action->isEnabled());
+            button->setText(action->text());
+        });
         connect(action, &QAction::triggered, this, [this, id = command.id] { Send(id); });
+        if (previous != nullptr)
+            setTabOrder(previous, button);
+        previous = button;
         m_actions[command.id] = action;
     }
     m_pages->setAlignment(Qt::AlignCenter);

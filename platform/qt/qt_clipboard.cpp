@@ -2,6 +2,7 @@
 
 #include "platform/win32/clipboard_bmp.h"
 #include "platform/win32/clipboard_driver.h"
+#include "platform/win32/clipboard_png.h"
 #include "platform/win32/dib_layout.h"
 
 #include <QBuffer>
@@ -36,22 +37,6 @@ public:
 private:
     HGLOBAL m_hMem;
     const BYTE* m_bytes;
-};
-
-// Output that ends in a failed write when it cannot grow, so that the PNG writer gives up through its
-// own error path rather than being unwound by an exception through the C library beneath it.
-class OutputBuffer : public QBuffer {
-public:
-    using QBuffer::QBuffer;
-
-protected:
-    qint64 writeData(const char* data, qint64 len) override {
-        try {
-            return QBuffer::writeData(data, len);
-        } catch (...) {
-            return -1;
-        }
-    }
 };
 
 // Our CF_DIB block on the system clipboard. The system clipboard owns this object; on X it deletes
@@ -95,6 +80,8 @@ private:
     QByteArray Bytes(const QString& mimeType) const {
         if (!hasFormat(mimeType))
             return {};
+        if (mimeType == kPngType)
+            return Png();
         if (m_bmp.isNull()) {
             const LockedBlock block(m_hDib);
             if (block.Bytes() == nullptr)
@@ -105,16 +92,26 @@ private:
             m_bmp =
                 QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
         }
-        if (mimeType == kBmpType)
-            return m_bmp;
+        return m_bmp;
+    }
+
+    // Made from the block a row at a time. Output that cannot grow ends the PNG as a failed write,
+    // so that no exception is thrown through libpng.
+    QByteArray Png() const {
         if (m_png.isNull()) {
-            QImage image;
-            if (!image.loadFromData(m_bmp, "BMP"))
+            const LockedBlock block(m_hDib);
+            if (block.Bytes() == nullptr)
                 return {};
             QByteArray png;
-            OutputBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            if (!image.save(&buffer, "PNG"))
+            const PngOutput output = [&png](const BYTE* data, size_t size) {
+                try {
+                    png.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+                    return true;
+                } catch (...) {
+                    return false;
+                }
+            };
+            if (!PackedDibToPng(block.Bytes(), GlobalSize(m_hDib), output))
                 return {};
             m_png = png;
         }
@@ -227,8 +224,12 @@ public:
                     return hDib;
             }
         }
-        if (offer.png)
-            return DecodeForeignImage(data->data(kPngType), "PNG");
+        if (offer.png) {
+            const QByteArray bytes = data->data(kPngType);
+            return PackedDibFromPng(reinterpret_cast<const BYTE*>(bytes.constData()),
+                                    static_cast<size_t>(bytes.size()))
+                .hDib;
+        }
         return NULL;
     }
 

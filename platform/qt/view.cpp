@@ -12,6 +12,7 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPaintEvent>
 #include <QPainter>
@@ -128,6 +129,26 @@ protected:
         if (auto* pScroll = dynamic_cast<CScrollView*>(m_pView)) {
             pScroll->UpdateBars();
         }
+    }
+    // Home and End go to the top and the bottom, with Ctrl to the top-left and the bottom-right
+    // corner; the other keys scroll as the scroll area's own do.
+    void keyPressEvent(QKeyEvent* event) override {
+        const Qt::KeyboardModifiers modifiers =
+            event->modifiers() &
+            (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        const bool home = event->key() == Qt::Key_Home;
+        if ((!home && event->key() != Qt::Key_End) ||
+            (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier)) {
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
+        }
+        QScrollBar* vertical = verticalScrollBar();
+        vertical->setValue(home ? vertical->minimum() : vertical->maximum());
+        if (modifiers == Qt::ControlModifier) {
+            QScrollBar* horizontal = horizontalScrollBar();
+            horizontal->setValue(home ? horizontal->minimum() : horizontal->maximum());
+        }
+        event->accept();
     }
     // The scroll position is in device pixels; the window system moves logical ones, so the pixels
     // are moved where one is the other and the whole area is painted again elsewhere.

@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMetaObject>
+#include <QSettings>
 
 #if defined(PIXMORA_HAVE_XCB)
 #include <QtGui/qguiapplication_platform.h>
@@ -120,6 +121,9 @@ private:
 
 WindowSystem::WindowSystem() : m_lockKeys(std::make_unique<LockKeys>()) {
     g_instance = this;
+    // Qt's file dialog keeps its history in a settings file of Qt's own in the user's folders;
+    // the program remembers only what its profile holds, so Qt's user settings go nowhere.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     SetWindowDriver(this);
     qApp->installEventFilter(m_lockKeys.get());
     SetKeyToggleSource([this](int nVirtKey) { return IsLockOn(nVirtKey); });

@@ -19,6 +19,10 @@ constexpr LONGLONG kMaxDibBytes = 0x7FFFFFFF;
 // so the height is bounded to keep that table within 128 MB.
 constexpr LONGLONG kMaxDibHeight = 1 << 24;
 
+// The entries of the colour table that follows a DIB's header: biClrUsed, or for 8 bits or less
+// the depth's full table when that is 0.
+LONGLONG DibTableEntries(const BITMAPINFOHEADER& header);
+
 // Works out the layout in 64-bit arithmetic. FALSE when a width, height or colour count is negative,
 // the bit count is not a 16-bit value, the height exceeds kMaxDibHeight, or a size exceeds
 // kMaxDibBytes.

@@ -2,11 +2,10 @@
 // memory context. Both keep the nearest source pixel. Only the visible part of the destination is
 // touched, a row at a time; destination pixels whose source lies outside the picture are left alone.
 #include "platform/win32/dib_layout.h"
+#include "platform/win32/dib_pixels.h"
 #include "platform/win32/gdi_objects.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -15,156 +14,6 @@ using namespace gdi;
 namespace {
 
 using Pixel = Surface::Pixel;
-constexpr Pixel kOpaque = 0xFF000000u;
-
-// 5-bit channel to 8 bits, rounded: round(i * 255 / 31).
-constexpr std::array<Pixel, 32> kExpand5 = [] {
-    std::array<Pixel, 32> table = {};
-    for (Pixel i = 0; i < 32; ++i)
-        table[i] = (i * 255 + 15) / 31;
-    return table;
-}();
-
-// A picture to read from. Rows are addressed top-down whatever their order in memory.
-struct Source {
-    int width = 0;
-    int height = 0;
-    int bitCount = 0;
-    int bytesPerLine = 0;
-    const BYTE* bits = nullptr;
-    bool bottomUp = true;
-    // Every possible index has a colour: black past the end of the picture's table.
-    std::array<Pixel, 256> colors;
-
-    Source() { colors.fill(kOpaque); }
-    const BYTE* Row(LONGLONG y) const {
-        const LONGLONG storage = bottomUp ? height - 1 - y : y;
-        return bits + static_cast<std::size_t>(storage) * static_cast<std::size_t>(bytesPerLine);
-    }
-};
-
-Pixel FromQuad(const RGBQUAD& q) {
-    return kOpaque | static_cast<Pixel>(q.rgbRed) << 16 | static_cast<Pixel>(q.rgbGreen) << 8 | q.rgbBlue;
-}
-
-template <int Bpp>
-Pixel Fetch(const BYTE* row, int x, const Pixel* colors) {
-    if constexpr (Bpp == 1) {
-        return colors[(row[x >> 3] >> (7 - (x & 7))) & 1];
-    } else if constexpr (Bpp == 4) {
-        return colors[(row[x >> 1] >> ((x & 1) != 0 ? 0 : 4)) & 0x0F];
-    } else if constexpr (Bpp == 8) {
-        return colors[row[x]];
-    } else if constexpr (Bpp == 16) {
-        const Pixel w = row[2 * x] | static_cast<Pixel>(row[2 * x + 1]) << 8;
-        return kOpaque | kExpand5[(w >> 10) & 31] << 16 | kExpand5[(w >> 5) & 31] << 8 | kExpand5[w & 31];
-    } else if constexpr (Bpp == 24) {
-        const BYTE* p = row + 3 * x;
-        return kOpaque | static_cast<Pixel>(p[2]) << 16 | static_cast<Pixel>(p[1]) << 8 | p[0];
-    } else {
-        Pixel v;
-        std::memcpy(&v, row + 4 * static_cast<std::size_t>(x), sizeof v);
-        return v | kOpaque;
-    }
-}
-
-// `count` pixels from column x0 on.
-template <int Bpp>
-void ReadRun(const BYTE* row, int x0, int count, const Pixel* colors, Pixel* out) {
-    for (int i = 0; i < count; ++i)
-        out[i] = Fetch<Bpp>(row, x0 + i, colors);
-}
-
-// One-to-one runs are the blits of a scrolled view: loops of their own, four pixels a step, which the
-// compiler turns into vector code.
-template <>
-void ReadRun<32>(const BYTE* row, int x0, int count, const Pixel*, Pixel* out) {
-    // The fourth byte of a 32-bit DIB pixel is not alpha.
-    const BYTE* src = row + 4 * static_cast<std::size_t>(x0);
-    int i = 0;
-    for (; i + 4 <= count; i += 4, src += 16) {
-        Pixel v[4];
-        std::memcpy(v, src, sizeof v);
-        out[i] = v[0] | kOpaque;
-        out[i + 1] = v[1] | kOpaque;
-        out[i + 2] = v[2] | kOpaque;
-        out[i + 3] = v[3] | kOpaque;
-    }
-    for (; i < count; ++i, src += 4) {
-        Pixel v;
-        std::memcpy(&v, src, sizeof v);
-        out[i] = v | kOpaque;
-    }
-}
-
-template <>
-void ReadRun<8>(const BYTE* row, int x0, int count, const Pixel* colors, Pixel* out) {
-    const BYTE* src = row + x0;
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        std::uint32_t v;
-        std::memcpy(&v, src + i, sizeof v);
-        out[i] = colors[v & 0xFF];
-        out[i + 1] = colors[(v >> 8) & 0xFF];
-        out[i + 2] = colors[(v >> 16) & 0xFF];
-        out[i + 3] = colors[v >> 24];
-    }
-    for (; i < count; ++i)
-        out[i] = colors[src[i]];
-}
-
-template <>
-void ReadRun<24>(const BYTE* row, int x0, int count, const Pixel*, Pixel* out) {
-    const BYTE* src = row + 3 * static_cast<std::size_t>(x0);
-    constexpr std::uint64_t kPairOpaque = 0xFF000000FF000000u;
-    constexpr std::uint64_t kLow = 0xFFFFFF;
-    constexpr std::uint64_t kHigh = kLow << 32;
-    int i = 0;
-    // Two pixels from each eight bytes read; the second read of a step ends in the pixel after the
-    // four, so it never reaches past the row.
-    for (; i + 5 <= count; i += 4, src += 12) {
-        std::uint64_t v[2];
-        std::memcpy(&v[0], src, 8);
-        std::memcpy(&v[1], src + 6, 8);
-        const std::uint64_t pairs[2] = {(v[0] & kLow) | ((v[0] << 8) & kHigh) | kPairOpaque,
-                                        (v[1] & kLow) | ((v[1] << 8) & kHigh) | kPairOpaque};
-        std::memcpy(out + i, pairs, sizeof pairs);
-    }
-    for (; i < count; ++i, src += 3)
-        out[i] = kOpaque | static_cast<Pixel>(src[2]) << 16 | static_cast<Pixel>(src[1]) << 8 | src[0];
-}
-
-// One pixel from each of the columns xs.
-template <int Bpp>
-void ReadSampled(const BYTE* row, const int* xs, int count, const Pixel* colors, Pixel* out) {
-    for (int i = 0; i < count; ++i)
-        out[i] = Fetch<Bpp>(row, xs[i], colors);
-}
-
-struct RowReaders {
-    void (*run)(const BYTE*, int, int, const Pixel*, Pixel*);
-    void (*sampled)(const BYTE*, const int*, int, const Pixel*, Pixel*);
-};
-
-template <int Bpp>
-constexpr RowReaders kReaders = {ReadRun<Bpp>, ReadSampled<Bpp>};
-
-RowReaders ReadersFor(int bitCount) {
-    switch (bitCount) {
-    case 1:
-        return kReaders<1>;
-    case 4:
-        return kReaders<4>;
-    case 8:
-        return kReaders<8>;
-    case 16:
-        return kReaders<16>;
-    case 24:
-        return kReaders<24>;
-    default:
-        return kReaders<32>;
-    }
-}
 
 // One axis of a blit: a destination span in device pixels and the source span it shows, both with
 // positive extents; `mirror` when the two were given with opposite signs.
@@ -191,7 +40,7 @@ struct Axis {
 };
 
 // Returns the rectangle of the pixels it wrote.
-RECT DrawToSurface(Surface& target, const RECT& area, const Axis& ax, const Axis& ay, const Source& src) {
+RECT DrawToSurface(Surface& target, const RECT& area, const Axis& ax, const Axis& ay, const DibPixels& src) {
     const LONGLONG x0 = std::max<LONGLONG>(ax.destStart, area.left);
     const LONGLONG x1 = std::min<LONGLONG>(ax.destStart + ax.destExtent, area.right);
     const LONGLONG y0 = std::max<LONGLONG>(ay.destStart, area.top);
@@ -219,8 +68,6 @@ RECT DrawToSurface(Surface& target, const RECT& area, const Axis& ax, const Axis
         return drawn;
     const int count = static_cast<int>(xs.size());
     const bool oneToOne = !ax.mirror && ax.srcExtent == ax.destExtent;
-    const RowReaders readers = ReadersFor(src.bitCount);
-
     LONGLONG lastSource = -1;
     const Pixel* lastRow = nullptr;
     for (LONGLONG d = y0; d < y1; ++d) {
@@ -231,9 +78,9 @@ RECT DrawToSurface(Surface& target, const RECT& area, const Axis& ax, const Axis
         if (s == lastSource)
             std::memcpy(out, lastRow, static_cast<std::size_t>(count) * sizeof(Pixel));
         else if (oneToOne)
-            readers.run(src.Row(s), xs[0], count, src.colors.data(), out);
+            src.ReadRun(s, xs[0], count, out);
         else
-            readers.sampled(src.Row(s), xs.data(), count, src.colors.data(), out);
+            src.ReadSampled(s, xs.data(), count, out);
         lastSource = s;
         lastRow = out;
         if (drawn.right == 0)
@@ -310,7 +157,7 @@ PictureAxis LayOutAxis(const Axis& a, LONGLONG size, LONG areaFrom, LONG areaTo)
     return out;
 }
 
-void DrawToDevice(GdiDevice& device, const RECT& area, const Axis& ax, const Axis& ay, const Source& src) {
+void DrawToDevice(GdiDevice& device, const RECT& area, const Axis& ax, const Axis& ay, const DibPixels& src) {
     if (area.left >= area.right || area.top >= area.bottom)
         return;
     const PictureAxis columns = LayOutAxis(ax, src.width, area.left, area.right);
@@ -326,21 +173,20 @@ void DrawToDevice(GdiDevice& device, const RECT& area, const Axis& ax, const Axi
     Surface picture(width, height);
     const int firstColumn = columns.sources.front();
     const bool ownColumns = !ax.mirror && columns.sources.back() - firstColumn == width - 1;
-    const RowReaders readers = ReadersFor(src.bitCount);
     for (int r = 0; r < height; ++r) {
         Pixel* out = picture.Row(r);
         if (r > 0 && rows.sources[r] == rows.sources[r - 1])
             std::memcpy(out, picture.Row(r - 1), static_cast<std::size_t>(width) * sizeof(Pixel));
         else if (ownColumns)
-            readers.run(src.Row(rows.sources[r]), firstColumn, width, src.colors.data(), out);
+            src.ReadRun(rows.sources[r], firstColumn, width, out);
         else
-            readers.sampled(src.Row(rows.sources[r]), columns.sources.data(), width, src.colors.data(), out);
+            src.ReadSampled(rows.sources[r], columns.sources.data(), width, out);
     }
     device.DrawPicture(RECT{columns.destFrom, rows.destFrom, columns.destTo, rows.destTo}, area, picture);
 }
 
 // Draws into whatever the context draws into; FALSE when it has nothing to draw into.
-BOOL Draw(DeviceContext& dc, const Axis& ax, const Axis& ay, const Source& src) {
+BOOL Draw(DeviceContext& dc, const Axis& ax, const Axis& ay, const DibPixels& src) {
     if (ax.IsEmpty() || ay.IsEmpty())
         return TRUE;
     const RECT area = DrawableArea(dc);
@@ -362,15 +208,6 @@ BOOL Draw(DeviceContext& dc, const Axis& ax, const Axis& ay, const Source& src) 
     return TRUE;
 }
 
-// The colour count of a table that the header states, of which a picture of that depth can use at
-// most 2^depth.
-std::size_t UsableColors(const BITMAPINFOHEADER& h) {
-    if (h.biBitCount > 8)
-        return 0;
-    const std::size_t limit = std::size_t{1} << h.biBitCount;
-    return h.biClrUsed == 0 ? limit : std::min<std::size_t>(h.biClrUsed, limit);
-}
-
 } // namespace
 
 int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,
@@ -382,7 +219,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, 
         return 0;
     BITMAPINFOHEADER h;
     std::memcpy(&h, &lpbmi->bmiHeader, sizeof h);
-    Source src;
+    DibPixels src;
     DibLayout layout;
     if (h.biSize < sizeof h || h.biCompression != BI_RGB || !IsDibDepth(h.biBitCount) || h.biWidth <= 0 ||
         h.biHeight <= 0 || !CalcDibLayout(h.biWidth, h.biHeight, h.biBitCount, 0, 0, layout))
@@ -394,15 +231,13 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, 
     src.bits = static_cast<const BYTE*>(lpBits);
     const BYTE* table = reinterpret_cast<const BYTE*>(lpbmi) + h.biSize;
     const std::size_t n = UsableColors(h);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (iUsage == DIB_RGB_COLORS) {
-            RGBQUAD q;
-            std::memcpy(&q, table + 4 * i, sizeof q);
-            src.colors[i] = FromQuad(q);
-        } else {
+    if (iUsage == DIB_RGB_COLORS) {
+        src.TakeColors(table, n);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
             WORD index;
             std::memcpy(&index, table + 2 * i, sizeof index);
-            src.colors[i] = FromQuad(ResolvePaletteIndex(dc->state, index));
+            src.colors[i] = DibPixels::FromQuad(ResolvePaletteIndex(dc->state, index));
         }
     }
 
@@ -428,7 +263,7 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
     if (dest == nullptr || from == nullptr || from->device || rop != SRCCOPY)
         return FALSE;
     const auto& bitmap = std::get<Bitmap>(from->state.bitmap->value);
-    Source src;
+    DibPixels src;
     if (bitmap.section) {
         const Section& section = *bitmap.section;
         src.width = section.header.biWidth;
@@ -436,9 +271,8 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
         src.bitCount = section.header.biBitCount;
         src.bytesPerLine = section.bytesPerLine;
         src.bits = section.memory->Data();
-        const std::size_t n = std::min(UsableColors(section.header), section.colors.size());
-        for (std::size_t i = 0; i < n; ++i)
-            src.colors[i] = FromQuad(section.colors[i]);
+        src.TakeColors(reinterpret_cast<const BYTE*>(section.colors.data()),
+                       std::min(UsableColors(section.header), section.colors.size()));
     } else if (bitmap.surface && bitmap.surface->Height() > 0) {
         src.width = bitmap.surface->Width();
         src.height = bitmap.surface->Height();

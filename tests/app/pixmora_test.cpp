@@ -28,6 +28,7 @@
 #include "support/modal_answers.h"
 #include "support/scratch_folder.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -332,7 +333,7 @@ TEST_F(PixmoraTest, EveryCorpusFileOpensAndDrawsOrIsRefusedWithAMessage) {
 
 // Windows made while others show (a second document, New Window) come up as large as the first,
 // not squeezed to their title bars.
-TEST_F(PixmoraTest, EveryDocumentWindowComesUpAtItsViewsSize) {
+TEST_F(PixmoraTest, DocumentWindowsCascadeAtADefaultSizeFromTheClientArea) {
     ASSERT_TRUE(Start());
     Frame()->ShowWindow(SW_SHOWNORMAL);
     ASSERT_NE(Open(Bitmap("first.bmp", Depth(24))), nullptr);
@@ -340,10 +341,48 @@ TEST_F(PixmoraTest, EveryDocumentWindowComesUpAtItsViewsSize) {
     Command(ID_WINDOW_NEW);
     ASSERT_NE(Open(Bitmap("second.bmp", Depth(8))), nullptr);
     Settle();
-    const QList<QMdiSubWindow*> windows = Frame()->Peer()->MdiArea()->subWindowList();
+    const QList<QMdiSubWindow*> windows = Frame()->Peer()->MdiArea()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(windows.size(), 3);
-    for (QMdiSubWindow* window : windows)
-        EXPECT_GE(window->height(), window->sizeHint().height()) << window->windowTitle().toStdString();
+    const QSize client = Frame()->Peer()->MdiArea()->viewport()->size();
+    const QPoint step = windows[1]->pos() - windows[0]->pos();
+    EXPECT_GT(step.x(), 0);
+    EXPECT_EQ(step.x(), step.y());
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        EXPECT_EQ(windows[i]->size(), QSize(client.width() * 3 / 4, client.height() * 3 / 4));
+        EXPECT_EQ(windows[i]->pos(), step * static_cast<int>(i));
+    }
+}
+
+TEST_F(PixmoraTest, HomeEndAndTheirCtrlFormsScrollTheView) {
+    ASSERT_TRUE(Start());
+    Frame()->ShowWindow(SW_SHOWNORMAL);
+    CPixmoraDoc* pDoc = Open(Bitmap("large.bmp", Depth(24, 3000, 2000)));
+    ASSERT_NE(pDoc, nullptr);
+    Settle();
+    CPixmoraView* pView = FirstView(pDoc);
+    auto* widget = qobject_cast<QAbstractScrollArea*>(m_system->Widget(pView->m_hWnd));
+    ASSERT_NE(widget, nullptr);
+    const auto press = [widget](int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(widget, &event);
+    };
+    const auto position = [pView] { return pView->GetScrollPosition(); };
+    pView->ScrollToPosition(POINT{100, 100});
+    press(Qt::Key_End, Qt::NoModifier);
+    const POINT end = position();
+    EXPECT_EQ(end.x, 100);
+    EXPECT_GT(end.y, 100);
+    press(Qt::Key_Home, Qt::NoModifier);
+    EXPECT_EQ(position().x, 100);
+    EXPECT_EQ(position().y, 0);
+    press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_GT(position().x, 100);
+    EXPECT_EQ(position().y, end.y);
+    // The bottom-right corner shows: the position is the picture's size less the window's.
+    EXPECT_EQ(position().x + widget->viewport()->width(), 3000);
+    press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(position().x, 0);
+    EXPECT_EQ(position().y, 0);
 }
 
 TEST_F(PixmoraTest, AShortFileWarnsAndThenShowsThePicture) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The real viewer under Xvfb with openbox, driven with xdotool through what a user does after
 opening a picture: scrolling a picture larger than its window with the wheel and the keys, print
-preview from the File menu, and the recent-file list across a restart after nine files were opened.
+preview from the File menu, the recent-file list across a restart after nine files were opened, the
+keyboard with a floating toolbar, F10, the document window's system menu, and a doubled scale.
 Exits 77 (skipped) where the X tools are missing.
 
 Usage: xvfb_workflow_test.py PIXMORA SOURCE_DIR
@@ -213,6 +214,109 @@ def recent_files(session):
     stop(proc)
 
 
+def xdo(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.strip()
+
+
+def floating_toolbar_and_f10(session):
+    proc = session.start()
+    main = wait_for(lambda: windows("^Pixmora$"))
+    if not check(main is not None, "the viewer starts for the keyboard"):
+        stop(proc)
+        return
+    x, y = geometry(main[0])[:2]
+    # The toolbar's handle is at its left end, below the menu bar: dragged away, the bar floats.
+    xdo("mousemove", str(x + 5), str(y + 12))
+    xdo("mousedown", "1")
+    for step in range(1, 11):
+        xdo("mousemove", str(x + 5 + 30 * step), str(y + 12 + 30 * step))
+        time.sleep(0.05)
+    xdo("mouseup", "1")
+    time.sleep(0.5)
+    xdo("click", "1")
+    check(wait_for(lambda: xdo("getactivewindow") == main[0]) is not None,
+          "after a click on the floating toolbar the main window is active again")
+    xdo("key", "ctrl+o")
+    opened = wait_for(lambda: windows("^Open$"))
+    check(opened is not None, "Ctrl+O opens the Open dialog after the floating toolbar was clicked")
+    if opened:
+        keys(opened[0], "Escape")
+        wait_for(lambda: not windows("^Open$"))
+    # F10 opens the menu bar: its File popup, where O is Open.
+    keys(main[0], "F10")
+    time.sleep(0.5)
+    xdo("key", "o")
+    opened = wait_for(lambda: windows("^Open$"))
+    check(opened is not None, "F10 opens the menu bar (F10, O: the Open dialog)")
+    if opened:
+        keys(opened[0], "Escape")
+    stop(proc)
+
+
+def system_menu(session):
+    first = os.path.join(SOURCE, "samples", "rings-24bpp.bmp")
+    second = os.path.join(SOURCE, "samples", "bars-4bpp.bmp")
+    proc = session.start(first, second)
+    main = wait_for(lambda: windows("^Pixmora - bars"))
+    if not check(main is not None, "two pictures open for the system menu"):
+        stop(proc)
+        return
+    time.sleep(0.5)
+    x, y, w, h = geometry(main[0])
+    screen = session.screenshot()
+    # The first window sits at the client area's corner, the second a caption lower: the first
+    # one's title bar shows above the second. The area's background is found at its right edge.
+    desk = screen[y + h // 2][x + w - 5]
+    top = next((row for row in range(y, y + h) if screen[row][x + w - 5] == desk), y)
+    xdo("mousemove", str(x + w // 3), str(top + 8))
+    xdo("click", "3")
+    check(wait_for(lambda: windows("^Pixmora - rings")) is not None,
+          "a right click on the first window's title bar makes it the active one")
+    time.sleep(0.5)
+    # Next (T) in the first window's system menu goes to the second.
+    xdo("key", "t")
+    check(wait_for(lambda: windows("^Pixmora - bars")) is not None,
+          "the system menu of the first window has Next, which goes to the second")
+    # Ctrl+F6 goes on to the next window, Ctrl+F4 closes it.
+    keys(main[0], "ctrl+F6")
+    check(wait_for(lambda: windows("^Pixmora - rings")) is not None, "Ctrl+F6 goes to the next document window")
+    keys(main[0], "ctrl+F4")
+    check(wait_for(lambda: windows("^Pixmora - bars")) is not None, "Ctrl+F4 closes the active document window")
+    # Maximised from its system menu (X), the window's name stands in brackets after the title.
+    time.sleep(0.5)
+    screen = session.screenshot()
+    column = x + w // 3
+    edge = next((row for row in range(top, y + h) if screen[row][column] != desk), None)
+    if check(edge is not None, "the remaining document window shows"):
+        xdo("mousemove", str(column), str(edge + 8))
+        xdo("click", "3")
+        time.sleep(0.5)
+        xdo("key", "x")
+        check(wait_for(lambda: windows(r"^Pixmora - \[bars-4bpp\.bmp\]$")) is not None,
+              "a maximised document window's name stands in brackets after the title")
+    stop(proc)
+
+
+def doubled_scale():
+    """Started on a 1024 x 768 screen at scale 2, the main window fits the screen."""
+    with Session(VIEWER) as session:
+        proc = subprocess.Popen([VIEWER], env=dict(session.env, QT_SCALE_FACTOR="2"), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        main = wait_for(lambda: windows("^Pixmora$"))
+        if check(main is not None, "the viewer starts at scale 2"):
+            time.sleep(0.5)
+            x, y, w, h = geometry(main[0])
+            check(w <= 1024 and h <= 768 and x + w <= 1024 and y + h <= 768,
+                  "at scale 2 the main window fits the 1024 x 768 screen: %s" % ((x, y, w, h),))
+            keys(main[0], "ctrl+o")
+            opened = wait_for(lambda: windows("^Open$"))
+            if check(opened is not None, "at scale 2 Ctrl+O opens the Open dialog"):
+                x, y, w, h = geometry(opened[0])
+                check(w <= 1024 and h <= 768, "at scale 2 the Open dialog fits the screen: %s" % ((x, y, w, h),))
+                keys(opened[0], "Escape")
+        stop(proc)
+
+
 def main():
     if missing_tools():
         print(", ".join(missing_tools()) + " missing: skipped")
@@ -221,6 +325,9 @@ def main():
         scrolling(session)
         print_preview(session)
         recent_files(session)
+        floating_toolbar_and_f10(session)
+        system_menu(session)
+    doubled_scale()
     return 1 if check.failures else 0
 
 

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -199,6 +200,29 @@ TEST(CliResave, FailuresExitOneWithTheText) {
     EXPECT_EQ(badOutput.exitCode, 1);
     EXPECT_EQ(badOutput.out, "");
     EXPECT_NE(badOutput.err.find("no-such-folder/out.bmp"), std::string::npos) << badOutput.err;
+}
+
+// A pipe that no program reads is refused at once: the run neither waits for a reader nor
+// replaces the pipe.
+TEST(CliResave, APipeWithoutAReaderFailsAtOnce) {
+    ScratchFolder folder;
+    ASSERT_EQ(mkfifo(folder.Path("pipe").c_str(), 0600), 0);
+    const std::string sample = kSource + "/samples/bars-4bpp.bmp";
+    const std::vector<std::vector<std::string>> runs = {
+        {"resave", sample, "pipe"},
+        {"convert", "--to", "8", sample, "pipe"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[0]);
+        std::vector<std::string> timed = {"20", PIXMORA_CLI};
+        timed.insert(timed.end(), args.begin(), args.end());
+        const Outcome run = RunProgram("/usr/bin/timeout", timed, folder.Path());
+        EXPECT_EQ(run.exitCode, 1) << "124 when it waited";
+        EXPECT_NE(run.err.find("Nothing reads from \"pipe\""), std::string::npos) << run.err;
+        struct stat st = {};
+        ASSERT_EQ(stat(folder.Path("pipe").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
 }
 
 TEST(Cli, UsageErrorsExitTwoAndHelpAndVersionExitZero) {

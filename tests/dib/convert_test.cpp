@@ -1,9 +1,9 @@
-#include "dib/channel_tables.h"
 #include "dib/convert.h"
 #include "dib/packed_dib.h"
 #include "dib/section_dib.h"
 #include "platform/afx/exceptions.h"
 #include "platform/afx/wait_cursor.h"
+#include "platform/win32/channel_tables.h"
 
 #include <gtest/gtest.h>
 

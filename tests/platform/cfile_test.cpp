@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -130,6 +133,8 @@ TEST(CFile, DestructorCloses) {
 TEST(CFile, FailuresRaiseFileExceptionsWithCauseAndName) {
     ScratchFolder folder;
     const std::string readOnly = folder.Write("r.bin", "r");
+    const std::string pipe = folder.Path("pipe"); // without a reader
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     struct Case {
         std::string path;
         UINT flags;
@@ -142,7 +147,9 @@ TEST(CFile, FailuresRaiseFileExceptionsWithCauseAndName) {
          ENOENT},
         {folder.Path("r.bin/inside.bmp"), CFile::modeRead, CFileException::badPath, ENOTDIR},
         {folder.Path(), CFile::modeRead, CFileException::invalidFile, EISDIR},
+        {pipe, CFile::modeWrite, CFileException::invalidFile, ENXIO},
     };
+    alarm(20); // should the pipe be waited for, the test ends here
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         CFileException* e = OpenError(c.path, c.flags);
@@ -154,6 +161,7 @@ TEST(CFile, FailuresRaiseFileExceptionsWithCauseAndName) {
         EXPECT_NE(MessageOf(*e).find(c.path), std::string::npos);
         e->Delete();
     }
+    alarm(0);
 
     CFile file(readOnly.c_str(), CFile::modeRead);
     bool raised = false;
@@ -173,9 +181,13 @@ TEST(CFileException, GetErrorMessageNamesTheCauseAndTheFile) {
         const char* fragment;
     };
     const Case cases[] = {
-        {CFileException::fileNotFound, ENOENT, "not found"}, {CFileException::accessDenied, EACCES, "denied"},
-        {CFileException::diskFull, ENOSPC, "full"},          {CFileException::hardIO, EIO, "device error"},
+        {CFileException::fileNotFound, ENOENT, "not found"},
+        {CFileException::accessDenied, EACCES, "denied"},
+        {CFileException::diskFull, ENOSPC, "full"},
+        {CFileException::hardIO, EIO, "device error"},
         {CFileException::genericException, 0, "error"},
+        {CFileException::invalidFile, ENXIO,
+         "Nothing reads from \"/home/ann/pictures/cat.bmp\": no program has the pipe open"},
     };
     for (const Case& c : cases) {
         CFileException e(c.cause, c.osError, "/home/ann/pictures/cat.bmp");
@@ -186,6 +198,19 @@ TEST(CFileException, GetErrorMessageNamesTheCauseAndTheFile) {
         if (c.osError != 0) {
             EXPECT_NE(text.find(std::strerror(c.osError)), std::string::npos);
         }
+    }
+}
+
+TEST(CFileException, AFailureAfterTheOldContentChangedSaysTheFileMayBeDamaged) {
+    const std::string tail = " The old file may be damaged.";
+    for (const std::string& name :
+         {std::string("/home/ann/cat.bmp"), "/tmp/" + std::string(400, 'n') + "/cat.bmp"}) {
+        CFileException e(CFileException::hardIO, EIO, name.c_str());
+        EXPECT_EQ(MessageOf(e).find("damaged"), std::string::npos);
+        e.m_bMayBeDamaged = TRUE;
+        const std::string text = MessageOf(e);
+        EXPECT_TRUE(text.ends_with(tail)) << text;
+        EXPECT_NE(text.find("cat.bmp\""), std::string::npos) << text;
     }
 }
 

@@ -135,21 +135,41 @@ TEST_F(QtClipboardTest, OurBitmapIsOfferedAsBmpAndPng) {
     EXPECT_EQ(Paste().size(), static_cast<size_t>(packed.size())) << "read back in-process";
 }
 
-TEST_F(QtClipboardTest, EveryDepthIsOfferedAsPng) {
-    for (int bitCount : {1, 4, 8, 16, 24, 32}) {
-        CPackedDib dib;
-        dib.Create(3, 2, bitCount, 0);
-        for (DWORD i = 0; i < dib.m_pHeader->biSizeImage; ++i)
-            dib.m_pBits[i] = static_cast<BYTE>(i * 53 + 1);
-        Copy(dib);
-        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        const QImage fromBmp =
-            QImage::fromData(data->data("image/bmp"), "BMP").convertToFormat(QImage::Format_RGB32);
-        const QImage fromPng =
-            QImage::fromData(data->data("image/png"), "PNG").convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(fromPng.size(), QSize(3, 2)) << bitCount;
-        EXPECT_EQ(fromPng, fromBmp) << bitCount;
-    }
+// Other programs see the colours the view shows: 5-bit channels widened to full brightness.
+TEST_F(QtClipboardTest, TheOfferedPngHoldsTheColoursOnTheScreen) {
+    CPackedDib dib;
+    dib.Create(4, 2, 16, 0);
+    const WORD top[4] = {0x7FFF, 0x7C00, 0x03E0, 0x001F};
+    std::memcpy(dib.m_pBits + dib.m_pHeader->biSizeImage / 2, top, sizeof top);
+    Copy(dib);
+    const QImage png = QImage::fromData(QGuiApplication::clipboard()->mimeData()->data("image/png"), "PNG")
+                           .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(png.size(), QSize(4, 2));
+    const QRgb want[4] = {qRgb(255, 255, 255), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(png.pixel(x, 0), want[x]) << x;
+    EXPECT_EQ(png.pixel(0, 1), qRgb(0, 0, 0));
+}
+
+// Pictures past Qt's own limit of 128 MB for an image go both ways: 36 million pixels, which Qt
+// would hold in 144 MB, here in a DIB of 108 MB whose PNG is small.
+TEST_F(QtClipboardTest, APictureLargerThanQtsImageLimitIsCopiedAndPastedAsPng) {
+    constexpr int kSide = 6000;
+    constexpr size_t kLine = kSide * 3;
+    CPackedDib dib;
+    dib.Create(kSide, kSide, 24, 0);
+    std::memcpy(dib.m_pBits, "\x01\x02\x03", 3);                     // bottom left
+    std::memcpy(dib.m_pBits + kLine * kSide - 3, "\x04\x05\x06", 3); // top right
+    Copy(dib);
+    const QByteArray png = QGuiApplication::clipboard()->mimeData()->data("image/png");
+    ASSERT_FALSE(png.isEmpty());
+
+    Offer({{"image/png", png}});
+    const std::string block = Paste();
+    ASSERT_EQ(block.size(), 40 + kLine * kSide);
+    EXPECT_EQ(block.substr(0, 40), std::string(reinterpret_cast<const char*>(dib.m_pHeader), 40));
+    EXPECT_EQ(block.substr(40, 6), std::string("\x01\x02\x03\0\0\0", 6));
+    EXPECT_EQ(block.substr(block.size() - 6), std::string("\0\0\0\x04\x05\x06", 6));
 }
 
 TEST_F(QtClipboardTest, AnotherProgramsDataFreesOursAndIsReadAsCfDib) {
@@ -309,8 +329,8 @@ TEST_F(QtClipboardDeathTest, ARequestMemoryCannotServeGetsNothingAndTheNextIsSer
     };
     const Request requests[] = {
         {"the file", "image/bmp", false, 1 << 20},
-        {"the PNG, from the file", "image/png", false, 1 << 20},
-        {"the PNG, whose picture fits but whose output does not", "image/png", true, 5 << 20},
+        {"the PNG", "image/png", false, 1 << 20},
+        {"the PNG, once the file is made", "image/png", true, 5 << 20},
     };
     for (const Request& request : requests) {
         EXPECT_EXIT(

@@ -453,37 +453,46 @@ TEST_F(PrintTest, PreviewPrintCommandClosesItAndPrintsWithTheDialog) {
     EXPECT_EQ(PdfPages(pdf), 1);
 }
 
-TEST_F(PrintTest, PreviewWindowOnScreenDisablesPageCommandsOfAOnePageDocumentAndCloses) {
+// Previews a one-page picture on the screen and runs the check on its window once it shows; the
+// check closes it. FALSE when no preview window showed.
+template <typename Check>
+bool CheckPreviewWindow(Check check) {
     bool checked = false;
     QTimer::singleShot(0, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* window = dynamic_cast<PreviewWindow*>(widget);
-            if (window == nullptr || !window->isVisible())
-                continue;
-            QAction* close = window->Action(AFX_ID_PREVIEW_CLOSE);
-            ASSERT_NE(close, nullptr);
-            EXPECT_EQ(close->statusTip(), "Close print preview mode");
-            EXPECT_EQ(close->toolTip(), "Cancel Preview");
-            EXPECT_FALSE(window->Action(AFX_ID_PREVIEW_NEXT)->isEnabled());
-            EXPECT_FALSE(window->Action(AFX_ID_PREVIEW_PREV)->isEnabled());
-            EXPECT_FALSE(window->Action(AFX_ID_PREVIEW_NUMPAGE)->isEnabled());
-            EXPECT_TRUE(window->Action(AFX_ID_PREVIEW_ZOOMIN)->isEnabled());
-            EXPECT_TRUE(window->Action(AFX_ID_PREVIEW_PRINT)->isEnabled());
-            // At the first zoom the page fills the visible area in one direction (the desk
-            // around it included), whatever size the area took when the window was laid out.
-            const QSize desk = window->Pages()->pixmap().size();
-            const QSize area = window->Pages()->parentWidget()->size();
-            EXPECT_TRUE(desk.height() == area.height() || std::abs(desk.width() - area.width()) <= 1)
-                << desk.width() << "x" << desk.height() << " in " << area.width() << "x" << area.height();
-            window->Action(AFX_ID_PREVIEW_ZOOMIN)->trigger();
-            EXPECT_TRUE(window->Action(AFX_ID_PREVIEW_ZOOMOUT)->isEnabled());
-            checked = true;
-            close->trigger();
+            if (window != nullptr && window->isVisible()) {
+                checked = true;
+                check(window);
+            }
         }
     });
     PictureClient client;
     EXPECT_TRUE(AfxRunPrintPreview(nullptr, &client));
-    EXPECT_TRUE(checked);
+    return checked;
+}
+
+TEST_F(PrintTest, PreviewWindowOnScreenDisablesPageCommandsOfAOnePageDocumentAndCloses) {
+    EXPECT_TRUE(CheckPreviewWindow([](PreviewWindow* window) {
+        QAction* close = window->Action(AFX_ID_PREVIEW_CLOSE);
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->statusTip(), "Close print preview mode");
+        EXPECT_EQ(close->toolTip(), "Cancel Preview");
+        EXPECT_FALSE(window->Action(AFX_ID_PREVIEW_NEXT)->isEnabled());
+        EXPECT_FALSE(window->Action(AFX_ID_PREVIEW_PREV)->isEnabled());
+        EXPECT_FALSE(window->Action(AFX_ID_PREVIEW_NUMPAGE)->isEnabled());
+        EXPECT_TRUE(window->Action(AFX_ID_PREVIEW_ZOOMIN)->isEnabled());
+        EXPECT_TRUE(window->Action(AFX_ID_PREVIEW_PRINT)->isEnabled());
+        // At the first zoom the page fills the visible area in one direction (the desk
+        // around it included), whatever size the area took when the window was laid out.
+        const QSize desk = window->Pages()->pixmap().size();
+        const QSize area = window->Pages()->parentWidget()->size();
+        EXPECT_TRUE(desk.height() == area.height() || std::abs(desk.width() - area.width()) <= 1)
+            << desk.width() << "x" << desk.height() << " in " << area.width() << "x" << area.height();
+        window->Action(AFX_ID_PREVIEW_ZOOMIN)->trigger();
+        EXPECT_TRUE(window->Action(AFX_ID_PREVIEW_ZOOMOUT)->isEnabled());
+        close->trigger();
+    }));
 }
 
 TEST_F(PrintTest, ViewPrintsWithAndWithoutTheDialogAndPreviews) {
@@ -679,11 +688,16 @@ TEST_F(PrintTest, PdfThatCannotBeWrittenWholeFailsWithTheReasonAndKeepsTheOldFil
         const char* says;
     };
     const std::string old = m_folder.Write("old.pdf", "the old file");
+    const ScratchFolder pipes;
+    const std::string pipe = pipes.Path("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const Case cases[] = {
         {"a device that takes nothing", "/dev/full", 0, "The disk is full"},
         {"cut short while it is made", old, 1000, "cut short"},
+        {"a pipe that no program reads", pipe, 0, "Nothing reads from"},
     };
-    ModalAnswers answers(std::vector<int>{IDOK, IDOK});
+    alarm(60); // should the pipe be waited for, the test ends here
+    ModalAnswers answers(std::vector<int>{IDOK, IDOK, IDOK});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryFolder temporary;
@@ -700,7 +714,8 @@ TEST_F(PrintTest, PdfThatCannotBeWrittenWholeFailsWithTheReasonAndKeepsTheOldFil
         EXPECT_NE(text.find(c.says), std::string::npos) << text;
         EXPECT_TRUE(temporary.Names().empty());
     }
-    EXPECT_EQ(answers.Asked().size(), 2u);
+    alarm(0);
+    EXPECT_EQ(answers.Asked().size(), 3u);
     EXPECT_EQ(ReadBytes(old), "the old file");
     EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"old.pdf"});
 
@@ -710,7 +725,7 @@ TEST_F(PrintTest, PdfThatCannotBeWrittenWholeFailsWithTheReasonAndKeepsTheOldFil
     ASSERT_TRUE(AfxPrintFromCommandLine(&client, "PDF", "PDF", old.c_str()));
     EXPECT_EQ(PdfPages(old), 1);
     EXPECT_TRUE(temporary.Names().empty());
-    EXPECT_EQ(answers.Asked().size(), 2u);
+    EXPECT_EQ(answers.Asked().size(), 3u);
 }
 
 TEST_F(PrintTest, PdfIntoAPipeReachesItsReader) {
@@ -741,6 +756,36 @@ TEST_F(PrintTest, PdfIntoAPipeReachesItsReader) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     const std::string copy = m_folder.Write("received.pdf", received);
     EXPECT_EQ(PdfPages(copy), 1);
+}
+
+TEST_F(PrintTest, PreviewButtonsHaveMnemonicsAndATabOrderLeftToRight) {
+    EXPECT_TRUE(CheckPreviewWindow([](PreviewWindow* window) {
+        const QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
+        QStringList texts;
+        QStringList keys;
+        for (QPushButton* button : buttons) {
+            texts << button->text();
+            keys << button->shortcut().toString();
+            EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << button->text().toStdString();
+        }
+        EXPECT_EQ(texts, QStringList({"&Print...", "&Next Page", "Pre&v Page", "&Two Page", "Zoom &In",
+                                      "Zoom &Out", "&Close"}));
+        EXPECT_EQ(keys, QStringList({"Alt+P", "Alt+N", "Alt+V", "Alt+T", "Alt+I", "Alt+O", "Alt+C"}));
+        // Tab reaches the buttons in their order.
+        QList<QPushButton*> chain;
+        for (QWidget* w = buttons.value(0); w != nullptr && chain.size() < buttons.size();
+             w = w->nextInFocusChain()) {
+            if (auto* button = qobject_cast<QPushButton*>(w))
+                chain << button;
+        }
+        EXPECT_EQ(chain, buttons);
+        // A button follows its command: disabled with it, and it runs it.
+        EXPECT_FALSE(buttons[1]->isEnabled());
+        EXPECT_TRUE(buttons[4]->isEnabled());
+        buttons[4]->click();
+        EXPECT_TRUE(buttons[5]->isEnabled());
+        buttons[6]->click();
+    }));
 }
 
 } // namespace

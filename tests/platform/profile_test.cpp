@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <pwd.h>
@@ -35,6 +38,13 @@ private:
     bool m_set;
     std::string m_value;
 };
+
+std::vector<std::string> Entries(const CRecentFileList& list) {
+    std::vector<std::string> names;
+    for (int i = 0; i < list.GetCount(); ++i)
+        names.push_back(list[i].GetString());
+    return names;
+}
 
 TEST(ProfilePathTest, LivesUnderTheConfigFolder) {
     const SavedVariable config("XDG_CONFIG_HOME");
@@ -102,7 +112,8 @@ TEST(ProfileFileTest, NamesAndValuesThatALineCannotHoldAreRefused) {
     EXPECT_TRUE(ReadBytes(folder.Path("p.ini")).empty());
 }
 
-TEST(ProfileFileTest, ADamagedOrUnreadableFileIsAnEmptyProfile) {
+// What the reader refuses reads as empty and stays as it is: it may hold what its user wants back.
+TEST(ProfileFileTest, ADamagedOrUnreadableFileIsAnEmptyProfileAndIsNeverWritten) {
     const std::string good = "[Recent File List]\nFile1=/a.bmp\n";
     const std::vector<std::pair<const char*, std::string>> damaged = {
         {"binary bytes", good + std::string("\x00\x01\xFF\x02", 4)},
@@ -123,9 +134,10 @@ TEST(ProfileFileTest, ADamagedOrUnreadableFileIsAnEmptyProfile) {
         const std::string path = folder.Write("p.ini", bytes);
         CProfileFile profile(path);
         EXPECT_EQ(profile.GetProfileString("Recent File List", "File1", "none"), "none") << what;
-        // The next write puts a sound file in its place.
-        ASSERT_TRUE(profile.WriteProfileString("S", "k", "v")) << what;
-        EXPECT_EQ(ReadBytes(path), "[S]\nk=v\n") << what;
+        EXPECT_FALSE(profile.WriteProfileString("S", "k", "v")) << what;
+        EXPECT_EQ(profile.GetProfileString("S", "k"), "v") << what << ": kept for the run";
+        EXPECT_TRUE(ReadBytes(path) == bytes) << what;
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"p.ini"}) << what;
     }
 
     ScratchFolder folder;
@@ -137,19 +149,69 @@ TEST(ProfileFileTest, ADamagedOrUnreadableFileIsAnEmptyProfile) {
     EXPECT_EQ(CProfileFile(folder.Path("missing.ini")).GetProfileString("S", "k", "none"), "none");
 }
 
+// The writer keeps the reader's limits: a change that would make a file the reader refuses is not
+// written; the file stays readable, the change lasts for the run.
+TEST(ProfileFileTest, WritingNeverMakesAFileTheReaderRefuses) {
+    ScratchFolder folder;
+    std::string bytes = "[Other]\n";
+    for (int i = 0; bytes.size() < (1 << 20) - 40; ++i)
+        bytes += "Key" + std::to_string(i) + "=" + std::string(100, 'v') + "\n";
+    bytes.resize((1 << 20) - 31);
+    bytes.back() = '\n';
+    const std::string path = folder.Write("p.ini", bytes);
+    CProfileFile profile(path);
+    ASSERT_FALSE(profile.GetProfileString("Other", "Key0").IsEmpty()) << "read at its size";
+    EXPECT_FALSE(profile.WriteProfileString("Recent File List", "File1", "/home/ann/pictures/cat.bmp"));
+    EXPECT_EQ(profile.GetProfileString("Recent File List", "File1"), "/home/ann/pictures/cat.bmp");
+    EXPECT_TRUE(ReadBytes(path) == bytes);
+    EXPECT_TRUE(profile.WriteProfileString("Recent File List", nullptr, nullptr)) << "back within the limit";
+    EXPECT_LE(ReadBytes(path).size(), size_t{1} << 20);
+    EXPECT_FALSE(CProfileFile(path).GetProfileString("Other", "Key0").IsEmpty()) << "still read back";
+
+    CProfileFile fresh(folder.Path("q.ini"));
+    EXPECT_FALSE(fresh.WriteProfileString(std::string(16383, 's').c_str(), "k", "v"))
+        << "its line is too long";
+    EXPECT_TRUE(fresh.WriteProfileString(std::string(16382, 's').c_str(), "k", "v"));
+    EXPECT_EQ(CProfileFile(folder.Path("q.ini")).GetProfileString(std::string(16382, 's').c_str(), "k"), "v");
+}
+
+// A pipe in the profile's place is neither waited for nor written, with a writer or without; the
+// recent files then last for the run.
+TEST(ProfileFileTest, APipeIsNeitherWaitedForNorWritten) {
+    ScratchFolder folder;
+    const std::string path = folder.Path("p.ini");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    alarm(20); // should the pipe be waited for, the test ends here
+    for (const bool writerOpen : {false, true}) {
+        SCOPED_TRACE(writerOpen ? "a writer that sends nothing" : "no other end");
+        // Both ends, held by the test: a writer that never writes, and a reader that would get the bytes.
+        const int both = writerOpen ? open(path.c_str(), O_RDWR | O_NONBLOCK) : -1;
+        {
+            CProfileFile profile(path);
+            CRecentFileList list(profile, "Recent File List", "File%d", 4);
+            list.Add("/a.bmp");
+            list.Add("/b.bmp");
+            EXPECT_EQ(Entries(list), (std::vector<std::string>{"/b.bmp", "/a.bmp"}));
+            EXPECT_FALSE(list.WriteList());
+        }
+        if (both >= 0) {
+            char byte = 0;
+            EXPECT_EQ(read(both, &byte, 1), -1) << "nothing was written into the pipe";
+            close(both);
+        }
+    }
+    alarm(0);
+    struct stat st = {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST(ProfileFileTest, AFileThatCannotBeWrittenKeepsTheChangeForTheRun) {
     ScratchFolder folder;
     const std::string path = folder.Write("blocker", "") + "/p.ini"; // a file where a folder should be
     CProfileFile profile(path);
     EXPECT_FALSE(profile.WriteProfileString("S", "k", "v"));
     EXPECT_EQ(profile.GetProfileString("S", "k"), "v");
-}
-
-std::vector<std::string> Entries(const CRecentFileList& list) {
-    std::vector<std::string> names;
-    for (int i = 0; i < list.GetCount(); ++i)
-        names.push_back(list[i].GetString());
-    return names;
 }
 
 TEST(RecentFileListTest, MostRecentFirstDuplicatesMovedForwardOldestDropped) {
@@ -193,6 +255,32 @@ TEST(RecentFileListTest, SurvivesARestartAndSkipsBlanksAndRepeats) {
     CRecentFileList list(profile, "Recent File List", "File%d", 2);
     EXPECT_EQ(Entries(list), (std::vector<std::string>{"/three", "/one"}));
     EXPECT_EQ(profile.GetProfileString("Other", "x"), "1") << "other sections are kept";
+}
+
+TEST(RecentFileListTest, MenuNamesKeepTheFileNameAndTheNearestFoldersThatFit) {
+    const struct {
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"/home/ann/a.bmp", "/home/ann/a.bmp"},
+        {"/home/ann/pictures/holiday/2020/beach.bmp", "/.../holiday/2020/beach.bmp"},
+        // Exactly 30 characters stay whole; one more is shortened.
+        {"/home/ann/pictures/12345/a.bmp", "/home/ann/pictures/12345/a.bmp"},
+        {"/home/ann/pictures/123456/a.bmp", "/.../ann/pictures/123456/a.bmp"},
+        // A name too long for the room is given alone, never cut.
+        {"/srv/a-file-name-longer-than-thirty-characters.bmp",
+         "a-file-name-longer-than-thirty-characters.bmp"},
+        {"relative/folder/that/is/rather/long/name.bmp", ".../is/rather/long/name.bmp"},
+        // Characters are counted, not bytes.
+        {"/home/an/\xc3\xa9t\xc3\xa9/\xc3\xa9t\xc3\xa9/\xc3\xa9t\xc3\xa9/photo.bmp",
+         "/home/an/\xc3\xa9t\xc3\xa9/\xc3\xa9t\xc3\xa9/\xc3\xa9t\xc3\xa9/photo.bmp"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(static_cast<LPCTSTR>(AbbreviatePathName(c.path, 30)), c.shown) << c.path;
+    }
+    // A 268-character path becomes an entry of about 30 characters.
+    const std::string deep = "/" + std::string(250, 'd') + "/folder/picture.bmp";
+    EXPECT_STREQ(static_cast<LPCTSTR>(AbbreviatePathName(deep.c_str(), 30)), "/.../folder/picture.bmp");
 }
 
 } // namespace

@@ -6,11 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +32,7 @@ namespace {
 using Names = std::vector<std::string>;
 
 void WriteReplacing(const std::string& path, const std::string& bytes, bool commit) {
-    CReplaceFile file(path.c_str());
+    CReplaceFile file(path.c_str(), bytes.size());
     file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
     if (commit)
         file.Commit();
@@ -30,6 +43,118 @@ mode_t ModeOf(const std::string& path) {
     EXPECT_EQ(stat(path.c_str(), &st), 0);
     return st.st_mode;
 }
+
+constexpr uid_t kNobody = 65534;
+
+// Whether the check holds for an ordinary user. Permissions do not bind the superuser, who runs it
+// in a child as nobody; the child's failures show as a false result.
+bool AsOrdinaryUser(const std::function<bool()>& check) {
+    if (geteuid() != 0)
+        return check();
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(20);
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+            std::_Exit(2);
+        std::_Exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The exception that saving the bytes raises, or nullptr.
+CFileException* SaveError(const std::string& path, const std::string& bytes, ULONGLONG declared) {
+    try {
+        CReplaceFile file(path.c_str(), declared);
+        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        file.Commit();
+    } catch (CFileException* e) {
+        return e;
+    }
+    return nullptr;
+}
+
+// Bytes that differ from one position to the next, so that a file partly overwritten shows.
+std::string Pattern(size_t size, int step) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * static_cast<size_t>(step) / 3);
+    return bytes;
+}
+
+// Makes a system call fail with EOPNOTSUPP in this process, as on a file system that lacks what it
+// does: every call, or those whose flags (argument `flagsIndex`) have one of `bits`.
+bool RefuseSystemCall(int number, int flagsIndex = 0, unsigned bits = 0) {
+    std::vector<sock_filter> filter = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(number), 0,
+                 static_cast<unsigned char>(bits != 0 ? 3 : 1)),
+    };
+    if (bits != 0) {
+        // The low half of the flags, on this little-endian machine.
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+                                  static_cast<unsigned>(offsetof(seccomp_data, args) + 8 * flagsIndex)));
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    sock_fprog program = {static_cast<unsigned short>(filter.size()), filter.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+bool RefuseUnnamedFiles() {
+    return RefuseSystemCall(__NR_openat, 2, O_TMPFILE & ~O_DIRECTORY);
+}
+
+// Whether this system lets a process refuse itself system calls (tried in a child).
+bool CanRefuseSystemCalls() {
+    const pid_t child = fork();
+    if (child == 0)
+        std::_Exit(RefuseUnnamedFiles() ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A file that anyone may write, in a folder where an ordinary user may make no file: saving it as
+// that user writes it in place.
+class LockedFile {
+public:
+    explicit LockedFile(const std::string& bytes)
+        : m_locked(m_folder.Path("locked")), m_path(m_folder.Path("locked/picture.bmp")) {
+        EXPECT_EQ(chmod(m_folder.Path().c_str(), 0755), 0);
+        EXPECT_EQ(mkdir(m_locked.c_str(), 0755), 0);
+        m_folder.Write("locked/picture.bmp", bytes);
+        EXPECT_EQ(chmod(m_path.c_str(), 0666), 0);
+        EXPECT_EQ(chmod(m_locked.c_str(), 0555), 0);
+    }
+    // Opened up again, so that the scratch folder can be removed.
+    ~LockedFile() { chmod(m_locked.c_str(), 0755); }
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    Names NamesBeside() const {
+        Names names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_locked))
+            names.push_back(entry.path().filename());
+        return names;
+    }
+
+private:
+    ScratchFolder m_folder;
+    std::string m_locked;
+    std::string m_path;
+};
+
+// Ends the test process should a pipe that the code under test opens keep it waiting.
+class HangGuard {
+public:
+    HangGuard() { alarm(20); }
+    ~HangGuard() { alarm(0); }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+};
 
 } // namespace
 
@@ -85,20 +210,11 @@ TEST(CReplaceFile, RefusesAFileThatMayNotBeWritten) {
         }
         return false;
     };
-    if (geteuid() != 0) {
-        EXPECT_TRUE(refused());
-    } else {
-        constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0) {
         ASSERT_EQ(chown(folder.Path().c_str(), kNobody, kNobody), 0);
         ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
-        EXPECT_EXIT(
-            {
-                if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
-                    std::_Exit(2);
-                std::_Exit(refused() ? 0 : 1);
-            },
-            ::testing::ExitedWithCode(0), "");
     }
+    EXPECT_TRUE(AsOrdinaryUser(refused));
     EXPECT_EQ(ReadBytes(path), "old");
     EXPECT_EQ(folder.Names(), Names{"picture.bmp"});
 }
@@ -152,19 +268,10 @@ TEST(CReplaceFile, CheckWritableRefusesWhatCouldNeverBeWrittenAndTouchesNothing)
                causeOf(locked + "/new.bmp") == CFileException::accessDenied &&
                causeOf(inLocked) == CFileException::none; // written in place
     };
-    if (geteuid() != 0) {
-        EXPECT_TRUE(permissionsHold());
-    } else {
-        constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0) {
         ASSERT_EQ(chown(folder.Path().c_str(), kNobody, kNobody), 0);
-        EXPECT_EXIT(
-            {
-                if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
-                    std::_Exit(2);
-                std::_Exit(permissionsHold() ? 0 : 1);
-            },
-            ::testing::ExitedWithCode(0), "");
     }
+    EXPECT_TRUE(AsOrdinaryUser(permissionsHold));
     ASSERT_EQ(chmod(locked.c_str(), 0755), 0);
 }
 
@@ -193,7 +300,6 @@ TEST(CReplaceFile, KeepsTheOwnerOfTheFile) {
     if (geteuid() != 0)
         GTEST_SKIP() << "files of other users are made by the superuser";
     constexpr uid_t kOwner = 4242;
-    constexpr uid_t kNobody = 65534;
     ScratchFolder folder;
     ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
     const std::string path = folder.Write("picture.bmp", "old");
@@ -208,14 +314,7 @@ TEST(CReplaceFile, KeepsTheOwnerOfTheFile) {
     EXPECT_EQ(ReadBytes(path), "by root");
 
     const ino_t inode = st.st_ino;
-    EXPECT_EXIT(
-        {
-            if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
-                std::_Exit(2);
-            WriteReplacing(path, "by another user", true);
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(AsOrdinaryUser([&] { return SaveError(path, "by another user", 15) == nullptr; }));
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, kOwner);
     EXPECT_EQ(st.st_ino, inode) << "written in place";
@@ -299,4 +398,239 @@ TEST(CReplaceFile, FailedWriteLeavesTheOldFileByteForByte) {
     EXPECT_TRUE(raised);
     EXPECT_TRUE(ReadBytes(path) == old);
     EXPECT_EQ(folder.Names(), Names{"picture.bmp"});
+}
+
+// Where no file can be made beside it, the old file is overwritten: a shorter new content ends the
+// file, and a save left before its first write keeps the old file as it was.
+TEST(CReplaceFile, WrittenInPlaceTheFileEndsWithTheNewContent) {
+    const LockedFile file(Pattern(5000, 1));
+    const std::string& path = file.Path();
+    struct stat before = {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const auto saves = [&] {
+        { CReplaceFile abandoned(path.c_str(), 9000); }
+        if (ReadBytes(path) != Pattern(5000, 1))
+            return false;
+        for (size_t size : {size_t{9000}, size_t{1200}, size_t{0}}) {
+            const std::string bytes = Pattern(size, 5);
+            if (SaveError(path, bytes, size) != nullptr || ReadBytes(path) != bytes)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(AsOrdinaryUser(saves));
+    // On a file system that cannot allocate ahead, the growth is taken before the first write.
+    ASSERT_TRUE(AsOrdinaryUser([&] { return SaveError(path, Pattern(5000, 1), 5000) == nullptr; }));
+    if (CanRefuseSystemCalls()) {
+        EXPECT_EXIT(std::_Exit(RefuseSystemCall(__NR_fallocate) && AsOrdinaryUser(saves) ? 0 : 1),
+                    testing::ExitedWithCode(0), "");
+    }
+    struct stat after = {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+    EXPECT_EQ(file.NamesBeside(), Names{"picture.bmp"});
+}
+
+// A limit on file sizes stands in for the disk: a length that cannot be had refuses the save before
+// the old file changes; a write that still fails after it began says the old file may be damaged.
+TEST(CReplaceFile, InPlaceTheNewLengthIsSecuredBeforeTheOldContentChanges) {
+    const std::string old = Pattern(3000, 1);
+    const LockedFile file(old);
+    const std::string& path = file.Path();
+    const auto messageOf = [](CFileException* e) {
+        char text[256] = {};
+        e->GetErrorMessage(text, sizeof text);
+        return std::string(text);
+    };
+    EXPECT_TRUE(AsOrdinaryUser([&] {
+        FileSizeLimit limit(4000);
+        CFileException* refused = SaveError(path, Pattern(5000, 3), 5000);
+        const bool refusedWhole =
+            refused != nullptr && refused->m_cause == CFileException::diskFull && !refused->m_bMayBeDamaged &&
+            messageOf(refused).find("damaged") == std::string::npos && ReadBytes(path) == old;
+        if (refused != nullptr)
+            refused->Delete();
+        // A writer that writes past what it declared is not covered.
+        CFileException* failed = SaveError(path, Pattern(5000, 3), 3500);
+        const bool toldDamaged = failed != nullptr && failed->m_bMayBeDamaged &&
+                                 messageOf(failed).find("The old file may be damaged.") != std::string::npos;
+        if (failed != nullptr)
+            failed->Delete();
+        return refusedWhole && toldDamaged;
+    }));
+    EXPECT_EQ(file.NamesBeside(), Names{"picture.bmp"});
+}
+
+// A real full disk: a small file system of its own, in a mount namespace of the test's child.
+TEST(CReplaceFile, InPlaceOnAFullDiskTheOldFileStaysWhole) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a file system of its own is mounted by the superuser";
+    ScratchFolder folder;
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+    const std::string disk = folder.Path("disk");
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(30);
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0)
+            std::_Exit(3);
+        // The old picture and a filler that leaves far less room than the new one needs more.
+        const std::string old = Pattern(270056, 1);
+        const std::string path = folder.Write("disk/picture.bmp", old);
+        if (chown(path.c_str(), kNobody, kNobody) != 0)
+            std::_Exit(4);
+        struct statvfs fs = {};
+        statvfs(disk.c_str(), &fs);
+        const size_t room = static_cast<size_t>(fs.f_bavail) * fs.f_frsize;
+        const std::string filler = folder.Write("disk/filler", std::string(room - 100000, 'f'));
+        const std::string picture = Pattern(529254, 7); // 420 x 420 at 24 bpp
+        const bool refused = AsOrdinaryUser([&] {
+            CFileException* e = SaveError(path, picture, picture.size());
+            const bool full = e != nullptr && e->m_cause == CFileException::diskFull && !e->m_bMayBeDamaged;
+            if (e != nullptr)
+                e->Delete();
+            return full;
+        });
+        if (!refused || ReadBytes(path) != old)
+            std::_Exit(5);
+        unlink(filler.c_str());
+        const bool saved =
+            AsOrdinaryUser([&] { return SaveError(path, picture, picture.size()) == nullptr; });
+        std::_Exit(saved && ReadBytes(path) == picture ? 0 : 6);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "no mount namespace could be had";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3 no disk, 5 the old file changed or no refusal, 6 no save";
+}
+
+// Paths near the system's limit of 4095 bytes save: nothing longer than the target's own path is
+// needed on the way, also for a short name in a deep folder.
+TEST(CReplaceFile, TargetsNearTheLimitOnPathsSave) {
+    ScratchFolder folder;
+    for (size_t length : {size_t{4086}, size_t{4090}, size_t{4095}}) {
+        SCOPED_TRACE(length);
+        const std::string name = "p.bmp";
+        const size_t folderLength = length - 1 - name.size();
+        std::string deep = folder.Path(std::to_string(length));
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+        while (deep.size() < folderLength) {
+            // Each step takes a slash and at least one letter, so none may leave one byte over.
+            const size_t left = folderLength - deep.size();
+            const size_t letters = std::min<size_t>(200, left - 1) - (left == 202 ? 1 : 0);
+            deep += "/" + std::string(letters, 'd');
+            ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << deep.size();
+        }
+        const std::string path = deep + "/" + name;
+        ASSERT_EQ(path.size(), length);
+        WriteReplacing(path, "fresh", true);
+        WriteReplacing(path, "replaced", true);
+        EXPECT_EQ(ReadBytes(path), "replaced");
+        EXPECT_EQ(unlink(path.c_str()), 0);
+        EXPECT_TRUE(std::filesystem::is_empty(deep));
+    }
+}
+
+TEST(CReplaceFile, APipeWithoutAReaderIsRefusedNotWaitedFor) {
+    ScratchFolder folder;
+    const std::string pipe = folder.Path("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    HangGuard guard;
+    CFileException* e = SaveError(pipe, "nobody reads this", 17);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->m_lOsError, ENXIO);
+    EXPECT_FALSE(e->m_bMayBeDamaged);
+    e->Delete();
+    EXPECT_TRUE(S_ISFIFO(ModeOf(pipe)));
+    EXPECT_EQ(folder.Names(), Names{"pipe"});
+}
+
+namespace {
+
+enum class NewFiles { unnamed, named };
+
+// Starts a save in a child, which tells when it has written and then waits in the middle of it;
+// the signal ends it there. The files of the folder while the save runs, and the child's end.
+struct Interrupted {
+    Names during;
+    int signal = 0;
+};
+
+Interrupted InterruptSave(const ScratchFolder& folder, const std::string& path, NewFiles kind, int signal) {
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(20);
+        close(ready[0]);
+        if (kind == NewFiles::named && !RefuseUnnamedFiles())
+            std::_Exit(3);
+        CReplaceFile file(path.c_str(), 1 << 22);
+        const std::string chunk(1 << 20, 'n');
+        file.Write(chunk.data(), static_cast<UINT>(chunk.size()));
+        (void)!write(ready[1], "w", 1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    Interrupted result;
+    char c = 0;
+    if (read(ready[0], &c, 1) == 1)
+        result.during = folder.Names();
+    close(ready[0]);
+    kill(child, signal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : -WEXITSTATUS(status);
+    return result;
+}
+
+} // namespace
+
+TEST(CReplaceFile, ASignalDuringASaveLeavesNothingBehind) {
+    struct Case {
+        NewFiles kind;
+        int signal;
+        size_t filesDuring; // a named new file shows while it is written
+    };
+    const Case cases[] = {
+        {NewFiles::unnamed, SIGKILL, 1}, {NewFiles::unnamed, SIGTERM, 1}, {NewFiles::named, SIGTERM, 2},
+        {NewFiles::named, SIGINT, 2},    {NewFiles::named, SIGHUP, 2},
+    };
+    const bool canRefuse = CanRefuseSystemCalls();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.kind == NewFiles::named ? "named, " : "unnamed, ") << c.signal);
+        if (c.kind == NewFiles::named && !canRefuse)
+            continue; // no file system without unnamed files can be had
+        ScratchFolder folder;
+        const std::string path = folder.Write("picture.bmp", "old picture");
+        const Interrupted run = InterruptSave(folder, path, c.kind, c.signal);
+        EXPECT_EQ(run.signal, c.signal) << "ended by the signal, as without the save";
+        EXPECT_EQ(run.during.size(), c.filesDuring);
+        EXPECT_EQ(folder.Names(), Names{"picture.bmp"});
+        EXPECT_EQ(ReadBytes(path), "old picture");
+    }
+}
+
+TEST(CReplaceFile, WhereNoUnnamedFileCanBeMadeAHiddenOneTakesThePlace) {
+    if (!CanRefuseSystemCalls())
+        GTEST_SKIP() << "no file system without unnamed files can be had";
+    ScratchFolder folder;
+    const std::string path = folder.Write("picture.bmp", "old picture");
+    EXPECT_EXIT(
+        {
+            if (!RefuseUnnamedFiles())
+                std::_Exit(3);
+            WriteReplacing(path, "new picture", true);
+            WriteReplacing(folder.Path("fresh.bmp"), "fresh", true);
+            WriteReplacing(path, "never committed", false);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadBytes(path), "new picture");
+    EXPECT_EQ(ReadBytes(folder.Path("fresh.bmp")), "fresh");
+    EXPECT_EQ(folder.Names(), (Names{"fresh.bmp", "picture.bmp"}));
 }

@@ -400,17 +400,25 @@ TEST_F(DocTest, RecentFilesAreKeptAcrossARestartShownInTheMenuAndAMissingOneIsRe
     QMenu* menu = FileMenu();
     emit menu->aboutToShow();
     QStringList entries;
+    QStringList tips;
     QAction* placeholder = nullptr;
     for (QAction* action : menu->actions()) {
         if (action->property("pixmoraRecentFile").toBool()) {
             entries << action->text();
+            tips << action->toolTip();
             EXPECT_TRUE(action->isEnabled());
         } else if (action->property("pixmoraCommand").toUInt() == ID_FILE_MRU_FILE1) {
             placeholder = action;
         }
     }
-    EXPECT_EQ(entries, QStringList({QString::fromStdString("&1 " + m_folder.Path("b&&c.size")),
-                                    QString::fromStdString("&2 " + a)}));
+    // Shortened as the menu shows them, the whole paths in the tooltips.
+    const auto shown = [](const std::string& path) {
+        return QString::fromUtf8(static_cast<LPCTSTR>(AbbreviatePathName(path.c_str(), 30)))
+            .replace(QLatin1Char('&'), QLatin1String("&&"));
+    };
+    EXPECT_EQ(entries, QStringList({"&1 " + shown(b), "&2 " + shown(a)}));
+    EXPECT_EQ(tips, QStringList({QString::fromStdString(b), QString::fromStdString(a)}));
+    EXPECT_TRUE(menu->toolTipsVisible());
     ASSERT_NE(placeholder, nullptr);
     EXPECT_FALSE(placeholder->isVisible());
 

@@ -6,6 +6,7 @@
 #include "platform/afx/wait_cursor.h"
 #include "platform/qt/bar_peer.h"
 #include "platform/qt/frame_peer.h"
+#include "platform/qt/mdi_layout.h"
 #include "platform/qt/window_system.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/gdi_device.h"
@@ -14,8 +15,11 @@
 #include "res/resources.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolButton>
@@ -23,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -96,6 +102,19 @@ protected:
     }
     CString Pane(int nIndex) const { return m_pFrame->m_wndStatusBar.GetPaneText(nIndex); }
     CTestChild* OpenChild(const char* title) { return CTestChild::Open(m_pFrame, &m_doc, title); }
+    // A child made hidden and shown by its first update, as a document template does.
+    CTestChild* OpenPlaced(const char* title) {
+        auto* pChild = new CTestChild;
+        pChild->m_pDoc = &m_doc;
+        if (!pChild->LoadFrame(IDR_DIBTYPE, WS_CHILD | WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, m_pFrame)) {
+            return nullptr;
+        }
+        pChild->SetWindowText(title);
+        pChild->InitialUpdateFrame(nullptr, TRUE);
+        return pChild;
+    }
+    static QMdiSubWindow* Sub(CTestChild* pChild) { return pChild->Peer()->SubWindow(); }
+    QSize Client() const { return m_pFrame->Peer()->MdiArea()->viewport()->size(); }
 
     CTestApp m_app;
     CTestDoc m_doc;
@@ -425,6 +444,192 @@ TEST_F(FrameTest, ClosingTheMainWindowEndsTheProgram) {
     EXPECT_FALSE(::IsWindow(m_hFrame));
     EXPECT_EQ(m_app.m_pMainWnd, nullptr);
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
+}
+
+TEST(MdiLayoutTest, NewChildrenStepDownTheCascadeAndWrapToTheCornerButNeverOntoAnother) {
+    const QSize client(400, 300);
+    const QSize size = DefaultChildSize(client);
+    EXPECT_EQ(size, QSize(300, 225));
+    const struct {
+        std::optional<QPoint> previous;
+        std::vector<QPoint> taken;
+        QPoint expected;
+    } cases[] = {
+        {std::nullopt, {}, QPoint(0, 0)},
+        {QPoint(0, 0), {QPoint(0, 0)}, QPoint(20, 20)},
+        {QPoint(40, 40), {}, QPoint(60, 60)},
+        // The next step would leave the client area: back to the corner.
+        {QPoint(60, 60), {}, QPoint(0, 0)},
+        // The corner is taken: one step on.
+        {QPoint(60, 60), {QPoint(0, 0)}, QPoint(20, 20)},
+        // Every place of the cascade is taken: the next round starts a little to the right.
+        {QPoint(60, 60), {QPoint(0, 0), QPoint(20, 20), QPoint(40, 40), QPoint(60, 60)}, QPoint(5, 0)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CascadePosition(client, size, 20, c.previous, c.taken), c.expected)
+            << (c.previous ? c.previous->x() : -1);
+    }
+}
+
+TEST(MdiLayoutTest, HorizontalTilesStackAcrossTheWholeWidth) {
+    const QSize client(600, 400);
+    EXPECT_EQ(TileHorizontally(client, 1), std::vector<QRect>({QRect(0, 0, 600, 400)}));
+    EXPECT_EQ(TileHorizontally(client, 2),
+              std::vector<QRect>({QRect(0, 0, 600, 200), QRect(0, 200, 600, 200)}));
+    EXPECT_EQ(TileHorizontally(client, 3),
+              std::vector<QRect>({QRect(0, 0, 600, 133), QRect(0, 133, 600, 133), QRect(0, 266, 600, 134)}));
+    // Five: two columns, the second holding the extra one.
+    EXPECT_EQ(TileHorizontally(client, 5),
+              std::vector<QRect>({QRect(0, 0, 300, 200), QRect(0, 200, 300, 200), QRect(300, 0, 300, 133),
+                                  QRect(300, 133, 300, 133), QRect(300, 266, 300, 134)}));
+    EXPECT_TRUE(TileHorizontally(client, 0).empty());
+}
+
+TEST_F(FrameTest, NewDocumentWindowsCascadeAtTheDefaultSizeAndNoneLandsOnAnother) {
+    std::vector<CTestChild*> children;
+    for (int i = 0; i < 12; ++i) {
+        children.push_back(OpenPlaced(("w" + std::to_string(i) + ".bmp").c_str()));
+        ASSERT_NE(children.back(), nullptr);
+    }
+    const QSize size = DefaultChildSize(Client());
+    const QPoint step = Sub(children[1])->pos() - Sub(children[0])->pos();
+    EXPECT_EQ(Sub(children[0])->pos(), QPoint(0, 0));
+    EXPECT_GT(step.x(), 10);
+    EXPECT_EQ(step.x(), step.y());
+    std::vector<QPoint> places;
+    for (CTestChild* pChild : children) {
+        EXPECT_EQ(Sub(pChild)->size(), size);
+        EXPECT_TRUE(QRect(QPoint(0, 0), Client()).contains(Sub(pChild)->geometry()));
+        EXPECT_EQ(std::count(places.begin(), places.end(), Sub(pChild)->pos()), 0)
+            << pChild->Peer()->SubWindow()->windowTitle().toStdString();
+        places.push_back(Sub(pChild)->pos());
+    }
+}
+
+TEST_F(FrameTest, TileStacksTheWindowsOneAboveAnotherAcrossTheWidth) {
+    CTestChild* pFirst = OpenPlaced("a.bmp");
+    CTestChild* pSecond = OpenPlaced("b.bmp");
+    ASSERT_TRUE(pFirst != nullptr && pSecond != nullptr);
+    Sub(pSecond)->showMaximized();
+    m_pFrame->SendMessage(WM_COMMAND, ID_WINDOW_TILE_HORZ, 0);
+    const QSize client = Client();
+    // The active (topmost) window comes first.
+    EXPECT_FALSE(Sub(pSecond)->isMaximized());
+    EXPECT_EQ(Sub(pSecond)->geometry(), QRect(0, 0, client.width(), client.height() / 2));
+    EXPECT_EQ(Sub(pFirst)->geometry(),
+              QRect(0, client.height() / 2, client.width(), client.height() - client.height() / 2));
+}
+
+TEST_F(FrameTest, AMaximisedChildsNameStandsInBracketsAfterTheTitle) {
+    CTestChild* pChild = OpenPlaced("a.bmp");
+    ASSERT_NE(pChild, nullptr);
+    m_app.OnIdle(0);
+    EXPECT_EQ(Main()->windowTitle(), "Pixmora - a.bmp");
+    Sub(pChild)->showMaximized();
+    m_app.OnIdle(0);
+    EXPECT_EQ(Main()->windowTitle(), "Pixmora - [a.bmp]");
+    CString text;
+    m_pFrame->GetWindowText(text);
+    EXPECT_EQ(text, "Pixmora - [a.bmp]");
+    Sub(pChild)->showNormal();
+    m_app.OnIdle(0);
+    EXPECT_EQ(Main()->windowTitle(), "Pixmora - a.bmp");
+}
+
+TEST_F(FrameTest, TheChildsSystemMenuIsTheClassicOneWithItsPrompts) {
+    CTestChild* pFirst = OpenPlaced("a.bmp");
+    CTestChild* pSecond = OpenPlaced("b.bmp");
+    ASSERT_TRUE(pFirst != nullptr && pSecond != nullptr);
+    QMenu* menu = Sub(pSecond)->systemMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Titles(menu->actions()), QStringList({"&Restore", "&Move", "&Size", "Mi&nimize", "Ma&ximize",
+                                                    "", "&Close\tCtrl+F4", "", "Nex&t\tCtrl+F6"}));
+    const char* prompts[] = {"Restore the window to normal size",
+                             "Change the window position",
+                             "Change the window size",
+                             "Reduce the window to an icon",
+                             "Enlarge the window to full size",
+                             nullptr,
+                             "Close the active window and prompts to save the documents",
+                             nullptr,
+                             "Switch to the next document window"};
+    const QList<QAction*> actions = menu->actions();
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        if (prompts[i] != nullptr) {
+            emit menu->hovered(actions[i]);
+            EXPECT_EQ(Pane(0), prompts[i]) << i;
+        }
+    }
+    emit menu->aboutToHide();
+    EXPECT_EQ(Pane(0), "Ready");
+    for (QAction* action : actions) {
+        EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
+    }
+    // Next goes to the other window; Close closes the one whose menu it is.
+    actions[8]->trigger();
+    EXPECT_EQ(m_pFrame->MDIGetActive(), pFirst);
+    const HWND hSecond = pSecond->m_hWnd;
+    actions[6]->trigger();
+    EXPECT_FALSE(::IsWindow(hSecond));
+    EXPECT_EQ(m_pFrame->MDIGetActive(), pFirst);
+}
+
+TEST_F(FrameTest, CtrlF4ClosesCtrlF6GoesOnAndF10OpensTheMenuBar) {
+    CTestChild* pFirst = OpenPlaced("a.bmp");
+    CTestChild* pSecond = OpenPlaced("b.bmp");
+    CTestChild* pThird = OpenPlaced("c.bmp");
+    ASSERT_TRUE(pFirst != nullptr && pSecond != nullptr && pThird != nullptr);
+    PressKey(Qt::Key_F6, Qt::ControlModifier);
+    EXPECT_NE(m_pFrame->MDIGetActive(), pThird);
+    PressKey(Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(m_pFrame->MDIGetActive(), pThird);
+    const HWND hThird = pThird->m_hWnd;
+    PressKey(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_FALSE(::IsWindow(hThird));
+    EXPECT_EQ(static_cast<int>(m_pFrame->Peer()->MdiArea()->subWindowList().size()), 2);
+    // Neither key is a command of the accelerator table.
+    EXPECT_TRUE(CommandLog().empty());
+
+    QMenuBar* bar = Main()->menuBar();
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    PressKey(Qt::Key_F10);
+    ASSERT_NE(bar->activeAction(), nullptr);
+    EXPECT_EQ(bar->activeAction()->text(), "&File");
+    bar->activeAction()->menu()->hide();
+}
+
+TEST_F(FrameTest, AcceleratorsWorkFromAFloatingToolbarWhichHandsTheActivationBack) {
+    ASSERT_NE(OpenChild("a.bmp"), nullptr);
+    QToolBar* toolBar = m_pFrame->m_wndToolBar.Peer()->toolBar;
+    // Floating as a dragged-off bar does: a tool window of its own, still the main window's.
+    toolBar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    toolBar->show();
+    ASSERT_TRUE(toolBar->isFloating());
+    ASSERT_NE(toolBar->windowHandle(), nullptr);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier);
+    QCoreApplication::sendEvent(toolBar->windowHandle(), &press);
+    EXPECT_EQ(CommandLog(), std::vector<std::string>{"view"});
+
+    Main()->activateWindow();
+    toolBar->activateWindow();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(toolBar, &activate);
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(QApplication::activeWindow(), Main());
+}
+
+TEST_F(FrameTest, TheFileDialogLeavesNoSettingsOfQtsOwnBehind) {
+    {
+        QFileDialog dialog(Main(), "Open", QDir::tempPath());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        QTimer::singleShot(0, &dialog, &QDialog::reject);
+        dialog.exec();
+    }
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(config, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(config) / "QtProject.conf"));
 }
 
 } // namespace

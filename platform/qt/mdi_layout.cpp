@@ -1,0 +1,53 @@
+#include "platform/qt/mdi_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+QSize DefaultChildSize(QSize client) {
+    return QSize(std::max(1, client.width() * 3 / 4), std::max(1, client.height() * 3 / 4));
+}
+
+QPoint CascadePosition(QSize client, QSize size, int step, std::optional<QPoint> previous,
+                       std::span<const QPoint> taken) {
+    step = std::max(1, step);
+    const auto fits = [&](QPoint p) {
+        return p.x() + size.width() <= client.width() && p.y() + size.height() <= client.height();
+    };
+    const auto free = [&](QPoint p) { return std::find(taken.begin(), taken.end(), p) == taken.end(); };
+    QPoint p = previous ? *previous + QPoint(step, step) : QPoint(0, 0);
+    // Each wrap after the first starts a little further right, so that a client area whose every
+    // cascade place is taken still gets a place of its own.
+    int wraps = 0;
+    for (std::size_t tries = 0; tries <= 2 * taken.size() + 1; ++tries) {
+        const QPoint origin(wraps * std::max(1, step / 4), 0);
+        if (!fits(p) && p != origin) {
+            p = origin;
+            ++wraps;
+        }
+        if (free(p)) {
+            return p;
+        }
+        p += QPoint(step, step);
+    }
+    return p;
+}
+
+std::vector<QRect> TileHorizontally(QSize client, int count) {
+    std::vector<QRect> rects;
+    if (count <= 0) {
+        return rects;
+    }
+    const int columns = count <= 3 ? 1 : static_cast<int>(std::sqrt(static_cast<double>(count)));
+    for (int column = 0; column < columns; ++column) {
+        const int left = client.width() * column / columns;
+        const int right = client.width() * (column + 1) / columns;
+        // The first columns take count / columns windows, the last ones one more.
+        const int rows = count / columns + (column >= columns - count % columns ? 1 : 0);
+        for (int row = 0; row < rows; ++row) {
+            const int top = client.height() * row / rows;
+            const int bottom = client.height() * (row + 1) / rows;
+            rects.emplace_back(left, top, right - left, bottom - top);
+        }
+    }
+    return rects;
+}

@@ -1,0 +1,24 @@
+// Where the MDI area puts its child windows, as the classic multiple-document windows did, worked
+// out from numbers alone. Private to platform/qt and its tests.
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+// A new child's size: three quarters of the client area each way.
+QSize DefaultChildSize(QSize client);
+
+// Where a new child of the size goes: one step (a caption) below and right of the previous new
+// child, back at the top-left corner when it would leave the client area, and never on the
+// top-left corner of a child already there (taken).
+QPoint CascadePosition(QSize client, QSize size, int step, std::optional<QPoint> previous,
+                       std::span<const QPoint> taken);
+
+// Horizontal tiling of count windows: one above another across the whole width; from four
+// windows on in columns of such stacks, the later columns taking the extra windows.
+std::vector<QRect> TileHorizontally(QSize client, int count);
