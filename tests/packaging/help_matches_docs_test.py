@@ -36,7 +36,7 @@ def help_items(program):
             commands.add(first)
         # Switches: words of the synopsis column starting with "--" or "/" (the print switches).
         synopsis = re.split(r"\s{2,}", line.strip())[0]
-        options.update(word for word in synopsis.split() if re.match(r"^(--[a-z]|/[a-z])", word))
+        options.update(word for word in synopsis.split() if re.match(r"^(--$|--[a-z]|/[a-z])", word))
     for line in text.splitlines():
         if line.lower().startswith("usage:") or line.startswith("       "):
             options.update(w for w in line.split()[2:] if re.match(r"^/[a-z]+$", w))
