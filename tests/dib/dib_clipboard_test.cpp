@@ -87,10 +87,12 @@ class ForeignClipboard : public ClipboardDriver {
 public:
     HGLOBAL offered = NULL;
     bool available = false;
+    std::string refusal;
 
     void Publish(HGLOBAL) override {}
     bool ForeignDibAvailable() override { return available; }
     HGLOBAL ReadForeignDib() override { return offered; }
+    std::string ForeignRefusal() const override { return refusal; }
 };
 
 // A picture that no storage can copy: more rows than a DIB may have.
@@ -268,6 +270,13 @@ TEST_F(DibClipboardTest, FailuresAreToldWithTheClipboardClosedAndTheDibUnchanged
              SetClipboardDriver(&foreign);
          },
          false, "Error: can not access clipboard contents"},
+        {"paste of a bitmap that another program offers and the bridge refuses",
+         [](DibClipboardTest&, ForeignClipboard& foreign) {
+             foreign.available = true;
+             foreign.refusal = "The picture has no pixels: width 10, height 0";
+             SetClipboardDriver(&foreign);
+         },
+         false, "Error: the bitmap in the clipboard can not be pasted.\nThe picture has no pixels: width 10, height 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
