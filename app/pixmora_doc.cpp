@@ -19,6 +19,12 @@ IMPLEMENT_DYNCREATE(CPixmoraDoc, CDocument)
 
 namespace {
 
+CString NoPixelsReason(long width, long height) {
+    CString reason;
+    reason.Format("Can not display a bitmap of %ld x %ld pixels: it has no pixels", width, height);
+    return reason;
+}
+
 // The display storage refuses the pictures it cannot hold as if memory had run out. For a file
 // that the reader took up to that point, the reason from its header: a depth the viewer cannot
 // display, or a picture without pixels; empty when the header names neither.
@@ -42,8 +48,7 @@ CString WhyNotDisplayable(LPCTSTR lpszPathName) {
                       "pixel are supported",
                       static_cast<unsigned>(header.biBitCount));
     } else if (header.biWidth == 0 || header.biHeight == 0) {
-        reason.Format("Can not display a bitmap of %ld x %ld pixels: it has no pixels",
-                      static_cast<long>(header.biWidth), static_cast<long>(header.biHeight));
+        reason = NoPixelsReason(header.biWidth, header.biHeight);
     }
     return reason;
 }
@@ -121,6 +126,11 @@ BOOL CPixmoraDoc::OnOpenDocument(LPCTSTR lpszPathName) {
         e->Delete();
         AfxMessageBox(reason, MB_OK, 0);
         return FALSE;
+    }
+    // A picture without columns is one the storage holds, but there is nothing to show, copy or print.
+    if (ok && (m_pDib->GetWidth() == 0 || m_pDib->GetHeight() == 0)) {
+        errorText = NoPixelsReason(m_pDib->GetWidth(), m_pDib->GetHeight());
+        ok = FALSE;
     }
     if (!ok) {
         delete m_pDib;

@@ -303,6 +303,10 @@ TEST_F(PixmoraTest, AFailedOpenShowsItsMessageAndLeavesNoWindowNorRecentEntry) {
          "supported"},
         {"no-rows.bmp", Depth(24, 5, 0).Bytes(),
          "Can not display a bitmap of 5 x 0 pixels: it has no pixels"},
+        {"no-columns.bmp", Depth(24, 0, 5).Bytes(),
+         "Can not display a bitmap of 0 x 5 pixels: it has no pixels"},
+        {"no-columns-1bpp.bmp", Depth(1, 0, 3).Bytes(),
+         "Can not display a bitmap of 0 x 3 pixels: it has no pixels"},
         {"no-rows-no-columns.bmp", Depth(8, 0, 0).Bytes(),
          "Can not display a bitmap of 0 x 0 pixels: it has no pixels"},
     };
