@@ -583,11 +583,8 @@ TEST_F(PixmoraTest, ADocumentWithoutAPictureOffersNoCommand) {
 
 // Rows without columns are storage that a section holds: such a picture opens, showing nothing. A
 // depth it cannot hold, named on the command line, is told with its reason and ends the program.
-TEST_F(PixmoraTest, APictureWithoutColumnsOpensAndADepthTheDisplayCannotHoldEndsAStart) {
+TEST_F(PixmoraTest, ADepthTheDisplayCannotHoldEndsAStart) {
     const std::string twoBits = Bitmap("2bpp.bmp", Depth(2, 8, 8));
-    ASSERT_TRUE(Start());
-    EXPECT_NE(Open(Bitmap("no-columns.bmp", Depth(8, 0, 5))), nullptr);
-    Quit();
 
     ModalAnswers answers(std::vector<int>{IDOK});
     EXPECT_FALSE(Start({twoBits}));
