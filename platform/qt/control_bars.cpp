@@ -22,8 +22,8 @@ namespace {
 
 // The Qt main window of the frame that a bar is made in, or NULL.
 QMainWindow* MainWindowOf(CWnd* pParentWnd) {
-    auto* pFrame = dynamic_cast<CFrameWnd*>(pParentWnd);
-    return pFrame != nullptr && pFrame->Peer() != nullptr ? pFrame->Peer()->MainWindow() : nullptr;
+    const QtFrame* peer = QtFrameOf(dynamic_cast<CFrameWnd*>(pParentWnd));
+    return peer != nullptr ? peer->MainWindow() : nullptr;
 }
 
 Qt::ToolBarAreas AreasOf(DWORD dwAlign) {

@@ -4,6 +4,7 @@
 #include "platform/afx/wait_cursor.h"
 #include "platform/afx/win_app.h"
 #include "platform/qt/peer_widgets.h"
+#include "platform/qt/qt_peers.h"
 #include "platform/win32/dialog.h"
 #include "platform/win32/gdi_device.h"
 #include "platform/win32/key_state.h"
@@ -119,12 +120,14 @@ private:
     std::optional<std::uint32_t> m_passLeds;
 };
 
-WindowSystem::WindowSystem() : m_lockKeys(std::make_unique<LockKeys>()) {
+WindowSystem::WindowSystem()
+    : m_lockKeys(std::make_unique<LockKeys>()), m_windowPeers(MakeQtWindowPeers()) {
     g_instance = this;
     // Qt's file dialog keeps its history in a settings file of Qt's own in the user's folders;
     // the program remembers only what its profile holds, so Qt's user settings go nowhere.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     SetWindowDriver(this);
+    SetWindowPeers(m_windowPeers.get());
     qApp->installEventFilter(m_lockKeys.get());
     SetKeyToggleSource([this](int nVirtKey) { return IsLockOn(nVirtKey); });
     SetWaitCursorDisplay([](bool busy) {
@@ -167,6 +170,7 @@ WindowSystem::~WindowSystem() {
     SetSystemPaletteChangedHandler({});
     SetWaitCursorDisplay({});
     SetKeyToggleSource({});
+    SetWindowPeers(nullptr);
     SetWindowDriver(nullptr);
     g_instance = nullptr;
 }

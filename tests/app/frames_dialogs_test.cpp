@@ -117,7 +117,7 @@ TEST_F(FramesTest, TheMainFrameHasItsToolbarAtTheTopAndTheStatusBarWithTheIndica
     EXPECT_EQ(toolBar.GetDockStyle(), CBRS_ALIGN_ANY);
     EXPECT_EQ(m_pFrame->GetDockStyle(), CBRS_ALIGN_ANY);
     EXPECT_TRUE(toolBar.IsVisible());
-    QMainWindow* main = m_pFrame->Peer()->MainWindow();
+    QMainWindow* main = QtFrameOf(m_pFrame)->MainWindow();
     EXPECT_EQ(main->toolBarArea(toolBar.Peer()->toolBar), Qt::TopToolBarArea);
     const std::vector<UINT> buttons = {ID_FILE_NEW,   ID_FILE_OPEN,
                                        ID_FILE_SAVE,  0,
@@ -199,7 +199,7 @@ TEST_F(FramesTest, TheSystemsPaletteMessagesReachTheViewsThroughTheFrame) {
     pSecondView->m_realizeFor.clear();
 
     QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(m_pFrame->Peer()->MainWindow(), &activate);
+    QCoreApplication::sendEvent(QtFrameOf(m_pFrame)->MainWindow(), &activate);
     EXPECT_TRUE(pFirstView->m_realizeFor.empty());
     EXPECT_EQ(pSecondView->m_realizeFor, std::vector<HWND>{pSecondView->m_hWnd});
 

@@ -114,12 +114,12 @@ protected:
     std::vector<std::string> MenuTitles() {
         Settle();
         std::vector<std::string> titles;
-        for (QAction* action : Frame()->Peer()->MainWindow()->menuBar()->actions())
+        for (QAction* action : QtFrameOf(Frame())->MainWindow()->menuBar()->actions())
             titles.push_back(action->text().toStdString());
         return titles;
     }
     QMenu* Popup(const char* title) {
-        for (QAction* action : Frame()->Peer()->MainWindow()->menuBar()->actions())
+        for (QAction* action : QtFrameOf(Frame())->MainWindow()->menuBar()->actions())
             if (action->text() == title)
                 return action->menu();
         return nullptr;
@@ -148,13 +148,13 @@ protected:
     }
     void PressKey(int key, Qt::KeyboardModifiers modifiers) {
         QKeyEvent press(QEvent::KeyPress, key, modifiers);
-        QCoreApplication::sendEvent(Frame()->Peer()->MainWindow()->windowHandle(), &press);
+        QCoreApplication::sendEvent(QtFrameOf(Frame())->MainWindow()->windowHandle(), &press);
         QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-        QCoreApplication::sendEvent(Frame()->Peer()->MainWindow()->windowHandle(), &release);
+        QCoreApplication::sendEvent(QtFrameOf(Frame())->MainWindow()->windowHandle(), &release);
     }
     int ChildWindows() {
         Settle();
-        return static_cast<int>(Frame()->Peer()->MdiArea()->subWindowList().size());
+        return static_cast<int>(QtFrameOf(Frame())->MdiArea()->subWindowList().size());
     }
     std::string Bitmap(const char* name, BmpBuilder bmp) {
         const std::string path = m_folder.Path(name);
@@ -341,9 +341,9 @@ TEST_F(PixmoraTest, DocumentWindowsCascadeAtADefaultSizeFromTheClientArea) {
     Command(ID_WINDOW_NEW);
     ASSERT_NE(Open(Bitmap("second.bmp", Depth(8))), nullptr);
     Settle();
-    const QList<QMdiSubWindow*> windows = Frame()->Peer()->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+    const QList<QMdiSubWindow*> windows = QtFrameOf(Frame())->MdiArea()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(windows.size(), 3);
-    const QSize client = Frame()->Peer()->MdiArea()->viewport()->size();
+    const QSize client = QtFrameOf(Frame())->MdiArea()->viewport()->size();
     const QPoint step = windows[1]->pos() - windows[0]->pos();
     EXPECT_GT(step.x(), 0);
     EXPECT_EQ(step.x(), step.y());
@@ -452,7 +452,7 @@ TEST_F(PixmoraTest, ConversionsFollowTheEnableTableAndLeaveAPackedDibUnmodifiedI
             if (!c.enabled[i])
                 continue;
             CPixmoraView* pView = FirstView(pDoc);
-            Frame()->Peer()->MainWindow()->resize(400, 300);
+            QtFrameOf(Frame())->MainWindow()->resize(400, 300);
             Settle();
             pView->ScrollToPosition(POINT{50, 40});
             Command(ids[i]);

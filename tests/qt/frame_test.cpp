@@ -62,7 +62,7 @@ protected:
         m_system.reset();
     }
 
-    QMainWindow* Main() const { return m_pFrame->Peer()->MainWindow(); }
+    QMainWindow* Main() const { return QtFrameOf(m_pFrame)->MainWindow(); }
     QMenu* Popup(const QString& title) const {
         for (QAction* action : Main()->menuBar()->actions()) {
             if (action->text() == title) {
@@ -113,8 +113,8 @@ protected:
         pChild->InitialUpdateFrame(nullptr, TRUE);
         return pChild;
     }
-    static QMdiSubWindow* Sub(CTestChild* pChild) { return pChild->Peer()->SubWindow(); }
-    QSize Client() const { return m_pFrame->Peer()->MdiArea()->viewport()->size(); }
+    static QMdiSubWindow* Sub(CTestChild* pChild) { return QtFrameOf(pChild)->SubWindow(); }
+    QSize Client() const { return QtFrameOf(m_pFrame)->MdiArea()->viewport()->size(); }
 
     CTestApp m_app;
     CTestDoc m_doc;
@@ -501,7 +501,7 @@ TEST_F(FrameTest, NewDocumentWindowsCascadeAtTheDefaultSizeAndNoneLandsOnAnother
         EXPECT_EQ(Sub(pChild)->size(), size);
         EXPECT_TRUE(QRect(QPoint(0, 0), Client()).contains(Sub(pChild)->geometry()));
         EXPECT_EQ(std::count(places.begin(), places.end(), Sub(pChild)->pos()), 0)
-            << pChild->Peer()->SubWindow()->windowTitle().toStdString();
+            << QtFrameOf(pChild)->SubWindow()->windowTitle().toStdString();
         places.push_back(Sub(pChild)->pos());
     }
 }
@@ -586,7 +586,7 @@ TEST_F(FrameTest, CtrlF4ClosesCtrlF6GoesOnAndF10OpensTheMenuBar) {
     const HWND hThird = pThird->m_hWnd;
     PressKey(Qt::Key_F4, Qt::ControlModifier);
     EXPECT_FALSE(::IsWindow(hThird));
-    EXPECT_EQ(static_cast<int>(m_pFrame->Peer()->MdiArea()->subWindowList().size()), 2);
+    EXPECT_EQ(static_cast<int>(QtFrameOf(m_pFrame)->MdiArea()->subWindowList().size()), 2);
     // Neither key is a command of the accelerator table.
     EXPECT_TRUE(CommandLog().empty());
 

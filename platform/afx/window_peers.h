@@ -1,0 +1,19 @@
+// The seam between the framework's windows and the window system that shows them: the window
+// system installs one maker of peers when it starts (as it installs the window driver); frames
+// take their peer from it as they are made. Without one (core tests) every peer shows nothing.
+#pragma once
+
+#include "platform/afx/frame_peer.h"
+
+#include <memory>
+
+class WindowPeers {
+public:
+    virtual ~WindowPeers() = default;
+
+    virtual std::unique_ptr<FramePeer> MakeFramePeer(CFrameWnd* pOwner, FrameKind kind) = 0;
+};
+
+// Not owned; NULL removes the maker.
+void SetWindowPeers(WindowPeers* pPeers);
+WindowPeers* GetWindowPeers();

@@ -1,0 +1,18 @@
+#include "platform/qt/qt_peers.h"
+
+#include "platform/qt/frame_peer.h"
+
+namespace {
+
+class QtWindowPeers final : public WindowPeers {
+public:
+    std::unique_ptr<FramePeer> MakeFramePeer(CFrameWnd* pOwner, FrameKind kind) override {
+        return std::make_unique<QtFrame>(pOwner, kind);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<WindowPeers> MakeQtWindowPeers() {
+    return std::make_unique<QtWindowPeers>();
+}

@@ -1,0 +1,9 @@
+// The peers of the framework's windows on Qt, which the window system installs as it starts.
+// Private to platform/qt.
+#pragma once
+
+#include "platform/afx/window_peers.h"
+
+#include <memory>
+
+std::unique_ptr<WindowPeers> MakeQtWindowPeers();
