@@ -5,8 +5,10 @@
 #include "dib/dib_clipboard.h"
 #include "dib/packed_dib.h"
 #include "dib/section_dib.h"
+#include "platform/afx/cfile.h"
 #include "platform/afx/cmd_ui.h"
 #include "platform/afx/doc_template.h"
+#include "platform/afx/exceptions.h"
 #include "platform/afx/gdi_object.h"
 #include "platform/afx/message_box.h"
 #include "platform/afx/standard_ids.h"
@@ -14,6 +16,46 @@
 #include "res/resource.h"
 
 IMPLEMENT_DYNCREATE(CPixmoraDoc, CDocument)
+
+namespace {
+
+// The display storage refuses the pictures it cannot hold as if memory had run out. For a file
+// that the reader took up to that point, the reason from its header: a depth the viewer cannot
+// display, or a picture without pixels; empty when the header names neither.
+CString WhyNotDisplayable(LPCTSTR lpszPathName) {
+    BITMAPFILEHEADER fileHeader;
+    BITMAPINFOHEADER header;
+    try {
+        CFile file(lpszPathName, CFile::modeRead | CFile::shareDenyWrite);
+        if (file.Read(&fileHeader, sizeof fileHeader) < sizeof fileHeader ||
+            file.Read(&header, sizeof header) < sizeof header)
+            return CString();
+    } catch (CFileException* e) {
+        e->Delete();
+        return CString();
+    }
+    CString reason;
+    if (header.biSize != sizeof header)
+        return reason;
+    if (!IsSupportedBitCount(header.biBitCount)) {
+        reason.Format("Can not display a bitmap of %u bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per "
+                      "pixel are supported",
+                      static_cast<unsigned>(header.biBitCount));
+    } else if (header.biWidth == 0 || header.biHeight == 0) {
+        reason.Format("Can not display a bitmap of %ld x %ld pixels: it has no pixels",
+                      static_cast<long>(header.biWidth), static_cast<long>(header.biHeight));
+    }
+    return reason;
+}
+
+// A new, empty DIB of the same storage class as pDib.
+CDib* NewDibLike(const CDib* pDib) {
+    if (pDib->IsKindOf(RUNTIME_CLASS(CSectionDib)))
+        return new CSectionDib;
+    return new CPackedDib;
+}
+
+} // namespace
 
 BEGIN_MESSAGE_MAP(CPixmoraDoc, CDocument)
 ON_COMMAND(ID_CONVERT_1BPP, OnConvertTo1Bpp)
@@ -67,7 +109,20 @@ BOOL CPixmoraDoc::OnOpenDocument(LPCTSTR lpszPathName) {
     const CString path(lpszPathName);
     CString errorText;
     m_pDib = new CSectionDib;
-    if (!m_pDib->Read(path, errorText)) {
+    BOOL ok = FALSE;
+    try {
+        ok = m_pDib->Read(path, errorText);
+    } catch (CMemoryException* e) {
+        delete m_pDib;
+        m_pDib = nullptr;
+        const CString reason = WhyNotDisplayable(path);
+        if (reason.IsEmpty())
+            throw;
+        e->Delete();
+        AfxMessageBox(reason, MB_OK, 0);
+        return FALSE;
+    }
+    if (!ok) {
         delete m_pDib;
         m_pDib = nullptr;
         AfxMessageBox(errorText, MB_OK, 0);
@@ -85,6 +140,10 @@ BOOL CPixmoraDoc::OnOpenDocument(LPCTSTR lpszPathName) {
 }
 
 BOOL CPixmoraDoc::OnSaveDocument(LPCTSTR lpszPathName) {
+    if (!HasPicture()) {
+        AfxMessageBox("There is no picture to save", MB_OK, 0);
+        return FALSE;
+    }
     const CString path(lpszPathName);
     CString errorText;
     const BOOL ok = m_pDib->Save(path, errorText);
@@ -102,7 +161,13 @@ void CPixmoraDoc::InvalidateAllViews() {
         pTemplate->GetNextDoc(pos)->UpdateAllViews(nullptr, 0, nullptr);
 }
 
+BOOL CPixmoraDoc::HasPicture() const {
+    return m_pDib != nullptr && m_pDib->IsValid();
+}
+
 void CPixmoraDoc::ConvertWith(void (*convert)(CDib* pSrc, CDib* pDst)) {
+    if (!HasPicture())
+        return;
     CWaitCursor wait;
     CPackedDib* pNewDib = new CPackedDib;
     try {
@@ -118,10 +183,7 @@ void CPixmoraDoc::ConvertWith(void (*convert)(CDib* pSrc, CDib* pDst)) {
 }
 
 void CPixmoraDoc::UpdateConvert(CCmdUI* pCmdUI, int nBitCount) {
-    if (m_pDib == nullptr)
-        pCmdUI->Enable(FALSE);
-    else
-        pCmdUI->Enable(CanConvert(m_pDib, nBitCount));
+    pCmdUI->Enable(HasPicture() && CanConvert(m_pDib, nBitCount));
 }
 
 void CPixmoraDoc::OnConvertTo1Bpp() {
@@ -162,29 +224,48 @@ void CPixmoraDoc::OnUpdateConvertTo32Bpp(CCmdUI* pCmdUI) {
 }
 
 void CPixmoraDoc::OnFileInfo() {
+    if (!HasPicture())
+        return;
     CDibInfoDialog dlg(m_pDib, GetPathName(), nullptr);
     dlg.DoModal();
 }
 
 void CPixmoraDoc::OnUpdateFileInfo(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(m_pDib != nullptr);
+    pCmdUI->Enable(HasPicture());
 }
 
 void CPixmoraDoc::OnEditCopy() {
-    m_pDib->CopyToClipboard();
+    if (HasPicture())
+        m_pDib->CopyToClipboard();
 }
 
 void CPixmoraDoc::OnUpdateEditCopy(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(m_pDib != nullptr);
+    pCmdUI->Enable(HasPicture());
 }
 
 void CPixmoraDoc::OnEditPaste() {
-    if (m_pDib->PasteFromClipboard()) {
-        SetModifiedFlag(TRUE);
-        UpdateAllViews(nullptr, 1, nullptr);
+    if (!HasPicture())
+        return;
+    // The clipboard's picture is built in a new DIB of the document's storage class and replaces
+    // the document's only once complete: a paste that fails, memory included, leaves the picture.
+    CDib* pNewDib = NewDibLike(m_pDib);
+    BOOL ok = FALSE;
+    try {
+        ok = pNewDib->PasteFromClipboard();
+    } catch (...) {
+        delete pNewDib;
+        throw;
     }
+    if (!ok) {
+        delete pNewDib;
+        return;
+    }
+    delete m_pDib;
+    m_pDib = pNewDib;
+    SetModifiedFlag(TRUE);
+    UpdateAllViews(nullptr, 1, nullptr);
 }
 
 void CPixmoraDoc::OnUpdateEditPaste(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(m_pDib != nullptr && IsClipboardDibAvailable());
+    pCmdUI->Enable(HasPicture() && IsClipboardDibAvailable());
 }

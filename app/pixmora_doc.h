@@ -55,6 +55,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Whether the document holds a picture: no command runs without one.
+    BOOL HasPicture() const;
     // The conversion commands' one flow: the routine writes a new packed DIB, which then replaces
     // the document's.
     void ConvertWith(void (*convert)(CDib* pSrc, CDib* pDst));

@@ -60,20 +60,10 @@ CString WhyNotPastable(const CPackedDib& dib) {
         reason.Format("Error: the bitmap in the clipboard is compressed (compression %u); only "
                       "uncompressed bitmaps can be pasted",
                       static_cast<unsigned>(dib.m_pHeader->biCompression));
-    } else {
-        switch (dib.GetBitCount()) {
-        case 1:
-        case 4:
-        case 8:
-        case 16:
-        case 24:
-        case 32:
-            break;
-        default:
-            reason.Format("Error: the bitmap in the clipboard has %d bits per pixel; only 1, 4, 8, 16, 24 "
-                          "and 32 can be pasted",
-                          dib.GetBitCount());
-        }
+    } else if (!IsSupportedBitCount(dib.GetBitCount())) {
+        reason.Format("Error: the bitmap in the clipboard has %d bits per pixel; only 1, 4, 8, 16, 24 "
+                      "and 32 can be pasted",
+                      dib.GetBitCount());
     }
     return reason;
 }

@@ -33,3 +33,15 @@ inline bool PromisesHugePng(const uint8_t* data, size_t size) {
     };
     return number(data + 16) * number(data + 20) > kMaxPixels;
 }
+
+// Whether the picture that an info header promises is wider or taller than `side` pixels, either
+// way up.
+inline bool PromisesLargerThan(const uint8_t* header, size_t size, long long side) {
+    if (size < sizeof(BITMAPINFOHEADER))
+        return false;
+    BITMAPINFOHEADER info;
+    std::memcpy(&info, header, sizeof info);
+    const long long width = info.biWidth;
+    const long long height = info.biHeight;
+    return width > side || width < -side || height > side || height < -side;
+}

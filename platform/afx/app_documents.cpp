@@ -183,11 +183,7 @@ BOOL CWinApp::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pH
 }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) {
-    for (int i = 1; i < m_argc; ++i) {
-        const char* arg = m_argv[i];
-        const BOOL bFlag = CCommandLineInfo::IsSwitch(arg);
-        rCmdInfo.ParseParam(bFlag ? arg + 1 : arg, bFlag, i + 1 == m_argc);
-    }
+    rCmdInfo.ParseArguments(m_argc, m_argv);
 }
 
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo) {

@@ -66,7 +66,7 @@ public:
     virtual BOOL SaveAllModified();
     void CloseAllDocuments(BOOL bEndSession);
 
-    // The arguments after the program name, each given to rCmdInfo.ParseParam.
+    // The arguments after the program name, given to rCmdInfo.ParseArguments.
     void ParseCommandLine(CCommandLineInfo& rCmdInfo);
     // File New, open the file, or print it; FALSE when the program is to end, which it always is
     // after printing (exit code 0 when printed, 1 otherwise).

@@ -1,5 +1,6 @@
 #include "platform/afx/win_app.h"
 
+#include "platform/afx/command_line_info.h"
 #include "platform/afx/doc_template.h"
 #include "platform/afx/exceptions.h"
 #include "platform/afx/gdi_object.h"
@@ -10,11 +11,14 @@
 #include "platform/afx/standard_ids.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_dialogs.h"
+#include "platform/qt/start_messages.h"
 #include "platform/qt/window_system.h"
+#include "platform/win32/console_dialogs.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -27,19 +31,63 @@ bool g_bRunning = false;
 
 constexpr UINT VS_VERSION_INFO = 1;
 
+void PrintUsage(std::FILE* out, const char* program) {
+    std::fprintf(out,
+                 "Usage: %s [FILE...]\n"
+                 "       %s /p FILE\n"
+                 "       %s /pt FILE PRINTER DRIVER PORT\n",
+                 program, program, program);
+}
+
 void PrintHelp(const char* program) {
-    std::printf("Usage: %s [FILE...]\n"
-                "       %s /p FILE\n"
-                "       %s /pt FILE PRINTER DRIVER PORT\n"
-                "Shows Windows bitmap files (.BMP), each in a window of its own.\n"
+    PrintUsage(stdout, program);
+    std::printf("Shows Windows bitmap files (.BMP), each in a window of its own.\n"
                 "\n"
                 "  FILE...    bitmaps to open at start-up\n"
                 "  /p         print FILE on the default printer, then exit\n"
                 "  /pt        print FILE on PRINTER, then exit; PRINTER \"PDF\" writes the PDF\n"
                 "             file PORT\n"
+                "  --         ends the options: every argument after it is a FILE\n"
                 "  --help     show this help and exit\n"
-                "  --version  show the version and exit\n",
-                program, program, program);
+                "  --version  show the version and exit\n");
+}
+
+// Wrong usage: what is wrong, then the usage; the program ends with status 2.
+constexpr int kUsageStatus = 2;
+void PrintUsageError(const char* program, const CString& error) {
+    std::fprintf(stderr, "%s: %s\n", program, static_cast<LPCTSTR>(error));
+    PrintUsage(stderr, program);
+}
+
+// Whether no display is named for the window system to open.
+bool NoDisplayNamed() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Set before the window system starts, for the report of a start that fails.
+const char* g_program = "pixmora";
+CString g_usageError;
+
+// The window system could not start (Qt would abort): one line, and status 1; wrong usage is told
+// first, as it would have been with a display.
+[[noreturn]] void EndWithoutWindowSystem() {
+    if (!g_usageError.IsEmpty()) {
+        PrintUsageError(g_program, g_usageError);
+        std::_Exit(kUsageStatus);
+    }
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        std::fprintf(stderr, "%s: no display to show the viewer on (DISPLAY is not set)\n", g_program);
+    } else {
+        std::fprintf(stderr, "%s: the display \"%s\" could not be opened\n", g_program, display);
+    }
+    std::_Exit(1);
 }
 
 void PrintVersion(HINSTANCE hInstance) {
@@ -172,7 +220,7 @@ void AfxPostQuitMessage(int nExitCode) {
 
 int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]) {
     // Answered before the window system starts, so that they need no display.
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             PrintHelp(argc > 0 ? argv[0] : "pixmora");
             return 0;
@@ -187,11 +235,36 @@ int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]) {
         std::fprintf(stderr, "The program has no application object.\n");
         return 1;
     }
+    g_program = argc > 0 ? argv[0] : "pixmora";
+    CCommandLineInfo given;
+    given.ParseArguments(argc, argv);
+    g_usageError = given.m_strUsageError;
+    // A print from the command line shows no window: without a display it prints on Qt's
+    // offscreen platform, and its messages go to standard error.
+    const bool bHeadlessPrint =
+        (given.m_nShellCommand == CCommandLineInfo::FilePrint || given.m_nShellCommand == CCommandLineInfo::FilePrintTo) &&
+        NoDisplayNamed();
+    if (bHeadlessPrint) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    HeldStartMessages startMessages(EndWithoutWindowSystem);
     QApplication application(argc, argv);
+    startMessages.Release();
+    // Qt has taken its own options out of argv; what is left is the program's.
+    CCommandLineInfo arguments;
+    arguments.ParseArguments(argc, argv);
+    if (!arguments.m_strUsageError.IsEmpty()) {
+        PrintUsageError(g_program, arguments.m_strUsageError);
+        return kUsageStatus;
+    }
     QApplication::setQuitOnLastWindowClosed(false);
     WindowSystem windowSystem;
     QtClipboard clipboard;
     InstallQtDialogs();
+    ConsoleDialogs consoleDialogs(g_program);
+    if (bHeadlessPrint) {
+        SetDialogDriver(&consoleDialogs);
+    }
     // Message boxes and dialogs are owned by the main window once there is one.
     AfxSetModalOwnerSource(AfxGetMainWnd);
     AfxWinInit(hInstance, argc, argv);

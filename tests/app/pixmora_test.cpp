@@ -6,6 +6,7 @@
 #include "app/pixmora_app.h"
 #include "app/pixmora_doc.h"
 #include "app/pixmora_view.h"
+#include "dib/dib_clipboard.h"
 #include "dib/packed_dib.h"
 #include "dib/section_dib.h"
 #include "platform/afx/cmd_ui.h"
@@ -26,6 +27,7 @@
 #include "support/app_run.h"
 #include "support/bmp_builder.h"
 #include "support/modal_answers.h"
+#include "support/process_limits.h"
 #include "support/scratch_folder.h"
 
 #include <QAbstractScrollArea>
@@ -39,6 +41,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstring>
@@ -272,6 +276,9 @@ TEST_F(PixmoraTest, UndoAndCutStayOffEverywhereAndThePromptsReachTheMessagePane)
     EXPECT_EQ(Pane(), "Ready");
 }
 
+constexpr const char* kTwoBitsMessage =
+    "Can not display a bitmap of 2 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per pixel are supported";
+
 TEST_F(PixmoraTest, AFailedOpenShowsItsMessageAndLeavesNoWindowNorRecentEntry) {
     ASSERT_TRUE(Start());
     struct Case {
@@ -282,8 +289,18 @@ TEST_F(PixmoraTest, AFailedOpenShowsItsMessageAndLeavesNoWindowNorRecentEntry) {
     const std::vector<Case> cases = {
         {"text.bmp", "This is a text file, not a bitmap.\n", "File is not an .BMP bitmap"},
         {"short.bmp", "BM short", "Can not read image header"},
-        // A depth that the display's storage refuses raises the memory exception: told as such.
-        {"two-bit.bmp", Depth(2, 4, 4).Bytes(), "Out of memory."},
+        // What the display storage cannot hold is told with its reason, not as memory run out.
+        {"2bpp.bmp", Depth(2, 8, 8).Bytes(), kTwoBitsMessage},
+        {"64bpp.bmp", Depth(64, 4, 4).Bytes(),
+         "Can not display a bitmap of 64 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per pixel are supported"},
+        {"30000bpp.bmp", Depth(30000, 1, 1).Bytes(),
+         "Can not display a bitmap of 30000 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per pixel are "
+         "supported"},
+        {"0bpp.bmp", Depth(0, 4, 4).Bytes(),
+         "Can not display a bitmap of 0 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per pixel are supported"},
+        {"no-rows.bmp", Depth(24, 5, 0).Bytes(), "Can not display a bitmap of 5 x 0 pixels: it has no pixels"},
+        {"no-rows-no-columns.bmp", Depth(8, 0, 0).Bytes(),
+         "Can not display a bitmap of 0 x 0 pixels: it has no pixels"},
     };
     for (const Case& c : cases) {
         const std::string path = m_folder.Path(c.name);
@@ -493,6 +510,87 @@ TEST_F(PixmoraTest, PasteBetweenDocumentsAndIntoItselfMarksModifiedAndResetsTheS
     Command(ID_EDIT_PASTE);
     EXPECT_TRUE(pLarge->IsModified());
     EXPECT_EQ(FirstView(pLarge)->GetTotalSize(), CSize(300, 200));
+}
+
+// AddressSanitizer reserves far more address space than the limit below would leave.
+#ifndef PIXMORA_UNDER_ASAN
+// A paste whose new picture memory cannot hold (in a child whose address space has room for little
+// more than it has) is told, and the document keeps its picture, unmodified, for the next command.
+TEST_F(PixmoraTest, APasteThatRunsOutOfMemoryLeavesThePicture) {
+    ASSERT_TRUE(Start());
+    CPixmoraDoc* pDoc = Open(Bitmap("small.bmp", Depth(24, 20, 10)));
+    ASSERT_NE(pDoc, nullptr);
+    {
+        CPackedDib large; // 48 MB of pixels
+        large.Create(4096, 4096, 24, 0);
+        ASSERT_TRUE(large.CopyToClipboard());
+    }
+    ASSERT_TRUE(Enabled(ID_EDIT_PASTE));
+    EXPECT_EXIT(
+        {
+            ModalAnswers answers(std::vector<int>{IDOK});
+            struct rlimit old = {};
+            getrlimit(RLIMIT_AS, &old);
+            struct rlimit tight = old;
+            tight.rlim_cur = static_cast<rlim_t>(MappedBytes() + (16 << 20));
+            setrlimit(RLIMIT_AS, &tight);
+            Command(ID_EDIT_PASTE);
+            setrlimit(RLIMIT_AS, &old);
+            CDib* pDib = pDoc->GetDib();
+            if (answers.Asked().size() != 1)
+                std::_Exit(1); // the failure was not told
+            if (pDib == nullptr || !pDib->IsValid() || pDib->GetSize() != CSize(20, 10) ||
+                !pDib->IsKindOf(RUNTIME_CLASS(CSectionDib)))
+                std::_Exit(2); // the picture was lost
+            if (pDoc->IsModified() || FirstView(pDoc)->GetTotalSize() != CSize(20, 10))
+                std::_Exit(3);
+            if (!Enabled(ID_CONVERT_32BPP) || !Enabled(ID_EDIT_COPY))
+                std::_Exit(4);
+            Command(ID_CONVERT_32BPP);
+            std::_Exit(pDoc->GetDib()->GetBitCount() == 32 ? 0 : 5);
+        },
+        testing::ExitedWithCode(0), "");
+}
+#endif
+
+// A document left without a picture offers no command, and its handlers and Save refuse to run.
+TEST_F(PixmoraTest, ADocumentWithoutAPictureOffersNoCommand) {
+    ASSERT_TRUE(Start());
+    const std::string path = Bitmap("a.bmp", Depth(8));
+    CPixmoraDoc* pDoc = Open(path);
+    ASSERT_NE(pDoc, nullptr);
+    Command(ID_EDIT_COPY);
+    ASSERT_TRUE(IsClipboardDibAvailable());
+    pDoc->GetDib()->Destroy();
+    const UINT commands[] = {ID_CONVERT_1BPP, ID_CONVERT_4BPP, ID_CONVERT_8BPP, ID_CONVERT_16BPP,
+                             ID_CONVERT_24BPP, ID_CONVERT_32BPP, ID_FILE_INFO,    ID_EDIT_COPY,
+                             ID_EDIT_PASTE};
+    ModalAnswers answers(std::vector<int>{IDOK});
+    for (UINT nID : commands) {
+        EXPECT_FALSE(Enabled(nID)) << nID;
+        // Straight to the handler, past its update handler.
+        pDoc->OnCmdMsg(nID, CN_COMMAND, nullptr, nullptr);
+        EXPECT_FALSE(pDoc->GetDib()->IsValid()) << nID;
+    }
+    EXPECT_FALSE(pDoc->IsModified());
+    EXPECT_FALSE(pDoc->OnSaveDocument(path.c_str()));
+    ASSERT_EQ(answers.Asked().size(), 1u);
+    EXPECT_EQ(answers.Asked()[0].text, "There is no picture to save");
+    EXPECT_EQ(std::filesystem::file_size(path), Depth(8).Bytes().size()) << "the file was written";
+}
+
+// Rows without columns are storage that a section holds: such a picture opens, showing nothing. A
+// depth it cannot hold, named on the command line, is told with its reason and ends the program.
+TEST_F(PixmoraTest, APictureWithoutColumnsOpensAndADepthTheDisplayCannotHoldEndsAStart) {
+    const std::string twoBits = Bitmap("2bpp.bmp", Depth(2, 8, 8));
+    ASSERT_TRUE(Start());
+    EXPECT_NE(Open(Bitmap("no-columns.bmp", Depth(8, 0, 5))), nullptr);
+    Quit();
+
+    ModalAnswers answers(std::vector<int>{IDOK});
+    EXPECT_FALSE(Start({twoBits}));
+    ASSERT_EQ(answers.Asked().size(), 1u);
+    EXPECT_EQ(answers.Asked()[0].text, kTwoBitsMessage);
 }
 
 TEST_F(PixmoraTest, SaveWritesAndTheSavePromptComesOnlyAfterAChange) {
@@ -765,6 +863,18 @@ TEST_F(PixmoraTest, NineFilesOpenedLeaveTheLastEightListedAfterARestart) {
     ASSERT_EQ(m_app->m_pRecentFileList->GetCount(), 8);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ((*m_app->m_pRecentFileList)[i], CString(paths[static_cast<size_t>(8 - i)].c_str()));
+}
+
+TEST_F(PixmoraTest, TheDoubleDashEndsTheOptionsSoAFileMayBeginWithADash) {
+    Bitmap("-file.bmp", Depth(8));
+    ModalAnswers answers(std::vector<int>{});
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(m_folder.Path());
+    const BOOL started = Start({"--", "-file.bmp"});
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(answers.Asked().empty());
+    EXPECT_EQ(ChildWindows(), 1);
 }
 
 TEST_F(PixmoraTest, ABadFileAloneOnTheCommandLineEndsTheProgram) {

@@ -13,7 +13,8 @@ _TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "t
 sys.path.insert(0, _TOOLS)
 import xwd_to_png  # noqa: E402
 
-REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "xwd")
+REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "xwd", "xprop")
+WAIT_FOR_WINDOW_MANAGER = os.path.join(_TOOLS, "wait-for-window-manager")
 
 
 class Checks:
@@ -164,7 +165,10 @@ class Session:
         os.environ["DISPLAY"] = ":" + display
         wait_for(lambda: subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True).returncode == 0)
         self._helpers.append(subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        time.sleep(0.3)
+        # A window mapped before the window manager runs may never be shown.
+        waited = subprocess.run(["sh", WAIT_FOR_WINDOW_MANAGER], capture_output=True, text=True)
+        if waited.returncode != 0:
+            raise RuntimeError(waited.stderr.strip())
         self.env = dict(os.environ, HOME=self.work, XDG_CONFIG_HOME=os.path.join(self.work, ".config"),
                         XDG_RUNTIME_DIR=self.work, QT_QPA_PLATFORM="xcb")
         self.env.pop("PIXMORA_PALETTE_DISPLAY", None)

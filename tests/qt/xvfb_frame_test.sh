@@ -1,10 +1,12 @@
 #!/bin/sh
-# The framework program as a real window under Xvfb with openbox: a screenshot shows the toolbar
-# under the menu bar at the top and the status bar at the bottom, and Caps Lock lights CAP.
+# The framework program as a real window under Xvfb with openbox, once openbox has announced
+# itself: a screenshot shows the toolbar under the menu bar at the top and the status bar at the
+# bottom, and Caps Lock lights CAP.
 # Exits 77 (skipped) where the X tools are missing.
 set -u
 demo=$1
-for tool in Xvfb openbox xdotool xwd python3; do
+tools=$(dirname "$0")/../../tools
+for tool in Xvfb openbox xdotool xwd xprop python3; do
     command -v "$tool" >/dev/null 2>&1 || { echo "$tool is missing: skipped"; exit 77; }
 done
 
@@ -30,9 +32,13 @@ until xdotool getdisplaygeometry >/dev/null 2>&1; do
     i=$((i + 1)); [ $i -le 100 ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
     sleep 0.05
 done
+# Before a window manager runs, the wait for one ends, within its bound, saying so.
+if sh "$tools/wait-for-window-manager" 1 2>"$work/wait.log" || ! grep -q "did not announce itself" "$work/wait.log"; then
+    echo "the wait for a window manager did not fail without one"; exit 1
+fi
 openbox >"$work/openbox.log" 2>&1 &
 pids="$pids $!"
-sleep 0.3
+sh "$tools/wait-for-window-manager" || { cat "$work/openbox.log"; exit 1; }
 
 report="$work/report"
 QT_QPA_PLATFORM=xcb PIXMORA_TEST_REPORT="$report" "$demo" >"$work/demo.log" 2>&1 &
