@@ -1,9 +1,11 @@
 // The seam between the framework's windows and the window system that shows them: the window
 // system installs one maker of peers when it starts (as it installs the window driver); frames
-// take their peer from it as they are made. Without one (core tests) every peer shows nothing.
+// and views take their peers from it as they are made. Without one (core tests) every peer shows
+// nothing.
 #pragma once
 
 #include "platform/afx/frame_peer.h"
+#include "platform/afx/view_peer.h"
 
 #include <memory>
 
@@ -12,6 +14,8 @@ public:
     virtual ~WindowPeers() = default;
 
     virtual std::unique_ptr<FramePeer> MakeFramePeer(CFrameWnd* pOwner, FrameKind kind) = 0;
+    // NULL where the parent window has no place for a view.
+    virtual std::unique_ptr<ViewPeer> MakeViewPeer(CView* pView, HWND hWndParent) = 0;
 };
 
 // Not owned; NULL removes the maker.

@@ -9,6 +9,9 @@ public:
     std::unique_ptr<FramePeer> MakeFramePeer(CFrameWnd* pOwner, FrameKind kind) override {
         return std::make_unique<QtFrame>(pOwner, kind);
     }
+    std::unique_ptr<ViewPeer> MakeViewPeer(CView* pView, HWND hWndParent) override {
+        return MakeQtViewPeer(pView, hWndParent);
+    }
 };
 
 } // namespace

@@ -7,3 +7,7 @@
 #include <memory>
 
 std::unique_ptr<WindowPeers> MakeQtWindowPeers();
+
+// The peers' makers, each in the file of its peer. NULL where the parent window has no place for a
+// view.
+std::unique_ptr<ViewPeer> MakeQtViewPeer(CView* pView, HWND hWndParent);
