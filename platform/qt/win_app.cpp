@@ -14,6 +14,7 @@
 #include "platform/qt/start_messages.h"
 #include "platform/qt/window_system.h"
 #include "platform/win32/console_dialogs.h"
+#include "platform/win32/zeroed_pages.h"
 
 #include <QApplication>
 
@@ -248,6 +249,9 @@ int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     HeldStartMessages startMessages(EndWithoutWindowSystem);
+    // The viewer's pictures are made when the user opens or converts one, after a pause in which
+    // the kernel's free huge pages have gone cold: clearing fresh ones costs more than they save.
+    SetHugePages(HugePages::Never);
     QApplication application(argc, argv);
     startMessages.Release();
     // Qt has taken its own options out of argv; what is left is the program's.

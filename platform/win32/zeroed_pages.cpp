@@ -2,7 +2,18 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdlib>
+
+namespace {
+
+std::atomic<HugePages> g_hugePages{HugePages::ForLargeBlocks};
+
+} // namespace
+
+void SetHugePages(HugePages choice) {
+    g_hugePages.store(choice, std::memory_order_relaxed);
+}
 
 // Under AddressSanitizer the pages come from its allocator instead, so that reads and writes past
 // a picture's end are caught; it maps large blocks lazily as well.
@@ -36,9 +47,12 @@ void* MapZeroedPages(std::size_t bytes) {
     void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (address == MAP_FAILED)
         return nullptr;
-    // Only advice: where huge pages are not to be had, ordinary ones serve.
-    if (bytes >= kHugePageThreshold)
-        madvise(address, bytes, MADV_HUGEPAGE);
+    // Only advice: where huge pages are not to be had, ordinary ones serve. Refused explicitly,
+    // so that a kernel giving huge pages to every large mapping does not either.
+    if (bytes >= kHugePageThreshold) {
+        const bool huge = g_hugePages.load(std::memory_order_relaxed) == HugePages::ForLargeBlocks;
+        madvise(address, bytes, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+    }
     return address;
 }
 

@@ -1,8 +1,18 @@
 // Zero-filled memory straight from the kernel, for pictures: a page costs nothing until it is first
-// touched, and large blocks ask for huge pages, so that filling them takes a fraction of the faults.
+// touched.
 #pragma once
 
 #include <cstddef>
+
+// Whether blocks of 4 MiB and more ask for transparent huge pages. Huge pages make the first touch
+// of a block several times faster where the kernel has them at hand, freed moments ago (pixmora-cli
+// run on one picture after another), and several times slower where it must bring fresh ones
+// (a program that allocates after a pause, as the viewer does when the user opens or converts a
+// picture). docs/performance.md has the figures.
+enum class HugePages { ForLargeBlocks, Never };
+
+// For the blocks mapped from now on; ForLargeBlocks until set.
+void SetHugePages(HugePages choice);
 
 // NULL when the system refuses the mapping.
 void* MapZeroedPages(std::size_t bytes);

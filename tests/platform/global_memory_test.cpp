@@ -1,10 +1,15 @@
 #include "platform/win32/global_memory.h"
+#include "platform/win32/zeroed_pages.h"
 
 #include "support/process_limits.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -82,4 +87,63 @@ TEST(GlobalMemory, LargeBlockNeverWrittenCostsNoResidentMemory) {
     EXPECT_EQ(p[kSize - 1], 7);
     GlobalUnlock(h);
     EXPECT_EQ(GlobalFree(h), nullptr);
+}
+
+namespace {
+
+// The advice flags ("hg" huge pages asked, "nh" refused) of the mapping that holds `address`, as
+// the kernel lists them in /proc/self/smaps; empty when the address is in no mapping listed.
+std::string AdviceFlags(const void* address) {
+    std::FILE* smaps = std::fopen("/proc/self/smaps", "r");
+    if (smaps == nullptr)
+        return {};
+    const auto target = reinterpret_cast<std::uintptr_t>(address);
+    bool inside = false;
+    std::string flags;
+    char line[512];
+    while (std::fgets(line, sizeof line, smaps) != nullptr) {
+        unsigned long start = 0;
+        unsigned long end = 0;
+        if (std::sscanf(line, "%lx-%lx ", &start, &end) == 2) {
+            inside = start <= target && target < end;
+        } else if (inside && std::strncmp(line, "VmFlags:", 8) == 0) {
+            for (const char* advice : {" hg", " nh"})
+                if (std::strstr(line, advice) != nullptr)
+                    flags += advice + 1;
+            flags += ';';
+            break;
+        }
+    }
+    std::fclose(smaps);
+    return flags;
+}
+
+} // namespace
+
+// Huge pages are asked for large blocks only, and refused outright where the program says so.
+TEST(ZeroedPages, HugePagesFollowTheProgramsChoice) {
+#ifdef PIXMORA_UNDER_ASAN
+    GTEST_SKIP() << "blocks come from the sanitizer's allocator";
+#endif
+    if (AdviceFlags(&errno).empty())
+        GTEST_SKIP() << "no /proc/self/smaps";
+    struct Case {
+        HugePages choice;
+        std::size_t bytes;
+        const char* flags;
+    };
+    const Case cases[] = {
+        {HugePages::ForLargeBlocks, 4 << 20, "hg;"},
+        {HugePages::ForLargeBlocks, 1 << 20, ";"},
+        {HugePages::Never, 4 << 20, "nh;"},
+        {HugePages::Never, 1 << 20, ";"},
+    };
+    for (const Case& c : cases) {
+        SetHugePages(c.choice);
+        void* p = MapZeroedPages(c.bytes);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(AdviceFlags(p), c.flags) << c.bytes << " bytes";
+        UnmapZeroedPages(p, c.bytes);
+    }
+    SetHugePages(HugePages::ForLargeBlocks);
 }
