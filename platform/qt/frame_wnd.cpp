@@ -7,6 +7,7 @@
 #include "platform/afx/standard_ids.h"
 #include "platform/afx/view.h"
 #include "platform/afx/win_app.h"
+#include "platform/qt/action_cmd_ui.h"
 #include "platform/qt/bar_peer.h"
 #include "platform/qt/frame_peer.h"
 #include "platform/qt/mdi_layout.h"
@@ -35,23 +36,6 @@ constexpr char kCommandProperty[] = "pixmoraCommand";
 constexpr char kWindowListProperty[] = "pixmoraWindowList";
 constexpr char kRecentFileProperty[] = "pixmoraRecentFile";
 constexpr char kPromptProperty[] = "pixmoraPrompt";
-// A menu item's user interface while its update handler runs.
-class CMenuCmdUI : public CCmdUI {
-public:
-    explicit CMenuCmdUI(QAction* action) : m_action(action) {}
-
-protected:
-    void OnEnable(BOOL bOn) override { m_action->setEnabled(bOn != FALSE); }
-    void OnSetCheck(int nCheck) override {
-        m_action->setCheckable(true);
-        m_action->setChecked(nCheck != 0);
-    }
-    void OnSetText(LPCTSTR lpszText) override { m_action->setText(QString::fromUtf8(lpszText)); }
-
-private:
-    QAction* m_action;
-};
-
 // Sends the message to the window whose peer the widget is; nothing once that window is gone (its
 // widget lives on until it is deleted later).
 void SendToPeerWindow(const QWidget* widget, UINT message) {
@@ -560,7 +544,7 @@ void QtFrame::UpdatePopup(QMenu* menu) {
         if (!id.isValid() || m_pOwner->m_hWnd == nullptr) {
             continue;
         }
-        CMenuCmdUI ui(action);
+        CActionCmdUI ui(action, true);
         ui.m_nID = id.toUInt();
         ui.DoUpdate(m_pOwner, TRUE);
     }

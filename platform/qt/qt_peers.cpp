@@ -12,6 +12,10 @@ public:
     std::unique_ptr<ViewPeer> MakeViewPeer(CView* pView, HWND hWndParent) override {
         return MakeQtViewPeer(pView, hWndParent);
     }
+    std::unique_ptr<BarPeer> MakeBarPeer(CControlBar* pBar, BarKind kind, CFrameWnd* pFrame, DWORD dwStyle,
+                                         UINT nID) override {
+        return MakeQtBarPeer(pBar, kind, pFrame, dwStyle, nID);
+    }
 };
 
 } // namespace

@@ -139,7 +139,7 @@ protected:
                 return action;
         return nullptr;
     }
-    QtBar* ToolBar() { return static_cast<CToolBar*>(Frame()->GetControlBar(AFX_IDW_TOOLBAR))->Peer(); }
+    QtBar* ToolBar() { return QtBarOf(Frame()->GetControlBar(AFX_IDW_TOOLBAR)); }
     QAction* Button(UINT nID) {
         QtBar* bar = ToolBar();
         for (size_t i = 0; i < bar->ids.size(); ++i)

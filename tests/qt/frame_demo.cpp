@@ -47,8 +47,8 @@ public:
         }
         QMainWindow* main = QtFrameOf(pFrame)->MainWindow();
         const std::string report =
-            "window " + Rect(main) + "\ntoolbar " + Rect(pFrame->m_wndToolBar.Peer()->toolBar) + "\nclient " +
-            Rect(main->centralWidget()) + "\nstatus " + Rect(pFrame->m_wndStatusBar.Peer()->statusBar) +
+            "window " + Rect(main) + "\ntoolbar " + Rect(QtBarOf(&pFrame->m_wndToolBar)->toolBar) + "\nclient " +
+            Rect(main->centralWidget()) + "\nstatus " + Rect(QtBarOf(&pFrame->m_wndStatusBar)->statusBar) +
             "\ncap " + std::string(pFrame->m_wndStatusBar.GetPaneText(1)) + "\n";
         if (report != m_last) {
             m_last = report;
