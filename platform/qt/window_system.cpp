@@ -1,5 +1,6 @@
 #include "platform/qt/window_system.h"
 
+#include "platform/afx/event_loop.h"
 #include "platform/afx/exceptions.h"
 #include "platform/afx/wait_cursor.h"
 #include "platform/afx/win_app.h"
@@ -30,6 +31,12 @@
 namespace {
 
 WindowSystem* g_instance = nullptr;
+
+class QtEventLoop final : public EventLoop {
+public:
+    void Run() override { QApplication::exec(); }
+    void Quit(int nExitCode) override { QCoreApplication::exit(nExitCode); }
+};
 
 // The keyboard LEDs of the X server, where bit 0 is Caps Lock, bit 1 Num Lock and bit 2 Scroll
 // Lock (the indicator numbering of the X keyboard extension's standard keymaps). Empty when the
@@ -128,6 +135,8 @@ WindowSystem::WindowSystem()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     SetWindowDriver(this);
     SetWindowPeers(m_windowPeers.get());
+    static QtEventLoop loop;
+    AfxSetEventLoop(&loop);
     qApp->installEventFilter(m_lockKeys.get());
     SetKeyToggleSource([this](int nVirtKey) { return IsLockOn(nVirtKey); });
     SetWaitCursorDisplay([](bool busy) {
@@ -170,6 +179,7 @@ WindowSystem::~WindowSystem() {
     SetSystemPaletteChangedHandler({});
     SetWaitCursorDisplay({});
     SetKeyToggleSource({});
+    AfxSetEventLoop(nullptr);
     SetWindowPeers(nullptr);
     SetWindowDriver(nullptr);
     g_instance = nullptr;
