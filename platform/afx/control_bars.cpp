@@ -117,8 +117,9 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource) {
 }
 
 UINT CToolBar::GetItemID(int nIndex) const {
-    return nIndex >= 0 && static_cast<std::size_t>(nIndex) < m_ids.size() ? m_ids[static_cast<std::size_t>(nIndex)]
-                                                                          : 0;
+    return nIndex >= 0 && static_cast<std::size_t>(nIndex) < m_ids.size()
+               ? m_ids[static_cast<std::size_t>(nIndex)]
+               : 0;
 }
 
 int CToolBar::GetCount() const {
@@ -158,12 +159,14 @@ void CStatusBar::SetPaneText(int nIndex, LPCTSTR lpszNewText) {
 }
 
 CString CStatusBar::GetPaneText(int nIndex) const {
-    return m_pPeer != nullptr && nIndex >= 0 ? m_pPeer->GetPaneText(static_cast<std::size_t>(nIndex)) : CString();
+    return m_pPeer != nullptr && nIndex >= 0 ? m_pPeer->GetPaneText(static_cast<std::size_t>(nIndex))
+                                             : CString();
 }
 
 UINT CStatusBar::GetItemID(int nIndex) const {
-    return nIndex >= 0 && static_cast<std::size_t>(nIndex) < m_ids.size() ? m_ids[static_cast<std::size_t>(nIndex)]
-                                                                          : 0;
+    return nIndex >= 0 && static_cast<std::size_t>(nIndex) < m_ids.size()
+               ? m_ids[static_cast<std::size_t>(nIndex)]
+               : 0;
 }
 
 int CStatusBar::GetCount() const {

@@ -17,7 +17,8 @@ class FileDialogDriver {
 public:
     virtual ~FileDialogDriver() = default;
     // rName holds the name proposed and receives the path chosen; false when cancelled.
-    virtual bool ShowFileDialog(HWND hOwner, LPCTSTR lpszCaption, BOOL bOpenFileDialog, std::string& rName) = 0;
+    virtual bool ShowFileDialog(HWND hOwner, LPCTSTR lpszCaption, BOOL bOpenFileDialog,
+                                std::string& rName) = 0;
 };
 
 // Not owned; NULL removes the driver.

@@ -42,9 +42,9 @@ public:
         if (pbMaximized != nullptr) {
             *pbMaximized = FALSE;
         }
-        const auto active = std::find_if(m_children.rbegin(), m_children.rend(), [](const NullFramePeer* child) {
-            return ::IsWindow(child->m_pOwner->m_hWnd);
-        });
+        const auto active =
+            std::find_if(m_children.rbegin(), m_children.rend(),
+                         [](const NullFramePeer* child) { return ::IsWindow(child->m_pOwner->m_hWnd); });
         return active != m_children.rend() ? (*active)->m_pOwner->m_hWnd : nullptr;
     }
     void ActivateChild(FramePeer& child) override {

@@ -1,6 +1,7 @@
 #include "platform/afx/frame_wnd.h"
 
 #include "platform/afx/cmd_ui.h"
+#include "platform/afx/command_text.h"
 #include "platform/afx/control_bars.h"
 #include "platform/afx/doc_template.h"
 #include "platform/afx/document.h"
@@ -21,8 +22,7 @@ namespace {
 
 // A frame's title: the first field of its resource string.
 CString FrameTitle(UINT nIDResource) {
-    const std::string_view text = FindString(AfxGetResourceHandle(), nIDResource).value_or("");
-    return CString(std::string(text.substr(0, text.find('\n'))));
+    return CString(std::string(LoadCommandText(nIDResource).prompt));
 }
 
 // Dock bar ids that name an edge for DockControlBar.
@@ -351,8 +351,7 @@ void CFrameWnd::SetMessageText(UINT nID) {
 }
 
 void CFrameWnd::GetMessageString(UINT nID, CString& rMessage) const {
-    const std::string_view text = FindString(AfxGetResourceHandle(), nID).value_or("");
-    rMessage = CString(std::string(text.substr(0, text.find('\n'))));
+    rMessage = CString(std::string(LoadCommandText(nID).prompt));
 }
 
 void CFrameWnd::OnUpdateFrameTitle(BOOL) {

@@ -1,5 +1,6 @@
 #include "platform/qt/bar_peer.h"
 
+#include "platform/afx/command_text.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/resource_handle.h"
 #include "platform/afx/toolbar_layout.h"
@@ -50,14 +51,10 @@ std::string_view StringOf(UINT nID) {
     return FindString(AfxGetResourceHandle(), nID).value_or("");
 }
 
-// A command's tooltip: the text after the newline of its string.
+// A command's tooltip; empty without one.
 QString TooltipOf(UINT nID) {
-    const std::string_view text = StringOf(nID);
-    const std::size_t newline = text.find('\n');
-    return newline == std::string_view::npos
-               ? QString()
-               : QString::fromUtf8(text.data() + newline + 1,
-                                   static_cast<qsizetype>(text.size() - newline - 1));
+    const std::string_view tooltip = LoadCommandText(nID).tooltip.value_or("");
+    return QString::fromUtf8(tooltip.data(), static_cast<qsizetype>(tooltip.size()));
 }
 
 // While the mouse is over a button its prompt is in the message pane (CBRS_FLYBY); its tooltip
@@ -158,12 +155,14 @@ bool QtBar::SetButtons(const ToolBarLayout& layout, const BitmapResource& bitmap
         if (nID == ID_SEPARATOR) {
             action = toolBar->addSeparator();
         } else {
-            const QImage image = glyphs.copy(glyph * layout.buttonWidth, 0, layout.buttonWidth, layout.buttonHeight);
+            const QImage image =
+                glyphs.copy(glyph * layout.buttonWidth, 0, layout.buttonWidth, layout.buttonHeight);
             ++glyph;
             action = toolBar->addAction(QIcon(QPixmap::fromImage(image)), TooltipOf(nID));
             action->setToolTip(TooltipOf(nID));
             QObject::connect(action, &QAction::triggered, hoverFilter.get(), [pBar = pToolBar, nID] {
-                if (CFrameWnd* pFrame = pBar->GetDockingFrame(); pFrame != nullptr && pFrame->m_hWnd != nullptr) {
+                if (CFrameWnd* pFrame = pBar->GetDockingFrame();
+                    pFrame != nullptr && pFrame->m_hWnd != nullptr) {
                     pFrame->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(nID), 0), 0);
                 }
             });
@@ -207,7 +206,8 @@ void QtBar::SetPanes(std::span<const UINT> paneIds) {
         } else {
             // Wide enough for the indicator's text.
             const QString text = QString::fromUtf8(std::string(StringOf(nID)).c_str());
-            label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 2 * label->frameWidth() + 8);
+            label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 2 * label->frameWidth() +
+                                   8);
             label->setAlignment(Qt::AlignCenter);
             statusBar->addPermanentWidget(label);
         }
@@ -227,7 +227,7 @@ void QtBar::SetPaneText(std::size_t nIndex, LPCTSTR lpszText) {
 
 CString QtBar::GetPaneText(std::size_t nIndex) const {
     return nIndex < panes.size() && panes[nIndex] != nullptr ? CString(panes[nIndex]->text().toStdString())
-                                                            : CString();
+                                                             : CString();
 }
 
 // A bar is made in the main window of its frame: a toolbar at the edge its style names, hidden

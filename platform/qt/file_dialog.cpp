@@ -20,7 +20,8 @@ public:
         if (const QScreen* screen = dialog.screen()) {
             dialog.resize(dialog.sizeHint().boundedTo(screen->availableGeometry().size() * 9 / 10));
         }
-        const QString chosen = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        const QString chosen =
+            dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
         if (chosen.isEmpty()) {
             return false;
         }

@@ -1,15 +1,12 @@
-#include "platform/afx/frame_wnd.h"
-#include "platform/afx/cmd_ui.h"
+#include "platform/qt/frame_peer.h"
+
 #include "platform/afx/control_bars.h"
-#include "platform/afx/doc_template.h"
-#include "platform/afx/document.h"
 #include "platform/afx/recent_file_list.h"
 #include "platform/afx/standard_ids.h"
 #include "platform/afx/view.h"
 #include "platform/afx/win_app.h"
 #include "platform/qt/action_cmd_ui.h"
 #include "platform/qt/bar_peer.h"
-#include "platform/qt/frame_peer.h"
 #include "platform/qt/mdi_layout.h"
 #include "platform/qt/resource_images.h"
 #include "platform/qt/window_system.h"
@@ -229,8 +226,8 @@ void QtFrame::DockBar(CControlBar* pBar, DWORD dwEdge) {
     if (toolBar == nullptr || m_main == nullptr) {
         return;
     }
-    const Qt::ToolBarArea area = dwEdge == CBRS_ALIGN_BOTTOM ? Qt::BottomToolBarArea
-                                 : dwEdge == CBRS_ALIGN_LEFT ? Qt::LeftToolBarArea
+    const Qt::ToolBarArea area = dwEdge == CBRS_ALIGN_BOTTOM  ? Qt::BottomToolBarArea
+                                 : dwEdge == CBRS_ALIGN_LEFT  ? Qt::LeftToolBarArea
                                  : dwEdge == CBRS_ALIGN_RIGHT ? Qt::RightToolBarArea
                                                               : Qt::TopToolBarArea;
     m_main->addToolBar(area, toolBar);
@@ -252,8 +249,9 @@ void QtFrame::AddChild(FramePeer& child) {
 CMDIChildWnd* QtFrame::ChildOf(QMdiSubWindow* sub) const {
     WindowSystem* system = WindowSystem::Instance();
     const HWND h = system != nullptr && sub != nullptr ? system->Handle(sub) : nullptr;
-    return h != nullptr && system->Widget(h) == sub ? dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(h))
-                                                    : nullptr;
+    return h != nullptr && system->Widget(h) == sub
+               ? dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(h))
+               : nullptr;
 }
 
 HWND QtFrame::ActiveChild(BOOL* pbMaximized) const {
@@ -300,7 +298,8 @@ void QtFrame::Tile() {
         return;
     }
     const QList<QMdiSubWindow*> shown = ShownChildren();
-    const std::vector<QRect> rects = TileHorizontally(m_area->viewport()->size(), static_cast<int>(shown.size()));
+    const std::vector<QRect> rects =
+        TileHorizontally(m_area->viewport()->size(), static_cast<int>(shown.size()));
     for (qsizetype i = 0; i < shown.size(); ++i) {
         if (shown[i]->isMaximized()) {
             shown[i]->showNormal();
@@ -509,7 +508,7 @@ QMenu* QtFrame::BuildPopup(const MenuItem& popup, QWidget* parent) {
             action->setEnabled((item.flags & MF_GRAYED) == 0);
             const UINT nID = item.id;
             QObject::connect(action, &QAction::triggered, m_filter.get(),
-                             [this, nID] { RunCommand(nID, 0); });
+                             [this, nID] { RunCommand(nID, CommandSource::Menu); });
             windowPopup = windowPopup || (item.id >= ID_WINDOW_NEW && item.id <= ID_WINDOW_SPLIT);
             recentPopup = recentPopup || item.id == ID_FILE_MRU_FILE1;
         }
@@ -582,7 +581,7 @@ void QtFrame::FillRecentFiles(QMenu* menu) {
         const UINT nID = ID_FILE_MRU_FILE1 + static_cast<UINT>(i);
         action->setProperty(kCommandProperty, nID);
         action->setProperty(kRecentFileProperty, true);
-        QObject::connect(action, &QAction::triggered, m_filter.get(), [this, nID] { RunCommand(nID, 0); });
+        QObject::connect(action, &QAction::triggered, m_filter.get(), [this, nID] { RunCommand(nID, CommandSource::Menu); });
         menu->insertAction(placeholder, action);
     }
 }
@@ -628,9 +627,9 @@ void QtFrame::FillWindowList(QMenu* menu) {
     }
 }
 
-void QtFrame::RunCommand(UINT nID, WORD source) {
+void QtFrame::RunCommand(UINT nID, CommandSource source) {
     if (m_pOwner->m_hWnd != nullptr) {
-        m_pOwner->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(nID), source), 0);
+        m_pOwner->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(nID), static_cast<WORD>(source)), 0);
     }
 }
 
@@ -660,7 +659,7 @@ bool QtFrame::TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers) {
     }
     for (const ACCEL& accel : table) {
         if (accel.key == vk && (accel.fVirt & (FSHIFT | FCONTROL | FALT)) == flags) {
-            RunCommand(accel.cmd, 1);
+            RunCommand(accel.cmd, CommandSource::Accelerator);
             return true;
         }
     }

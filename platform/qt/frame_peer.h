@@ -64,7 +64,9 @@ private:
     void UpdatePopup(QMenu* menu);
     void FillWindowList(QMenu* menu);
     void FillRecentFiles(QMenu* menu);
-    void RunCommand(UINT nID, WORD source);
+    // What a command's WM_COMMAND carries in the high word of wParam: where it came from.
+    enum class CommandSource : WORD { Menu = 0, Accelerator = 1 };
+    void RunCommand(UINT nID, CommandSource source);
     bool TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers);
     // The keys the window system gives every MDI frame: Ctrl+F4 closes the active child, Ctrl+F6
     // and Ctrl+Shift+F6 go to the next and the previous one; F10 opens the menu bar.

@@ -237,4 +237,3 @@ std::unique_ptr<ViewPeer> MakeQtViewPeer(CView* pView, HWND hWndParent) {
     widget->Attach(peer.get());
     return peer;
 }
-

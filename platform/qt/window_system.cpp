@@ -127,8 +127,7 @@ private:
     std::optional<std::uint32_t> m_passLeds;
 };
 
-WindowSystem::WindowSystem()
-    : m_lockKeys(std::make_unique<LockKeys>()), m_windowPeers(MakeQtWindowPeers()) {
+WindowSystem::WindowSystem() : m_lockKeys(std::make_unique<LockKeys>()), m_windowPeers(MakeQtWindowPeers()) {
     g_instance = this;
     // Qt's file dialog keeps its history in a settings file of Qt's own in the user's folders;
     // the program remembers only what its profile holds, so Qt's user settings go nowhere.

@@ -358,7 +358,8 @@ TEST_F(PixmoraTest, DocumentWindowsCascadeAtADefaultSizeFromTheClientArea) {
     Command(ID_WINDOW_NEW);
     ASSERT_NE(Open(Bitmap("second.bmp", Depth(8))), nullptr);
     Settle();
-    const QList<QMdiSubWindow*> windows = QtFrameOf(Frame())->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+    const QList<QMdiSubWindow*> windows =
+        QtFrameOf(Frame())->MdiArea()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(windows.size(), 3);
     const QSize client = QtFrameOf(Frame())->MdiArea()->viewport()->size();
     const QPoint step = windows[1]->pos() - windows[0]->pos();

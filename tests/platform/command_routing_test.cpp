@@ -171,8 +171,8 @@ protected:
         g_log.clear();
         g_guardEnabled = FALSE;
         ASSERT_TRUE(AfxWinInit(PixmoraResourceHandle(), 0, nullptr));
-        app.AddDocTemplate(new CMultiDocTemplate(IDR_DIBTYPE, RUNTIME_CLASS(CRouteDoc), RUNTIME_CLASS(CRouteChild),
-                                                 RUNTIME_CLASS(CRouteView)));
+        app.AddDocTemplate(new CMultiDocTemplate(IDR_DIBTYPE, RUNTIME_CLASS(CRouteDoc),
+                                                 RUNTIME_CLASS(CRouteChild), RUNTIME_CLASS(CRouteView)));
         pMain = new CRouteMain;
         ASSERT_TRUE(pMain->LoadFrame(IDR_MAINFRAME));
         app.m_pMainWnd = pMain;
@@ -286,7 +286,7 @@ TEST_F(CommandRoutingTest, ADisabledCommandNeverRunsWhicheverWayItArrives) {
 
 TEST_F(CommandRoutingTest, AskingForAHandlerRunsNothingAndNamesTheTarget) {
     CView* pView = Child()->GetActiveView();
-    const std::vector<std::pair<UINT, CCmdTarget*>> cases = {{ID_ALL, pView},    {ID_DOC, Doc()},
+    const std::vector<std::pair<UINT, CCmdTarget*>> cases = {{ID_ALL, pView},     {ID_DOC, Doc()},
                                                              {ID_CHILD, Child()}, {ID_MAIN, pMain},
                                                              {ID_APP, &app},      {ID_NONE, nullptr}};
     for (const auto& [nID, target] : cases) {

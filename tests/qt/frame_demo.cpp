@@ -46,10 +46,11 @@ public:
             return FALSE;
         }
         QMainWindow* main = QtFrameOf(pFrame)->MainWindow();
-        const std::string report =
-            "window " + Rect(main) + "\ntoolbar " + Rect(QtBarOf(&pFrame->m_wndToolBar)->toolBar) + "\nclient " +
-            Rect(main->centralWidget()) + "\nstatus " + Rect(QtBarOf(&pFrame->m_wndStatusBar)->statusBar) +
-            "\ncap " + std::string(pFrame->m_wndStatusBar.GetPaneText(1)) + "\n";
+        const std::string report = "window " + Rect(main) + "\ntoolbar " +
+                                   Rect(QtBarOf(&pFrame->m_wndToolBar)->toolBar) + "\nclient " +
+                                   Rect(main->centralWidget()) + "\nstatus " +
+                                   Rect(QtBarOf(&pFrame->m_wndStatusBar)->statusBar) + "\ncap " +
+                                   std::string(pFrame->m_wndStatusBar.GetPaneText(1)) + "\n";
         if (report != m_last) {
             m_last = report;
             const std::string temporary = std::string(path) + ".new";

@@ -284,7 +284,8 @@ TEST_F(FrameTest, ToolbarHasTheResourceButtonsTooltipsAndPrompts) {
                              ID_FILE_PRINT, ID_APP_ABOUT};
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(toolBar.GetItemID(i), expected[i]) << i;
-        EXPECT_EQ(QtBarOf(&toolBar)->actions[static_cast<std::size_t>(i)]->isSeparator(), expected[i] == 0) << i;
+        EXPECT_EQ(QtBarOf(&toolBar)->actions[static_cast<std::size_t>(i)]->isSeparator(), expected[i] == 0)
+            << i;
     }
     EXPECT_EQ(Button(ID_FILE_INFO)->toolTip(), "Info about bitmap");
     EXPECT_EQ(Button(ID_APP_ABOUT)->toolTip(), "About");
