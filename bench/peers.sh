@@ -1,6 +1,8 @@
 #!/bin/bash
 # pixmora-cli beside ImageMagick, libvips and Pillow: the same conversions as whole processes on
-# generated 8192 x 8192 files, in one run. Each peer's output is first checked against
+# generated 8192 x 8192 files, in one run; then `pixmora-cli normalize` beside ImageMagick
+# (`convert IN -compress None BMP3:OUT`) and Pillow (open and save) on an RLE8 file, a 124-byte-header
+# 24-bpp file and a 5-6-5 16-bpp file, each peer's output checked for the same colours. Each peer's output is first checked against
 # pixmora-cli's (depth, uncompressed layout, every pixel); a peer that cannot write the asked depth
 # is shown as such and not timed, one whose file differs is timed but marked and never counted as
 # the fastest correct peer. Prints medians, peak memory and each peer's time as a multiple of
@@ -8,7 +10,8 @@
 #
 #   bench/peers.sh [RUNS]        (RUNS per tool and task, default 5)
 #
-# Environment: PIXMORA_CLI (a pixmora-cli to use; default: a Release build in build-peers/),
+# Environment: PEERS_TASKS (convert, normalize or all, the default), PIXMORA_CLI (a pixmora-cli to
+# use; default: a Release build in build-peers/),
 # PEERS_DIR (where the files go; default: a new folder under /tmp, removed afterwards), PEERS_SIDE
 # (the pictures' width and height, default 8192).
 set -euo pipefail
@@ -63,7 +66,7 @@ export MAGICK_CONFIGURE_PATH=$work/policy
 echo "ImageMagick limits raised for this run (MAGICK_CONFIGURE_PATH=$MAGICK_CONFIGURE_PATH):" \
     "$(/usr/bin/convert -list resource | awk '/Memory|Area/ {printf "%s %s ", $1, $2}')"
 
-"$python" - "$cli" "$work" "$runs" <<'PYTHON'
+"$python" - "$cli" "$work" "$runs" "${PEERS_TASKS:-all}" <<'PYTHON'
 import os
 import statistics
 import struct
@@ -73,7 +76,7 @@ import time
 
 import numpy as np
 
-cli, work, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+cli, work, runs, which = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 SIDE = int(os.environ.get("PEERS_SIDE", "8192"))
 IM = "/usr/bin/convert"
 PY = "/usr/bin/python3"
@@ -255,72 +258,208 @@ def run(command, source, target):
     return (seconds, int(kib)), None
 
 
-print(f"Generating {SIDE} x {SIDE} inputs in {work}", flush=True)
-make_inputs()
-print(f"{runs} timed runs per tool and task, one untimed first run each; peers run with their own"
-      f" threading on {os.cpu_count()} cores, pixmora-cli on one thread.\n", flush=True)
+def write_file(path, header_size, bits, compression, pixels, table=b"", masks=b""):
+    """A .BMP with an info header of header_size bytes; colour masks inside it from offset 40, or
+    after a 40-byte one."""
+    info = struct.pack("<IiiHHIIiiII", header_size, SIDE, SIDE, 1, bits, compression, len(pixels), 2835, 2835,
+                       len(table) // 4, 0) + masks
+    info += bytes(max(header_size - len(info), 0))
+    offset = 14 + len(info) + len(table)
+    with open(path, "wb") as f:
+        f.write(struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset) + info + table)
+        f.write(pixels)
 
-results = []
-for title, source_bits, target_bits, commands in TASKS:
-    source = f"{work}/in{source_bits}.bmp"
-    reference = f"{work}/ref.bmp"
-    row = {"task": title}
-    for tool in TOOLS:
-        command = commands[tool]
-        if command is None:
-            row[tool] = ("cannot", NO_WRITER.get(tool, "no way to ask for it"), None)
-            continue
-        target = reference if tool == "pixmora-cli" else f"{work}/out.bmp"
-        first, error = run(command, source, target)
-        if error:
-            row[tool] = ("failed", error, None)
-            print(f"  {title:13} {tool:12} failed: {error}", flush=True)
-            if tool == "pixmora-cli":
-                sys.exit("pixmora-cli must write the file that the peers are checked against")
-            continue
-        status = "same" if tool == "pixmora-cli" else check(reference, target, target_bits)
-        if status is None:
-            row[tool] = ("cannot", f"writes {read_bmp(target)[0]['bits']} bpp", None)
-            continue
-        timings = [run(command, source, target)[0] for _ in range(runs)]
-        timings = [t for t in timings if t]
-        median = statistics.median(t[0] for t in timings)
-        peak = max(t[1] for t in timings) / 1024
-        row[tool] = (status, None, (median, peak))
-        print(f"  {title:13} {tool:12} {median:7.3f} s {peak:8.0f} MiB  {status}", flush=True)
-    if os.path.exists(f"{work}/out.bmp"):
-        os.remove(f"{work}/out.bmp")
-    results.append(row)
 
-print("\nMedian time, peak memory, and the peer's time / pixmora-cli's; '≠' marks a file that"
-      " differs from pixmora-cli's (timed, never counted as correct):\n")
-header = f"{'task':13} | {'pixmora-cli':>17} | " + " | ".join(f"{t:>26}" for t in TOOLS[1:]) + \
-         " | fastest correct peer / pixmora-cli"
-print(header)
-print("-" * len(header))
-for row in results:
-    mine = row["pixmora-cli"][2]
-    cells = []
-    best = None
-    for tool in TOOLS[1:]:
-        status, why, timing = row[tool]
-        if timing is None:
-            cells.append(f"{status} ({why})"[:26].rjust(26))
-            continue
-        mark = "" if status.startswith("same") else "≠ "
-        ratio = timing[0] / mine[0]
-        cells.append(f"{mark}{timing[0]:.3f} s {timing[1]:.0f} MiB {ratio:.2f}x".rjust(26))
-        if status.startswith("same") and (best is None or timing[0] < best[1]):
-            best = (tool, timing[0])
-    mine_cell = f"{mine[0]:.3f} s {mine[1]:.0f} MiB"
-    verdict = "no correct peer" if best is None else \
-        f"{best[0]} {best[1] / mine[0]:.2f}x" + (" (goal 1.3x met)" if best[1] / mine[0] >= 1.3 else " (goal 1.3x NOT met)")
-    print(f"{row['task']:13} | {mine_cell:>16} | " + " | ".join(cells) + " | " + verdict)
+def make_normalize_inputs():
+    """What ImageMagick and GIMP write by default: RLE8, a 124-byte header, 5-6-5 bitfields."""
+    rng = np.random.default_rng(124)
+    y, x = np.mgrid[0:SIDE, 0:SIDE].astype(np.int32)
+    # An 8-bit picture of bands and blobs, encoded as ImageMagick does: runs where values repeat,
+    # absolute runs where they do not.
+    index = ((x // 37 + y // 23) % 7 * 30 + (rng.integers(0, 4, size=(SIDE, SIDE)) == 0) * 7).astype(np.uint8)
+    stream = bytearray()
 
-print("\nNotes on the peers' files:")
-for row in results:
-    for tool in TOOLS[1:]:
-        status, why, timing = row[tool]
-        if timing is not None and status != "same":
-            print(f"  {row['task']}, {tool}: {status}")
+    def absolute(values):
+        """Values that do not repeat: absolute runs (padded to 16 bits), runs of one below three."""
+        for at in range(0, len(values), 255):
+            chunk = values[at:at + 255]
+            if len(chunk) >= 3:
+                stream.extend(bytes([0, len(chunk)]) + chunk + (b"\0" if len(chunk) % 2 else b""))
+            else:
+                for v in chunk:
+                    stream.extend(bytes([1, v]))
+
+    for row in index:
+        changes = np.flatnonzero(np.diff(row)) + 1
+        starts = np.concatenate(([0], changes))
+        ends = np.concatenate((changes, [SIDE]))
+        pending = bytearray()
+        for s0, e0 in zip(starts.tolist(), ends.tolist()):
+            n = e0 - s0
+            if n >= 3:
+                absolute(pending)
+                pending = bytearray()
+                while n > 0:
+                    stream += bytes([min(n, 255), int(row[s0])])
+                    n -= 255
+            else:
+                pending += bytes(row[s0:e0].tolist())
+        absolute(pending)
+        stream += b"\0\0"
+    stream += b"\0\1"
+    palette = bytes(np.array([[i, 255 - i, (i * 7) & 255, 0] for i in range(256)], dtype=np.uint8).tobytes())
+    write_file(f"{work}/rle8.bmp", 40, 8, 1, bytes(stream), palette)
+    noise = rng.integers(-12, 13, size=(SIDE, SIDE), dtype=np.int32)
+    b = np.clip(x * 255 // (SIDE - 1) + noise, 0, 255).astype(np.uint8)
+    g = np.clip(y * 255 // (SIDE - 1) - noise, 0, 255).astype(np.uint8)
+    r = (((x // 7) ^ (y // 5)) & 255).astype(np.uint8)
+    write_file(f"{work}/v5.bmp", 124, 24, 0, np.stack([b, g, r], axis=2).tobytes())
+    word = (b.astype(np.uint16) >> 3) | (g.astype(np.uint16) >> 2) << 5 | (r.astype(np.uint16) >> 3) << 11
+    # As ffmpeg writes it: a 40-byte header and the three masks after it.
+    write_file(f"{work}/rgb565.bmp", 40, 16, 3, word.astype("<u2").tobytes(),
+               masks=struct.pack("<III", 0xF800, 0x07E0, 0x001F))
+
+
+def colours(path):
+    """Every pixel's blue, green and red as the file shows them, or why not."""
+    facts, pixels = read_bmp(path)
+    if facts is None or isinstance(pixels, str):
+        return pixels if facts is not None else "not a .BMP file"
+    if facts["compression"] != 0:
+        return f"compression {facts['compression']}"
+    if facts["bits"] == 16:
+        return "16 bpp"
+    return pixels[..., :3]
+
+
+NORMALIZE = [
+    ("RLE8", "rle8.bmp"),
+    ("124-byte 24", "v5.bmp"),
+    ("5-6-5 16", "rgb565.bmp"),
+]
+NORMALIZERS = {
+    "pixmora-cli": [cli, "normalize", "IN", "OUT"],
+    "ImageMagick": [IM, "IN", "-compress", "None", "BMP3:OUT"],
+    "Pillow": pil("Image.open(sys.argv[1]).save(sys.argv[2])") + ["IN", "OUT"],
+}
+
+
+def normalize_tasks():
+    print(f"Generating the {SIDE} x {SIDE} files to normalize in {work}", flush=True)
+    make_normalize_inputs()
+    print("\nnormalize: median time, peak memory, and the fastest correct peer / pixmora-cli:\n")
+    for title, name in NORMALIZE:
+        source = f"{work}/{name}"
+        reference = f"{work}/ref.bmp"
+        timing = {}
+        for tool, command in NORMALIZERS.items():
+            target = reference if tool == "pixmora-cli" else f"{work}/out.bmp"
+            first, error = run(command, source, target)
+            if error:
+                print(f"  {title:12} {tool:12} failed: {error}", flush=True)
+                if tool == "pixmora-cli":
+                    sys.exit("pixmora-cli must write the file that the peers are checked against")
+                continue
+            status = "same"
+            if tool != "pixmora-cli":
+                mine, theirs = colours(reference), colours(target)
+                if isinstance(theirs, str):
+                    status = "differs: " + theirs
+                elif theirs.shape != mine.shape:
+                    status = "differs: size"
+                else:
+                    count = int(np.count_nonzero(np.any(theirs != mine, axis=-1)))
+                    most = int(np.abs(theirs.astype(np.int16) - mine.astype(np.int16)).max())
+                    status = "same" if count == 0 else \
+                        f"differs: {100.0 * count / (SIDE * SIDE):.1f}% of pixels, by up to {most}"
+            timings = [t for t in (run(command, source, target)[0] for _ in range(runs)) if t]
+            median = statistics.median(t[0] for t in timings)
+            timing[tool] = (median, status)
+            print(f"  {title:12} {tool:12} {median:7.3f} s {max(t[1] for t in timings) / 1024:8.0f} MiB  {status}",
+                  flush=True)
+        mine = timing["pixmora-cli"][0]
+        right = [(t, s[0]) for t, s in timing.items() if t != "pixmora-cli" and s[1] == "same"]
+        if right:
+            best = min(right, key=lambda p: p[1])
+            ratio = best[1] / mine
+            print(f"  {title:12} fastest correct peer: {best[0]} {ratio:.2f}x"
+                  + (" (goal 2x met)" if ratio >= 2 else " (goal 2x NOT met)"), flush=True)
+        else:
+            print(f"  {title:12} no correct peer", flush=True)
+        if os.path.exists(f"{work}/out.bmp"):
+            os.remove(f"{work}/out.bmp")
+
+
+if which in ("all", "convert"):
+    print(f"Generating {SIDE} x {SIDE} inputs in {work}", flush=True)
+    make_inputs()
+    print(f"{runs} timed runs per tool and task, one untimed first run each; peers run with their own"
+          f" threading on {os.cpu_count()} cores, pixmora-cli on one thread.\n", flush=True)
+
+    results = []
+    for title, source_bits, target_bits, commands in TASKS:
+        source = f"{work}/in{source_bits}.bmp"
+        reference = f"{work}/ref.bmp"
+        row = {"task": title}
+        for tool in TOOLS:
+            command = commands[tool]
+            if command is None:
+                row[tool] = ("cannot", NO_WRITER.get(tool, "no way to ask for it"), None)
+                continue
+            target = reference if tool == "pixmora-cli" else f"{work}/out.bmp"
+            first, error = run(command, source, target)
+            if error:
+                row[tool] = ("failed", error, None)
+                print(f"  {title:13} {tool:12} failed: {error}", flush=True)
+                if tool == "pixmora-cli":
+                    sys.exit("pixmora-cli must write the file that the peers are checked against")
+                continue
+            status = "same" if tool == "pixmora-cli" else check(reference, target, target_bits)
+            if status is None:
+                row[tool] = ("cannot", f"writes {read_bmp(target)[0]['bits']} bpp", None)
+                continue
+            timings = [run(command, source, target)[0] for _ in range(runs)]
+            timings = [t for t in timings if t]
+            median = statistics.median(t[0] for t in timings)
+            peak = max(t[1] for t in timings) / 1024
+            row[tool] = (status, None, (median, peak))
+            print(f"  {title:13} {tool:12} {median:7.3f} s {peak:8.0f} MiB  {status}", flush=True)
+        if os.path.exists(f"{work}/out.bmp"):
+            os.remove(f"{work}/out.bmp")
+        results.append(row)
+
+    print("\nMedian time, peak memory, and the peer's time / pixmora-cli's; '≠' marks a file that"
+          " differs from pixmora-cli's (timed, never counted as correct):\n")
+    header = f"{'task':13} | {'pixmora-cli':>17} | " + " | ".join(f"{t:>26}" for t in TOOLS[1:]) + \
+             " | fastest correct peer / pixmora-cli"
+    print(header)
+    print("-" * len(header))
+    for row in results:
+        mine = row["pixmora-cli"][2]
+        cells = []
+        best = None
+        for tool in TOOLS[1:]:
+            status, why, timing = row[tool]
+            if timing is None:
+                cells.append(f"{status} ({why})"[:26].rjust(26))
+                continue
+            mark = "" if status.startswith("same") else "≠ "
+            ratio = timing[0] / mine[0]
+            cells.append(f"{mark}{timing[0]:.3f} s {timing[1]:.0f} MiB {ratio:.2f}x".rjust(26))
+            if status.startswith("same") and (best is None or timing[0] < best[1]):
+                best = (tool, timing[0])
+        mine_cell = f"{mine[0]:.3f} s {mine[1]:.0f} MiB"
+        verdict = "no correct peer" if best is None else \
+            f"{best[0]} {best[1] / mine[0]:.2f}x" + (" (goal 1.3x met)" if best[1] / mine[0] >= 1.3 else " (goal 1.3x NOT met)")
+        print(f"{row['task']:13} | {mine_cell:>16} | " + " | ".join(cells) + " | " + verdict)
+
+    print("\nNotes on the peers' files:")
+    for row in results:
+        for tool in TOOLS[1:]:
+            status, why, timing = row[tool]
+            if timing is not None and status != "same":
+                print(f"  {row['task']}, {tool}: {status}")
+
+if which in ("all", "normalize"):
+    normalize_tasks()
 PYTHON

@@ -1,4 +1,6 @@
 // pixmora-cli: inspects and rewrites .BMP files with the viewer's own bitmap code.
+#include "cli/normalize.h"
+#include "cli/report.h"
 #include "dib/convert.h"
 #include "dib/packed_dib.h"
 #include "platform/afx/exceptions.h"
@@ -19,7 +21,7 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "usage: pixmora-cli info FILE | resave IN OUT | convert --to N IN OUT | --help | --version\n";
+    "usage: pixmora-cli info FILE | resave IN OUT | convert --to N IN OUT | normalize IN OUT | --help | --version\n";
 
 constexpr const char* kHelp =
     "Inspects and rewrites Windows bitmap files (.BMP) as the Pixmora viewer does.\n"
@@ -30,15 +32,18 @@ constexpr const char* kHelp =
     "  convert --to N IN OUT\n"
     "                  read IN, convert it to N bits per pixel and save it as OUT;\n"
     "                  offered: 1 to 4 or 8, 4 to 8, and 16, 24 and 32 to each other\n"
+    "  normalize IN OUT\n"
+    "                  read IN, a .BMP file of any common variant (OS/2 or larger\n"
+    "                  headers, run-length encoding, color masks, 2 or 64 bits per\n"
+    "                  pixel, top-down rows), and write it as OUT in the plain form:\n"
+    "                  40-byte header, uncompressed, bottom-up; the depth is kept\n"
+    "                  wherever that form holds the picture exactly\n"
     "  --help          show this text\n"
     "  --version       show the version\n"
     "\n"
     "Exit status: 0 done (a warning may go to stderr), 1 the file could not be\n"
-    "read or written or the conversion is not offered, 2 wrong usage.\n";
-
-void Report(const CString& text) {
-    std::fprintf(stderr, "%s\n", text.GetString());
-}
+    "read or written or the conversion is not offered, 2 wrong usage. Messages\n"
+    "read \"pixmora-cli: FILE: text\".\n";
 
 // Reads the file as the viewer opens it: a failure is reported and ends the command, a warning is
 // reported and the picture is kept.
@@ -46,7 +51,7 @@ bool ReadDib(CDib& dib, const char* fileName) {
     CString errorText;
     BOOL ok = dib.Read(fileName, errorText);
     if (!errorText.IsEmpty())
-        Report(errorText);
+        Report(fileName, errorText);
     return ok != FALSE;
 }
 
@@ -58,8 +63,11 @@ std::string AbsolutePath(const char* fileName) {
 
 int Info(char** args) {
     CPackedDib dib;
-    if (!ReadDib(dib, args[0]))
+    if (!ReadDib(dib, args[0])) {
+        if (CanNormalize(args[0]))
+            Report(args[0], "pixmora-cli normalize writes this file in the form that the viewer opens");
         return kExitFailure;
+    }
     std::printf("File name: %s\n", AbsolutePath(args[0]).c_str());
     std::printf("Bits per pixel: %d\n", dib.GetBitCount());
     std::printf("Color table size: %d\n", dib.GetNumColors());
@@ -74,7 +82,7 @@ int Resave(char** args) {
         return kExitFailure;
     CString errorText;
     if (!dib.Save(args[1], errorText)) {
-        Report(errorText);
+        Report(args[1], errorText);
         return kExitFailure;
     }
     return kExitOk;
@@ -118,17 +126,21 @@ int Convert(char** args) {
     if (conversion == nullptr) {
         CString text;
         text.Format("Can not convert from %d bpp to %ld bpp", source.GetBitCount(), depth);
-        Report(text);
+        Report(args[2], text);
         return kExitFailure;
     }
     CPackedDib target;
     conversion->convert(&source, &target);
     CString errorText;
     if (!target.Save(args[3], errorText)) {
-        Report(errorText);
+        Report(args[3], errorText);
         return kExitFailure;
     }
     return kExitOk;
+}
+
+int Normalize(char** args) {
+    return NormalizeFile(args[0], args[1]);
 }
 
 // The product version of the program's version block, as dotted numbers.
@@ -153,6 +165,7 @@ constexpr Command kCommands[] = {
     {"info", 1, Info},
     {"resave", 2, Resave},
     {"convert", 4, Convert},
+    {"normalize", 2, Normalize},
 };
 
 } // namespace
@@ -173,7 +186,8 @@ int main(int argc, char** argv) {
                 return command.run(argv + 2);
             } catch (CMemoryException* e) {
                 e->Delete();
-                Report("Out of memory");
+                // Every command's first argument names the file being read.
+                Report(argv[command.argumentCount == 4 ? 4 : 2], "Out of memory");
                 return kExitFailure;
             }
         }

@@ -108,8 +108,12 @@ BOOL CDib::PasteFromClipboard() {
     }
     auto hMem = static_cast<HGLOBAL>(GetClipboardData(CF_DIB));
     if (hMem == NULL) {
+        // Another program's bitmap that could not be taken says why.
+        CString refusal = GetClipboardRefusal();
         clipboard.Close();
-        AfxMessageBox("Error: can not access clipboard contents", MB_OK, 0);
+        if (!refusal.IsEmpty())
+            refusal = "Error: the bitmap in the clipboard can not be pasted.\n" + refusal;
+        AfxMessageBox(refusal.IsEmpty() ? CString("Error: can not access clipboard contents") : refusal, MB_OK, 0);
         return FALSE;
     }
     CString reason;

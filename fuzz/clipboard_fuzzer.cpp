@@ -2,20 +2,29 @@
 // ours offered as a .BMP file. What is taken must attach as the model's packed DIB.
 #include "platform/win32/clipboard_bmp.h"
 #include "dib/packed_dib.h"
+#include "decoder/bmp_decoder.h"
 
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+constexpr size_t kMaxFuzzedBlock = 16 << 20;
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const ForeignBmpResult result = PackedDibFromBmpFile(data, size);
-    if (result.verdict == ForeignBmp::kTaken) {
+    // Pictures that would need a large block only spend the run on clearing memory.
+    if (bmpdecode::Inspect(data, size).blockSize > kMaxFuzzedBlock)
+        return 0;
+    std::string reason;
+    const HGLOBAL hDib = PackedDibFromBmpFile(data, size, reason);
+    if (hDib != NULL) {
         CPackedDib dib;
-        dib.Attach(result.hDib);
+        dib.Attach(hDib);
         if (!dib.IsValid())
             std::abort();
         dib.Detach();
-        GlobalFree(result.hDib);
-    } else if (result.hDib != NULL) {
+        GlobalFree(hDib);
+    } else if (reason.empty()) {
         std::abort();
     }
 

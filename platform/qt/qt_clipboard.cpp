@@ -3,13 +3,9 @@
 #include "platform/win32/clipboard_bmp.h"
 #include "platform/win32/clipboard_driver.h"
 #include "platform/win32/clipboard_png.h"
-#include "platform/win32/dib_layout.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImage>
-#include <QImageReader>
 #include <QMimeData>
 
 #include <cstring>
@@ -124,41 +120,6 @@ private:
     mutable QByteArray m_png;
 };
 
-// Another program's picture, decoded by Qt, as a bottom-up 24-bpp block, 32 bpp where it has alpha.
-// The size it states is checked before its pixels are decoded.
-HGLOBAL DecodeForeignImage(const QByteArray& bytes, const char* format) {
-    QByteArray data = bytes;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    const QSize size = reader.size();
-    DibLayout layout;
-    if (!size.isValid() || size.isEmpty() || !CalcDibLayout(size.width(), size.height(), 32, 0, 40, layout))
-        return NULL;
-    QImage image = reader.read();
-    if (image.isNull() || image.size() != size)
-        return NULL;
-    const bool alpha = image.hasAlphaChannel();
-    image = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
-    if (image.isNull())
-        return NULL;
-    const WORD bitCount = alpha ? 32 : 24;
-    HGLOBAL hDib = AllocPackedDib(image.width(), image.height(), bitCount);
-    if (hDib == NULL)
-        return NULL;
-    auto* block = static_cast<BYTE*>(GlobalLock(hDib));
-    BITMAPINFOHEADER header;
-    std::memcpy(&header, block, sizeof header);
-    const size_t line = header.biSizeImage / static_cast<DWORD>(image.height());
-    const size_t used = static_cast<size_t>(image.width()) * (bitCount / 8);
-    BYTE* rows = block + sizeof header;
-    // ARGB32 lies in memory as B, G, R, A on this little-endian platform: the DIB's order.
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(rows + static_cast<size_t>(y) * line, image.constScanLine(image.height() - 1 - y), used);
-    GlobalUnlock(hDib);
-    return hDib;
-}
-
 } // namespace
 
 class QtClipboard::Driver : public ClipboardDriver {
@@ -213,25 +174,25 @@ public:
         const QMimeData* data = offer.bmp || offer.png ? QGuiApplication::clipboard()->mimeData() : nullptr;
         if (data == nullptr)
             return NULL;
+        m_refusal.clear();
         if (offer.bmp) {
             const QByteArray bytes = data->data(kBmpType);
-            const ForeignBmpResult result = PackedDibFromBmpFile(
-                reinterpret_cast<const BYTE*>(bytes.constData()), static_cast<size_t>(bytes.size()));
-            if (result.verdict == ForeignBmp::kTaken)
-                return result.hDib;
-            if (result.verdict == ForeignBmp::kConvert) {
-                if (HGLOBAL hDib = DecodeForeignImage(bytes, "BMP"))
-                    return hDib;
-            }
+            if (HGLOBAL hDib = PackedDibFromBmpFile(reinterpret_cast<const BYTE*>(bytes.constData()),
+                                                    static_cast<size_t>(bytes.size()), m_refusal))
+                return hDib;
         }
         if (offer.png) {
             const QByteArray bytes = data->data(kPngType);
-            return PackedDibFromPng(reinterpret_cast<const BYTE*>(bytes.constData()),
-                                    static_cast<size_t>(bytes.size()))
-                .hDib;
+            ForeignPngResult result =
+                PackedDibFromPng(reinterpret_cast<const BYTE*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+            if (result.hDib != NULL)
+                return result.hDib;
+            m_refusal = result.reason;
         }
         return NULL;
     }
+
+    std::string ForeignRefusal() const override { return m_refusal; }
 
 private:
     struct ForeignOffer {
@@ -257,6 +218,7 @@ private:
     DibMimeData* m_offered = nullptr;      // the system clipboard's, while it holds our data
     std::optional<ForeignOffer> m_foreign; // unknown until asked after a change
     QMetaObject::Connection m_changed;
+    std::string m_refusal; // why the last read gave no bitmap
 };
 
 QtClipboard::QtClipboard() : m_driver(std::make_unique<Driver>()) {

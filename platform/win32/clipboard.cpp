@@ -12,6 +12,7 @@ struct Clipboard {
     bool dataTaken = false; // another program took the clipboard while it was open
     HGLOBAL foreign = NULL; // another program's bitmap, read for this opening
     ClipboardDriver* driver = nullptr;
+    std::string refusal; // why the last GetClipboardData gave no foreign bitmap
 };
 
 Clipboard g_clipboard;
@@ -89,6 +90,7 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
 
 HANDLE GetClipboardData(UINT uFormat) {
     Clipboard& c = g_clipboard;
+    c.refusal.clear();
     if (!c.open || uFormat != CF_DIB)
         return NULL;
     if (c.data != NULL && !c.dataTaken)
@@ -97,7 +99,13 @@ HANDLE GetClipboardData(UINT uFormat) {
         return NULL;
     if (c.foreign == NULL)
         c.foreign = c.driver->ReadForeignDib();
+    if (c.foreign == NULL)
+        c.refusal = c.driver->ForeignRefusal();
     return c.foreign;
+}
+
+LPCTSTR GetClipboardRefusal() {
+    return g_clipboard.refusal.c_str();
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {

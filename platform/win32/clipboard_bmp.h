@@ -7,27 +7,18 @@
 #include "platform/win32/types.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 // A 14-byte file header, then the packed DIB as it is (bfOffBits just past its colour table).
 // Empty when the header, colour table or rows the block describes do not lie inside it.
 std::vector<BYTE> PackedDibToBmpFile(const BYTE* block, size_t size);
 
-enum class ForeignBmp {
-    kTaken,   // hDib holds it: 1 to 32 bpp, bottom-up, BI_RGB, 40-byte header
-    kConvert, // colour masks: sound in size, but to be decoded into 24 or 32 bpp
-    kRefused,
-};
-
-struct ForeignBmpResult {
-    ForeignBmp verdict = ForeignBmp::kRefused;
-    HGLOBAL hDib = NULL; // the caller's, for kTaken
-};
-
-// Takes the bytes of a .BMP file as a new packed DIB. Pixels the bitmap model holds are copied byte
-// for byte (top-down rows turned over); larger info headers are cut to 40 bytes. Compressed pixels,
-// OS/2 headers, other bit counts and files too short for their header's promises are refused.
-ForeignBmpResult PackedDibFromBmpFile(const BYTE* data, size_t size);
+// Takes another program's .BMP file bytes, of any variant the foreign-bitmap decoder reads, as a
+// new unlocked packed DIB in the plain form the bitmap model holds (40-byte header, BI_RGB,
+// bottom-up). NULL when it cannot be taken, with the reason for the user in `reason`; pixel data that
+// ends early is refused too, as a damaged transfer.
+HGLOBAL PackedDibFromBmpFile(const BYTE* data, size_t size, std::string& reason);
 
 // A new unlocked packed DIB block of 24 or 32 bpp with no colour table and zero pixels; NULL when
 // the model cannot hold that geometry or the memory cannot be had.

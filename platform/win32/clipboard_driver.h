@@ -5,6 +5,8 @@
 
 #include "platform/win32/clipboard.h"
 
+#include <string>
+
 class ClipboardDriver {
 public:
     virtual ~ClipboardDriver() = default;
@@ -20,6 +22,9 @@ public:
     // Another program's bitmap as a new CF_DIB block that the bitmap model holds, checked; NULL when
     // there is none or it cannot be taken. The clipboard frees the block.
     virtual HGLOBAL ReadForeignDib() = 0;
+    // Why the last ReadForeignDib gave NULL for a bitmap that was offered, as a text for the user;
+    // empty when there is no reason to give.
+    virtual std::string ForeignRefusal() const { return {}; }
 };
 
 // Not owned; NULL removes the driver.

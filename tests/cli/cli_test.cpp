@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +25,12 @@ namespace {
 
 const std::string kSource = PIXMORA_SOURCE_DIR;
 constexpr const char* kTruncated = "Can not read complete bitmap.\nBitmap will appear truncated";
+constexpr const char* kNormalizeHint = "pixmora-cli normalize writes this file in the form that the viewer opens";
+
+// A line on stderr about a file.
+std::string Line(const std::string& file, const std::string& text) {
+    return "pixmora-cli: " + file + ": " + text + "\n";
+}
 
 struct Outcome {
     int exitCode = -1;
@@ -112,14 +119,24 @@ TEST(CliInfo, WarnsOnStderrAndFailsWithTheReaderText) {
          {.width = 5, .height = 4, .pixelBytes = 10},
          0,
          InfoLines(folder.Path("f.bmp"), 8, 256, 5, 4),
-         std::string(kTruncated) + "\n"},
-        {"not a bitmap", {.type = 0x5A4D}, 1, "", "File is not an .BMP bitmap\n"},
-        {"compressed", {.compression = 1}, 1, "", "Can not read compressed .BMPs\n"},
-        {"palette beyond the file",
-         {.clrUsed = 100000000, .colorEntries = 4},
+         Line("f.bmp", kTruncated)},
+        {"not a bitmap", {.type = 0x5A4D}, 1, "", Line("f.bmp", "File is not an .BMP bitmap")},
+        // What normalize can take is pointed to it.
+        {"compressed",
+         {.compression = 1},
          1,
          "",
-         "Can not read image palette\n"},
+         Line("f.bmp", "Can not read compressed .BMPs") + Line("f.bmp", kNormalizeHint)},
+        {"palette beyond the file",
+         {.offBits = 54 + 400000000, .clrUsed = 100000000, .colorEntries = 4},
+         1,
+         "",
+         Line("f.bmp", "Can not read image palette")},
+        {"core header",
+         {.headerSize = 108, .afterHeader = std::string(68, '\0')},
+         1,
+         "",
+         Line("f.bmp", "Can not read CORE bitmaps") + Line("f.bmp", kNormalizeHint)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,7 +150,7 @@ TEST(CliInfo, WarnsOnStderrAndFailsWithTheReaderText) {
     const Outcome missing = Cli({"info", "missing.bmp"}, folder.Path());
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_NE(missing.err.find("missing.bmp"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.err.rfind("pixmora-cli: missing.bmp: ", 0), 0u) << missing.err;
 }
 
 // AddressSanitizer needs far more address space than the limit below leaves.
@@ -147,7 +164,7 @@ TEST(CliInfo, StorageThatCannotBeHadIsReportedAsOutOfMemory) {
         "/bin/sh", {"-c", "ulimit -v 300000 && exec \"$0\" info huge.bmp", PIXMORA_CLI}, folder.Path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Out of memory\n");
+    EXPECT_EQ(run.err, Line("huge.bmp", "Out of memory"));
 }
 #endif
 
@@ -192,14 +209,14 @@ TEST(CliResave, FailuresExitOneWithTheText) {
     folder.Write("bad.bmp", BmpBuilder{.headerSize = 12}.Bytes());
     const Outcome badInput = Cli({"resave", "bad.bmp", "out.bmp"}, folder.Path());
     EXPECT_EQ(badInput.exitCode, 1);
-    EXPECT_EQ(badInput.err, "Can not read CORE bitmaps\n");
+    EXPECT_EQ(badInput.err, Line("bad.bmp", "Can not read CORE bitmaps"));
     EXPECT_FALSE(std::filesystem::exists(folder.Path("out.bmp")));
 
     const std::string sample = kSource + "/samples/bars-4bpp.bmp";
     const Outcome badOutput = Cli({"resave", sample, "no-such-folder/out.bmp"}, folder.Path());
     EXPECT_EQ(badOutput.exitCode, 1);
     EXPECT_EQ(badOutput.out, "");
-    EXPECT_NE(badOutput.err.find("no-such-folder/out.bmp"), std::string::npos) << badOutput.err;
+    EXPECT_EQ(badOutput.err.rfind("pixmora-cli: no-such-folder/out.bmp: ", 0), 0u) << badOutput.err;
 }
 
 // A pipe that no program reads is refused at once: the run neither waits for a reader nor
@@ -229,7 +246,7 @@ TEST(Cli, UsageErrorsExitTwoAndHelpAndVersionExitZero) {
     ScratchFolder folder;
     const std::vector<std::vector<std::string>> misuses = {
         {},         {"view", "a.bmp"}, {"info"}, {"info", "a.bmp", "b.bmp"}, {"resave", "a.bmp"},
-        {"--info"}, {"--help", "x"},
+        {"--info"}, {"--help", "x"}, {"normalize", "a.bmp"},
     };
     for (const auto& args : misuses) {
         const Outcome run = Cli(args, folder.Path());
@@ -243,6 +260,7 @@ TEST(Cli, UsageErrorsExitTwoAndHelpAndVersionExitZero) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind("usage: pixmora-cli ", 0), 0u);
     EXPECT_NE(help.out.find("resave"), std::string::npos);
+    EXPECT_NE(help.out.find("normalize IN OUT"), std::string::npos);
     EXPECT_EQ(help.err, "");
 
     const Outcome version = Cli({"--version"}, folder.Path());
@@ -269,4 +287,93 @@ TEST(Samples, RegeneratingThemGivesTheCommittedFiles) {
     for (const std::string& name : committed)
         EXPECT_TRUE(ReadBytes(folder.Path("samples/" + name)) == ReadBytes(kSource + "/samples/" + name))
             << name;
+}
+
+namespace {
+
+uint32_t Field32(const std::string& bytes, size_t offset) {
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+} // namespace
+
+TEST(CliNormalize, WritesThePlainFormThatTheViewerReadsAsItIs) {
+    ScratchFolder folder;
+    struct Case {
+        const char* name;
+        BmpBuilder file;
+        int bitCount;
+        uint32_t colors;
+    };
+    const Case cases[] = {
+        {"plain 8 bpp with a short table", {.width = 7, .height = 3, .xPelsPerMeter = 3780, .clrUsed = 9}, 8, 9},
+        {"RLE8", {.width = 5, .height = 2, .compression = 1, .pixelData = std::string("\x05\x02\x00\x00\x03\x01\x00\x01", 8)}, 8, 256},
+        {"108-byte header, 24 bpp", {.headerSize = 108, .width = 9, .bitCount = 24, .afterHeader = std::string(68, '\0')}, 24, 0},
+        {"5-6-5 masks", {.width = 3, .bitCount = 16, .compression = 3, .afterHeader = std::string("\x00\xF8\0\0\xE0\x07\0\0\x1F\0\0\0", 12)}, 24, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("in.bmp", c.file.Bytes());
+        const Outcome run = Cli({"normalize", "in.bmp", "out.bmp"}, folder.Path());
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+        const std::string out = ReadBytes(folder.Path("out.bmp"));
+        ASSERT_GE(out.size(), 54u);
+        const uint32_t stride = (static_cast<uint32_t>(c.file.width) * c.bitCount + 31) / 32 * 4;
+        EXPECT_EQ(Field32(out, 2), out.size());
+        EXPECT_EQ(Field32(out, 10), 54 + 4 * c.colors);
+        EXPECT_EQ(Field32(out, 14), 40u);
+        EXPECT_EQ(out[28], c.bitCount);
+        EXPECT_EQ(Field32(out, 30), 0u);
+        EXPECT_EQ(Field32(out, 34), stride * static_cast<uint32_t>(c.file.height));
+        EXPECT_EQ(Field32(out, 38), static_cast<uint32_t>(c.file.xPelsPerMeter));
+        EXPECT_EQ(Field32(out, 46), c.colors);
+        EXPECT_EQ(out.size(), 54 + 4 * c.colors + stride * static_cast<uint32_t>(c.file.height));
+
+        CPackedDib dib;
+        CString errorText;
+        ASSERT_TRUE(dib.Read(folder.Path("out.bmp").c_str(), errorText));
+        EXPECT_TRUE(errorText.IsEmpty()) << errorText.GetString();
+    }
+
+    // A plain file in: the same table and pixels out.
+    CPackedDib source, normalized;
+    CString errorText;
+    folder.Write("in.bmp", cases[0].file.Bytes());
+    ASSERT_EQ(Cli({"normalize", "in.bmp", "out.bmp"}, folder.Path()).exitCode, 0);
+    ASSERT_TRUE(source.Read(folder.Path("in.bmp").c_str(), errorText));
+    ASSERT_TRUE(normalized.Read(folder.Path("out.bmp").c_str(), errorText));
+    EXPECT_EQ(std::memcmp(source.m_pColors, normalized.m_pColors, 4 * 9), 0);
+    EXPECT_EQ(std::memcmp(source.m_pBits, normalized.m_pBits, source.m_pHeader->biSizeImage), 0);
+}
+
+TEST(CliNormalize, FailuresNameTheFileAndLeaveNoOutput) {
+    ScratchFolder folder;
+    folder.Write("jpeg.bmp", BmpBuilder{.bitCount = 24, .compression = 4}.Bytes());
+    const Outcome refused = Cli({"normalize", "jpeg.bmp", "out.bmp"}, folder.Path());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, Line("jpeg.bmp", "The bitmap holds an embedded JPEG picture (BI_JPEG), which is not decoded"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("out.bmp")));
+
+    const Outcome missing = Cli({"normalize", "missing.bmp", "out.bmp"}, folder.Path());
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, Line("missing.bmp", "No such file or directory"));
+
+    // A FIFO that nobody writes to is read as empty, not waited on.
+    ASSERT_EQ(mkfifo(folder.Path("fifo").c_str(), 0600), 0);
+    const Outcome fifo = Cli({"normalize", "fifo", "out.bmp"}, folder.Path());
+    EXPECT_EQ(fifo.exitCode, 1);
+    EXPECT_EQ(fifo.err.rfind("pixmora-cli: fifo: The file is too short", 0), 0u) << fifo.err;
+
+    folder.Write("cut.bmp", BmpBuilder{.width = 4, .height = 4, .compression = 1, .pixelData = std::string("\x04\x07", 2)}.Bytes());
+    const Outcome warned = Cli({"normalize", "cut.bmp", "out.bmp"}, folder.Path());
+    EXPECT_EQ(warned.exitCode, 0);
+    EXPECT_EQ(warned.err, Line("cut.bmp", "The compressed pixels end before the picture does: the rest is left blank"));
+
+    const Outcome unwritable = Cli({"normalize", "cut.bmp", "no-such-folder/out.bmp"}, folder.Path());
+    EXPECT_EQ(unwritable.exitCode, 1);
+    EXPECT_NE(unwritable.err.find("pixmora-cli: no-such-folder/out.bmp: "), std::string::npos) << unwritable.err;
 }

@@ -105,7 +105,7 @@ TEST_F(ConvertCommand, RefusesWhatIsNotOfferedAndLeavesNoFile) {
         const fs::path in = MakeFile("in.bmp", 5, 2, c.from, 0);
         const fs::path out = m_dir / "out.bmp";
         EXPECT_EQ(Run("convert --to " + std::to_string(c.to) + " " + Quoted(in) + " " + Quoted(out)), 1);
-        EXPECT_EQ(m_stderr, c.message);
+        EXPECT_EQ(m_stderr, "pixmora-cli: " + in.string() + ": " + c.message);
         EXPECT_FALSE(fs::exists(out));
     }
 }
@@ -116,7 +116,7 @@ TEST_F(ConvertCommand, ConvertsWhatWasReadOfATruncatedFile) {
     const fs::path in = m_folder.Write("cut.bmp", bytes.substr(0, bytes.size() - 200));
     const fs::path out = m_dir / "out.bmp";
     ASSERT_EQ(Run("convert --to 16 " + Quoted(in) + " " + Quoted(out)), 0);
-    EXPECT_EQ(m_stderr, "Can not read complete bitmap.\nBitmap will appear truncated\n");
+    EXPECT_EQ(m_stderr, "pixmora-cli: " + in.string() + ": Can not read complete bitmap.\nBitmap will appear truncated\n");
     EXPECT_EQ(ReadBytes(out), ExpectedBytes(in, ConvertTo16Bpp, m_dir / "expected.bmp"));
 }
 

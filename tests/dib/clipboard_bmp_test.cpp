@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -24,144 +25,66 @@ std::string TakeBlock(HGLOBAL hDib) {
     return bytes;
 }
 
-ForeignBmpResult FromFile(const std::string& file) {
-    return PackedDibFromBmpFile(Data(file), file.size());
+// The file taken as a block, and the reason when it is not.
+struct Taken {
+    HGLOBAL hDib = NULL;
+    std::string reason;
+};
+
+Taken FromFile(const std::string& file) {
+    Taken taken;
+    taken.hDib = PackedDibFromBmpFile(Data(file), file.size(), taken.reason);
+    return taken;
 }
 
-// The packed DIB that a bottom-up BI_RGB file holds: the file without its header and gap.
-std::string PackedOf(const BmpBuilder& b) {
-    const std::string file = b.Bytes();
-    const size_t table = 40 + 4 * static_cast<size_t>(b.NumColors());
-    return file.substr(kFileHeader, table) + b.Pixels();
-}
-
-TEST(ForeignBmpTest, EachDepthTheModelHoldsIsTakenByteForByte) {
-    for (WORD bitCount : {1, 4, 8, 16, 24, 32}) {
-        for (DWORD gap : {0u, 2u}) {
-            BmpBuilder b;
-            b.width = 5;
-            b.height = 3;
-            b.bitCount = bitCount;
-            b.gap = gap;
-            b.xPelsPerMeter = 2835;
-            b.clrImportant = bitCount <= 8 ? 2 : 0;
-            const ForeignBmpResult result = FromFile(b.Bytes());
-            ASSERT_EQ(result.verdict, ForeignBmp::kTaken) << bitCount << " bpp, gap " << gap;
-            EXPECT_EQ(TakeBlock(result.hDib), PackedOf(b)) << bitCount << " bpp, gap " << gap;
-        }
-    }
-    // A short colour table stated in biClrUsed, and 24 bpp with a colour table.
-    for (const auto& [bitCount, clrUsed] : {std::pair<WORD, DWORD>{8, 3}, {24, 2}}) {
-        BmpBuilder b;
-        b.bitCount = bitCount;
-        b.clrUsed = clrUsed;
-        const ForeignBmpResult result = FromFile(b.Bytes());
-        ASSERT_EQ(result.verdict, ForeignBmp::kTaken);
-        EXPECT_EQ(TakeBlock(result.hDib), PackedOf(b));
-    }
-}
-
-TEST(ForeignBmpTest, TopDownRowsAreTurnedOverAndLargerHeadersCutTo40Bytes) {
-    BmpBuilder down;
-    down.width = 3;
-    down.height = -4;
-    down.bitCount = 8;
-    down.pixelBytes = 16;
-    const std::string file = down.Bytes();
-    const ForeignBmpResult result = FromFile(file);
-    ASSERT_EQ(result.verdict, ForeignBmp::kTaken);
-    const std::string block = TakeBlock(result.hDib);
-    BITMAPINFOHEADER header;
-    std::memcpy(&header, block.data(), sizeof header);
-    EXPECT_EQ(header.biHeight, 4);
-    const std::string pixels = down.Pixels();
-    const size_t bits = 40 + 1024;
-    ASSERT_EQ(block.size(), bits + 16);
-    for (size_t y = 0; y < 4; ++y)
-        EXPECT_EQ(block.substr(bits + y * 4, 4), pixels.substr((3 - y) * 4, 4)) << "row " << y;
-
-    // A V5 header: 84 more bytes after the first 40, the colour table after them.
-    BmpBuilder b;
-    b.bitCount = 4;
-    std::string v5 = b.Bytes();
-    v5.insert(kFileHeader + 40, 84, '\x5A');
-    const DWORD headerSize = 124;
-    std::memcpy(&v5[kFileHeader], &headerSize, 4);
-    DWORD offBits;
-    std::memcpy(&offBits, &v5[10], 4);
-    offBits += 84;
-    std::memcpy(&v5[10], &offBits, 4);
-    const ForeignBmpResult fromV5 = FromFile(v5);
-    ASSERT_EQ(fromV5.verdict, ForeignBmp::kTaken);
-    EXPECT_EQ(TakeBlock(fromV5.hDib), PackedOf(b));
-}
-
-TEST(ForeignBmpTest, ColourMasksAreLeftToDecodingWhenSound) {
-    for (WORD bitCount : {16, 32}) {
-        BmpBuilder b;
-        b.bitCount = bitCount;
-        b.compression = BI_BITFIELDS;
-        b.gap = 12; // the three masks
-        EXPECT_EQ(FromFile(b.Bytes()).verdict, ForeignBmp::kConvert) << bitCount;
-        b.cutTo = b.Bytes().size() - 1;
-        EXPECT_EQ(FromFile(b.Bytes()).verdict, ForeignBmp::kRefused) << bitCount;
-    }
-}
-
-TEST(ForeignBmpTest, FilesThatPromiseMoreThanTheyHoldOrTheModelTakesAreRefused) {
+// Foreign files are decoded (the decoder's own tests hold the variants); what the clipboard gets
+// attaches as the model's packed DIB.
+TEST(ForeignBmpTest, EveryVariantTheDecoderReadsBecomesABlockTheModelHolds) {
     struct Case {
         const char* what;
-        void (*change)(BmpBuilder&);
+        BmpBuilder file;
+        int bitCount;
     };
     const Case cases[] = {
-        {"not BM", [](BmpBuilder& b) { b.type = 0x4D43; }},
-        {"OS/2 header", [](BmpBuilder& b) { b.headerSize = 12; }},
-        {"unknown header size", [](BmpBuilder& b) { b.headerSize = 64; }},
-        {"header beyond the file", [](BmpBuilder& b) { b.headerSize = 124; }},
-        {"two planes", [](BmpBuilder& b) { b.planes = 2; }},
-        {"zero width", [](BmpBuilder& b) { b.width = 0; }},
-        {"negative width", [](BmpBuilder& b) { b.width = -3; }},
-        {"zero height", [](BmpBuilder& b) { b.height = 0; }},
-        {"2 bpp", [](BmpBuilder& b) { b.bitCount = 2; }},
-        {"RLE8", [](BmpBuilder& b) { b.compression = BI_RLE8; }},
-        {"masks on 8 bpp", [](BmpBuilder& b) { b.compression = BI_BITFIELDS; }},
-        {"unknown compression", [](BmpBuilder& b) { b.compression = 9; }},
-        {"colour table beyond the file",
-         [](BmpBuilder& b) {
-             b.clrUsed = 0x40000000;
-             b.colorEntries = 256;
-         }},
-        {"pixels start inside the colour table", [](BmpBuilder& b) { b.offBits = 14 + 40 + 100; }},
-        {"pixels start beyond the file", [](BmpBuilder& b) { b.offBits = 0xFFFFFFF0; }},
-        {"pixels cut short", [](BmpBuilder& b) { b.cutTo = b.Bytes().size() - 1; }},
-        {"only the file header", [](BmpBuilder& b) { b.cutTo = 14 + 39; }},
-        {"taller than the model",
-         [](BmpBuilder& b) {
-             b.height = (1 << 24) + 1;
-             b.pixelBytes = 16;
-         }},
-        {"most negative height",
-         [](BmpBuilder& b) {
-             b.height = -0x7FFFFFFF - 1;
-             b.pixelBytes = 16;
-         }},
-        {"over 2 GB of pixels",
-         [](BmpBuilder& b) {
-             b.width = 0x7FFFFFFF;
-             b.height = 8;
-             b.bitCount = 32;
-             b.pixelBytes = 16;
-         }},
+        {"plain 8 bpp", {.width = 5, .height = 3}, 8},
+        {"top-down 24 bpp", {.width = 5, .height = -3, .bitCount = 24, .pixelBytes = 48}, 24},
+        {"2 bpp", {.width = 5, .height = 3, .bitCount = 2}, 4},
+        {"RLE8", {.width = 5, .height = 3, .compression = BI_RLE8, .pixelData = std::string("\x05\x09\x00\x01", 4)}, 8},
+        {"5-6-5 masks", {.width = 2, .height = 1, .bitCount = 16, .compression = BI_BITFIELDS, .afterHeader = std::string("\x00\xF8\0\0\xE0\x07\0\0\x1F\0\0\0", 12)}, 24},
     };
     for (const Case& c : cases) {
-        BmpBuilder b;
-        c.change(b);
-        const std::string file = b.Bytes();
-        const ForeignBmpResult result = FromFile(file);
-        EXPECT_EQ(result.verdict, ForeignBmp::kRefused) << c.what;
-        EXPECT_EQ(result.hDib, nullptr) << c.what;
+        SCOPED_TRACE(c.what);
+        const Taken taken = FromFile(c.file.Bytes());
+        ASSERT_NE(taken.hDib, nullptr) << taken.reason;
+        CPackedDib dib;
+        dib.Attach(taken.hDib);
+        ASSERT_TRUE(dib.IsValid());
+        EXPECT_EQ(dib.GetBitCount(), c.bitCount);
+        EXPECT_EQ(dib.GetHeight(), std::abs(c.file.height));
+        dib.Detach();
+        GlobalFree(taken.hDib);
     }
-    EXPECT_EQ(PackedDibFromBmpFile(nullptr, 0).verdict, ForeignBmp::kRefused);
+}
+
+TEST(ForeignBmpTest, WhatCannotBeTakenIsRefusedWithTheReason) {
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* reason; // a part of it
+    };
+    const Case cases[] = {
+        {"nothing", "", "too short"},
+        {"no rows", BmpBuilder{.width = 10, .height = 0}.Bytes(), "no pixels"},
+        {"embedded JPEG", BmpBuilder{.bitCount = 24, .compression = 4}.Bytes(), "JPEG"},
+        {"pixels cut short", BmpBuilder{.width = 1000, .height = 1000, .bitCount = 24, .pixelBytes = 3000}.Bytes(), "incomplete"},
+        {"over 2 GB of pixels", BmpBuilder{.width = 0x7FFFFFFF, .height = 8, .bitCount = 32, .pixelBytes = 16}.Bytes(), "too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Taken taken = FromFile(c.file);
+        EXPECT_EQ(taken.hDib, nullptr);
+        EXPECT_NE(taken.reason.find(c.reason), std::string::npos) << taken.reason;
+    }
 }
 
 TEST(BmpFileTest, OurBlockGoesOutBehindAFileHeaderAndComesBackTheSame) {
@@ -189,9 +112,10 @@ TEST(BmpFileTest, OurBlockGoesOutBehindAFileHeaderAndComesBackTheSame) {
     EXPECT_EQ(header.bfReserved1 | header.bfReserved2, 0);
     EXPECT_EQ(std::string(file.begin() + kFileHeader, file.end()), packed);
 
-    const ForeignBmpResult back = PackedDibFromBmpFile(file.data(), file.size());
-    ASSERT_EQ(back.verdict, ForeignBmp::kTaken);
-    EXPECT_EQ(TakeBlock(back.hDib), packed);
+    std::string reason;
+    const HGLOBAL back = PackedDibFromBmpFile(file.data(), file.size(), reason);
+    ASSERT_NE(back, nullptr) << reason;
+    EXPECT_EQ(TakeBlock(back), packed);
 }
 
 TEST(BmpFileTest, ABlockShorterThanItsHeaderSaysGivesNoFile) {

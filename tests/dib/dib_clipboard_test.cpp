@@ -29,10 +29,6 @@ LRESULT PlainProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
 CWinApp g_app;
 CWnd g_mainWnd;
 
-} // namespace
-
-namespace {
-
 enum class Storage { Packed, Section };
 
 std::unique_ptr<CDib> MakeDib(Storage storage) {
@@ -83,10 +79,12 @@ class ForeignClipboard : public ClipboardDriver {
 public:
     HGLOBAL offered = NULL;
     bool available = false;
+    std::string refusal;
 
     void Publish(HGLOBAL) override {}
     bool ForeignDibAvailable() override { return available; }
     HGLOBAL ReadForeignDib() override { return offered; }
+    std::string ForeignRefusal() const override { return refusal; }
 };
 
 // A picture that no storage can copy: more rows than a DIB may have.
@@ -266,6 +264,13 @@ TEST_F(DibClipboardTest, FailuresAreToldWithTheClipboardClosedAndTheDibUnchanged
              SetClipboardDriver(&foreign);
          },
          false, "Error: can not access clipboard contents"},
+        {"paste of a bitmap that another program offers and the bridge refuses",
+         [](DibClipboardTest&, ForeignClipboard& foreign) {
+             foreign.available = true;
+             foreign.refusal = "The picture has no pixels: width 10, height 0";
+             SetClipboardDriver(&foreign);
+         },
+         false, "Error: the bitmap in the clipboard can not be pasted.\nThe picture has no pixels: width 10, height 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -211,6 +211,9 @@ TEST_F(QtClipboardTest, ForeignBmpIsTakenExactlyOrDecodedAndBadDataRefused) {
     b.height = 2;
     b.bitCount = 4;
     b.gap = 0;
+    // What the plain form states: the image size, and the table's length as colours used and important.
+    b.sizeImage = static_cast<DWORD>(b.ImageSize());
+    b.clrUsed = b.clrImportant = 16;
     const std::string file = b.Bytes();
     Offer({{"image/bmp", QByteArray(file.data(), static_cast<qsizetype>(file.size()))}});
     EXPECT_EQ(Paste(), file.substr(14));
@@ -229,8 +232,29 @@ TEST_F(QtClipboardTest, ForeignBmpIsTakenExactlyOrDecodedAndBadDataRefused) {
     Offer({{"image/bmp", QByteArray(maskedFile.data(), static_cast<qsizetype>(maskedFile.size()))}});
     const std::string decoded = Paste();
     ASSERT_EQ(decoded.size(), 40u + 8);
-    // Red only, in blue-green-red order; Qt widens the five bits by shifting them (0xF8).
-    EXPECT_EQ(decoded.substr(40, 6), std::string("\x00\x00\xF8\x00\x00\xF8", 6));
+    // Red only, in blue-green-red order, the five bits scaled by rounding.
+    EXPECT_EQ(decoded.substr(40, 6), std::string("\x00\x00\xFF\x00\x00\xFF", 6));
+
+    // Run-length encoding is decoded; a bitmap that cannot be taken leaves the reason.
+    BmpBuilder rle;
+    rle.width = 4;
+    rle.height = 1;
+    rle.compression = BI_RLE8;
+    rle.pixelData = std::string("\x04\x07\x00\x01", 4);
+    const std::string rleFile = rle.Bytes();
+    Offer({{"image/bmp", QByteArray(rleFile.data(), static_cast<qsizetype>(rleFile.size()))}});
+    const std::string fromRle = Paste();
+    ASSERT_EQ(fromRle.size(), 40u + 1024 + 4);
+    EXPECT_EQ(fromRle.substr(40 + 1024), "\x07\x07\x07\x07");
+    BmpBuilder empty;
+    empty.width = 10;
+    empty.height = 0;
+    const std::string emptyFile = empty.Bytes();
+    Offer({{"image/bmp", QByteArray(emptyFile.data(), static_cast<qsizetype>(emptyFile.size()))}});
+    ASSERT_TRUE(OpenClipboard(NULL));
+    EXPECT_EQ(GetClipboardData(CF_DIB), nullptr);
+    EXPECT_STREQ(GetClipboardRefusal(), "The picture has no pixels: width 10, height 0");
+    CloseClipboard();
 
     // A BMP that is refused gives way to the PNG beside it; garbage alone gives nothing.
     QImage image(1, 1, QImage::Format_RGB32);
@@ -239,7 +263,10 @@ TEST_F(QtClipboardTest, ForeignBmpIsTakenExactlyOrDecodedAndBadDataRefused) {
     EXPECT_EQ(Paste().substr(40, 3), "\x09\x08\x07");
     Offer({{"image/bmp", QByteArray("BM garbage")}, {"image/png", QByteArray("\x89PNG garbage")}});
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB)) << "offered, though it will not be read";
-    EXPECT_TRUE(Paste().empty());
+    ASSERT_TRUE(OpenClipboard(NULL));
+    EXPECT_EQ(GetClipboardData(CF_DIB), nullptr);
+    EXPECT_EQ(std::string(GetClipboardRefusal()).rfind("Can not read the PNG image", 0), 0u) << GetClipboardRefusal();
+    CloseClipboard();
     Offer({{"text/plain", QByteArray("text")}});
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
 }
@@ -262,6 +289,8 @@ TEST_F(QtClipboardTest, AnotherProgramIsAskedOncePerChangeOfTheClipboard) {
     QImage image(1, 1, QImage::Format_RGB32);
     image.fill(qRgb(7, 8, 9));
     BmpBuilder b;
+    b.sizeImage = static_cast<DWORD>(b.ImageSize());
+    b.clrUsed = b.clrImportant = 256;
     const std::string file = b.Bytes();
     const QByteArray bmp(file.data(), static_cast<qsizetype>(file.size()));
     CPackedDib dib;

@@ -158,6 +158,9 @@ std::string SampleFile() {
     b.height = 3;
     b.bitCount = 8;
     b.gap = 0;
+    // The plain form, which a foreign file is decoded into, states these.
+    b.sizeImage = static_cast<DWORD>(b.ImageSize());
+    b.clrUsed = b.clrImportant = 256;
     return b.Bytes();
 }
 
@@ -217,6 +220,8 @@ TEST_F(ClipboardX11Test, ACopyThatCannotBeServedAnswersNothingAndGoesOn) {
     b.height = 4096;
     b.bitCount = 8;
     b.gap = 0;
+    b.sizeImage = static_cast<DWORD>(b.ImageSize());
+    b.clrUsed = b.clrImportant = 256;
     const std::string file = b.Bytes();
     Child copier({PIXMORA_CLIPTOOL, "copy", m_folder.Write("in.bmp", file)});
     ASSERT_TRUE(Offered("image/bmp"));

@@ -53,8 +53,9 @@ std::string BmpBuilder::Pixels() const {
 
 std::string BmpBuilder::Bytes() const {
     const std::vector<RGBQUAD> colors = Colors();
-    const std::string pixels = Pixels();
-    const size_t bitsOffset = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + 4 * colors.size() + gap;
+    const std::string pixels = pixelData ? *pixelData : Pixels();
+    const size_t bitsOffset =
+        sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + afterHeader.size() + 4 * colors.size() + gap;
 
     BITMAPFILEHEADER file = {};
     file.bfType = type;
@@ -76,6 +77,7 @@ std::string BmpBuilder::Bytes() const {
     std::string bytes;
     Append(bytes, file);
     Append(bytes, info);
+    bytes += afterHeader;
     for (const RGBQUAD& color : colors)
         Append(bytes, color);
     bytes.append(gap, '\0');

@@ -22,13 +22,13 @@ namespace {
 int Copy(const char* path) {
     std::ifstream in(path, std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const ForeignBmpResult result =
-        PackedDibFromBmpFile(reinterpret_cast<const BYTE*>(file.data()), file.size());
-    if (result.verdict != ForeignBmp::kTaken || !OpenClipboard(NULL))
+    std::string reason;
+    const HGLOBAL hDib = PackedDibFromBmpFile(reinterpret_cast<const BYTE*>(file.data()), file.size(), reason);
+    if (hDib == NULL || !OpenClipboard(NULL))
         return 2;
     EmptyClipboard();
-    if (SetClipboardData(CF_DIB, result.hDib) == NULL) {
-        GlobalFree(result.hDib);
+    if (SetClipboardData(CF_DIB, hDib) == NULL) {
+        GlobalFree(hDib);
         return 2;
     }
     CloseClipboard();

@@ -1,0 +1,28 @@
+// A whole input file's bytes, read-only: a regular file is mapped (its pages are read as used, so a
+// large file costs no copy), anything else is read to its end. Opening never waits for a writer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // False with the system's text for the failure.
+    bool Open(const char* fileName, std::string& error);
+
+    const uint8_t* Data() const { return m_data; }
+    size_t Size() const { return m_size; }
+
+private:
+    const uint8_t* m_data = nullptr;
+    size_t m_size = 0;
+    void* m_mapping = nullptr;
+    std::vector<uint8_t> m_read; // what was read from a file that cannot be mapped
+};

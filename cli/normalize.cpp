@@ -1,0 +1,72 @@
+#include "cli/normalize.h"
+
+#include "cli/input_file.h"
+#include "cli/report.h"
+#include "decoder/bmp_decoder.h"
+#include "platform/afx/exceptions.h"
+#include "platform/afx/replace_file.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct FreeBlock {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+
+// Writes the file header and the block; the old OUT stays until the new one is complete.
+bool WritePlainFile(const char* outName, const uint8_t* block, size_t blockSize, std::string& error) {
+    uint8_t fileHeader[bmpdecode::kFileHeaderSize];
+    bmpdecode::WriteFileHeader(block, blockSize, fileHeader);
+    try {
+        CReplaceFile file(outName, sizeof fileHeader + blockSize);
+        file.Write(fileHeader, sizeof fileHeader);
+        file.Write(block, static_cast<UINT>(blockSize));
+        file.Commit();
+        return true;
+    } catch (CFileException* e) {
+        TCHAR text[256];
+        e->GetErrorMessage(text, sizeof text);
+        e->Delete();
+        error = text;
+        return false;
+    }
+}
+
+} // namespace
+
+int NormalizeFile(const char* inName, const char* outName) {
+    InputFile input;
+    std::string error;
+    if (!input.Open(inName, error)) {
+        Report(inName, error.c_str());
+        return 1;
+    }
+    // Zeroed pages from the system: the rows a short file never reaches cost nothing until written.
+    std::unique_ptr<uint8_t, FreeBlock> block;
+    const bmpdecode::Result result =
+        bmpdecode::Decode(input.Data(), input.Size(), [&block](size_t size) {
+            block.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
+            return block.get();
+        });
+    if (result.status != bmpdecode::Status::kDecoded) {
+        Report(inName, result.message.c_str());
+        return 1;
+    }
+    if (!result.message.empty())
+        Report(inName, result.message.c_str());
+    if (!WritePlainFile(outName, result.block, result.blockSize, error)) {
+        Report(outName, error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+bool CanNormalize(const char* fileName) {
+    InputFile input;
+    std::string error;
+    return input.Open(fileName, error) &&
+           bmpdecode::Inspect(input.Data(), input.Size()).status == bmpdecode::Status::kDecoded;
+}

@@ -1,0 +1,85 @@
+#include "decoder/bmp_decoder.h"
+
+#include "decoder/bmp_plan.h"
+
+namespace bmpdecode {
+namespace {
+
+void Put16(uint8_t* p, uint32_t value) {
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void Put32(uint8_t* p, uint32_t value) {
+    Put16(p, value & 0xFFFF);
+    Put16(p + 2, value >> 16);
+}
+
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+void WriteInfoHeader(const Plan& plan, uint8_t* block) {
+    Put32(block, kInfoHeaderSize);
+    Put32(block + 4, static_cast<uint32_t>(plan.width));
+    Put32(block + 8, static_cast<uint32_t>(plan.height));
+    Put16(block + 12, 1);
+    Put16(block + 14, static_cast<uint32_t>(plan.outBitCount));
+    Put32(block + 16, 0); // BI_RGB
+    Put32(block + 20, static_cast<uint32_t>(plan.outImageSize));
+    Put32(block + 24, static_cast<uint32_t>(plan.xPelsPerMeter));
+    Put32(block + 28, static_cast<uint32_t>(plan.yPelsPerMeter));
+    Put32(block + 32, static_cast<uint32_t>(plan.colors.size() / 4));
+    // As the bitmap model's own Create states it.
+    Put32(block + 36, static_cast<uint32_t>(plan.colors.size() / 4));
+}
+
+} // namespace
+
+Result Inspect(const uint8_t* data, size_t size) {
+    Result result;
+    Plan plan;
+    if (!MakePlan(ByteReader(data, data == nullptr ? 0 : size), plan, result.message))
+        return result;
+    result.status = Status::kDecoded;
+    result.blockSize = static_cast<size_t>(plan.blockSize);
+    return result;
+}
+
+Result Decode(const uint8_t* data, size_t size, const BlockAllocator& allocate) {
+    Result result;
+    Plan plan;
+    const ByteReader file(data, data == nullptr ? 0 : size);
+    if (!MakePlan(file, plan, result.message))
+        return result;
+    uint8_t* block = allocate(static_cast<size_t>(plan.blockSize));
+    if (block == nullptr) {
+        result.status = Status::kOutOfMemory;
+        result.message = "Out of memory";
+        return result;
+    }
+    WriteInfoHeader(plan, block);
+    if (!plan.colors.empty())
+        std::memcpy(block + kInfoHeaderSize, plan.colors.data(), plan.colors.size());
+    uint8_t* rows = block + kInfoHeaderSize + plan.colors.size();
+    if (plan.transfer >= Transfer::kRle8) {
+        if (!DecodeRle(file, plan, rows))
+            result.message = "The compressed pixels end before the picture does: the rest is left blank";
+    } else if (!DecodeUncompressed(file, plan, rows)) {
+        result.message = "The file ends before the last rows of pixels: the picture is incomplete";
+    }
+    result.status = Status::kDecoded;
+    result.block = block;
+    result.blockSize = static_cast<size_t>(plan.blockSize);
+    return result;
+}
+
+void WriteFileHeader(const uint8_t* block, size_t blockSize, uint8_t (&fileHeader)[kFileHeaderSize]) {
+    const uint32_t colors = Get32(block + 32);
+    Put16(fileHeader, 0x4D42);
+    Put32(fileHeader + 2, static_cast<uint32_t>(kFileHeaderSize + blockSize));
+    Put32(fileHeader + 6, 0);
+    Put32(fileHeader + 10, static_cast<uint32_t>(kFileHeaderSize + kInfoHeaderSize + 4 * uint64_t{colors}));
+}
+
+} // namespace bmpdecode

@@ -1,0 +1,49 @@
+// Decodes a .BMP file of any variant that other programs write (OS/2 and Windows headers, 1 to 64
+// bits per pixel, run-length encoding, colour masks, top-down rows) into a plain packed DIB: a
+// 40-byte BITMAPINFOHEADER, BI_RGB, bottom-up, the colour table, then the rows padded to 32 bits.
+// The file's bytes are untrusted: every size is checked in 64-bit arithmetic before anything is
+// allocated, and nothing is read outside them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace bmpdecode {
+
+// The limits of the viewer's own bitmap model, which every decoded picture must fit: no part larger
+// than a signed 32-bit size, and no more rows than its row table is allowed to hold.
+inline constexpr int64_t kMaxBytes = 0x7FFFFFFF;
+inline constexpr int64_t kMaxRows = int64_t{1} << 24;
+
+inline constexpr size_t kFileHeaderSize = 14;
+inline constexpr size_t kInfoHeaderSize = 40;
+
+enum class Status {
+    kDecoded,     // the block holds the picture; message may hold a warning
+    kRefused,     // message says what the file holds that cannot be decoded
+    kOutOfMemory, // the allocator gave no block
+};
+
+struct Result {
+    Status status = Status::kRefused;
+    std::string message;
+    uint8_t* block = nullptr; // from the allocator, owned by the caller
+    size_t blockSize = 0;     // header, colour table and rows
+};
+
+// Gives size bytes of zeros, or nullptr. Only called once every check has passed.
+using BlockAllocator = std::function<uint8_t*(size_t size)>;
+
+// Checks everything the headers state, allocating nothing: kDecoded with the block's size when
+// Decode would take the file.
+Result Inspect(const uint8_t* data, size_t size);
+
+Result Decode(const uint8_t* data, size_t size, const BlockAllocator& allocate);
+
+// The 14-byte file header of the plain .BMP file that holds a decoded block: the pixels right after
+// the colour table.
+void WriteFileHeader(const uint8_t* block, size_t blockSize, uint8_t (&fileHeader)[kFileHeaderSize]);
+
+} // namespace bmpdecode

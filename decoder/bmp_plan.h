@@ -1,0 +1,85 @@
+// What the headers of a file say, checked, and how its pixels become the plain DIB's. Private to
+// the decoder: bmp_header.cpp makes a plan, bmp_pixels.cpp and bmp_rle.cpp carry it out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace bmpdecode {
+
+// Little-endian fields of untrusted bytes: every read says whether the bytes were there.
+class ByteReader {
+public:
+    ByteReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+
+    size_t Size() const { return m_size; }
+    bool Has(uint64_t offset, uint64_t count) const { return offset <= m_size && count <= m_size - offset; }
+    const uint8_t* At(uint64_t offset) const { return m_data + offset; }
+
+    bool U16(uint64_t offset, uint32_t& value) const {
+        if (!Has(offset, 2))
+            return false;
+        value = uint32_t{m_data[offset]} | uint32_t{m_data[offset + 1]} << 8;
+        return true;
+    }
+    bool U32(uint64_t offset, uint32_t& value) const {
+        if (!Has(offset, 4))
+            return false;
+        value = uint32_t{m_data[offset]} | uint32_t{m_data[offset + 1]} << 8 |
+                uint32_t{m_data[offset + 2]} << 16 | uint32_t{m_data[offset + 3]} << 24;
+        return true;
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+};
+
+// One colour channel of a masked pixel: its bits, scaled to 8 bits by rounding v x 255 / (2^n - 1).
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0;
+    int bits = 0; // 0: the channel is absent and reads as 0
+};
+
+enum class Transfer {
+    kCopy,    // rows as they are (a depth the plain form holds)
+    kWiden2,  // 2 bpp indices widened to 4 bpp
+    kMasks,   // 16 or 32 bpp colour masks to 24 bpp, or 32 bpp with alpha
+    kRgba64,  // 64 bpp (s2.13 linear channels) to 32 bpp with alpha
+    kRle8,
+    kRle4,
+    kRle24,   // OS/2's 24-bpp run-length encoding
+};
+
+struct Plan {
+    int64_t width = 0;
+    int64_t height = 0; // rows, always positive
+    bool topDown = false;
+    int bitCount = 0;   // of the file's pixels
+    Transfer transfer = Transfer::kCopy;
+    Channel red, green, blue, alpha;
+    uint64_t pixelOffset = 0;
+    int64_t sourceStride = 0; // uncompressed rows in the file, padded to 32 bits
+    int32_t xPelsPerMeter = 0;
+    int32_t yPelsPerMeter = 0;
+    std::vector<uint8_t> colors; // the output's colour table, 4 bytes an entry
+
+    int outBitCount = 0;
+    int64_t outStride = 0;
+    int64_t outImageSize = 0;
+    int64_t blockSize = 0;
+};
+
+// The plan for a file, or a message saying why there is none.
+bool MakePlan(const ByteReader& file, Plan& plan, std::string& message);
+
+// Fill the rows of an all-zero block as the plan says: false when the pixels end early (the rows
+// never reached stay zero).
+bool DecodeUncompressed(const ByteReader& file, const Plan& plan, uint8_t* rows);
+bool DecodeRle(const ByteReader& file, const Plan& plan, uint8_t* rows);
+
+} // namespace bmpdecode

@@ -1,0 +1,49 @@
+// Any bytes through the foreign-bitmap decoder: what it decodes must be the plain form it promises,
+// with every pixel row inside the block it was given.
+#include "decoder/bmp_decoder.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Pictures that would need a larger block only spend the run on clearing memory; the unit tests
+// cover those promises and their limits.
+constexpr size_t kMaxFuzzedBlock = 16 << 20;
+
+uint32_t Field(const std::vector<uint8_t>& block, size_t offset) {
+    uint32_t value = 0;
+    std::memcpy(&value, block.data() + offset, sizeof value);
+    return value;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const bmpdecode::Result inspected = bmpdecode::Inspect(data, size);
+    if (inspected.blockSize > kMaxFuzzedBlock)
+        return 0;
+    std::vector<uint8_t> block;
+    const bmpdecode::Result result = bmpdecode::Decode(data, size, [&block](size_t blockSize) {
+        block.assign(blockSize, 0);
+        return block.data();
+    });
+    if (result.status != inspected.status || result.blockSize != inspected.blockSize)
+        std::abort();
+    if (result.status != bmpdecode::Status::kDecoded) {
+        if (result.message.empty() || result.block != nullptr)
+            std::abort();
+        return 0;
+    }
+    // 40-byte header, BI_RGB, a depth of the model, and table and rows that fill the block exactly.
+    const uint32_t width = Field(block, 4);
+    const uint32_t height = Field(block, 8);
+    const uint32_t bitCount = Field(block, 12) >> 16;
+    const uint64_t stride = (uint64_t{width} * bitCount + 31) / 32 * 4;
+    if (Field(block, 0) != 40 || Field(block, 16) != 0 || width == 0 || height == 0 || height > 0x7FFFFFFF ||
+        (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) ||
+        Field(block, 20) != stride * height || 40 + 4 * uint64_t{Field(block, 32)} + stride * height != block.size())
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,433 @@
+// The decoder over files made by the builder: each kind of header, depth, run-length escape and
+// colour mask as a table, and every refusal in one table.
+#include "decoder/bmp_decoder.h"
+
+#include "platform/win32/dib_layout.h"
+#include "support/bmp_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bmpdecode::Status;
+
+static_assert(bmpdecode::kMaxBytes == kMaxDibBytes && bmpdecode::kMaxRows == kMaxDibHeight,
+              "the decoder keeps the bitmap model's limits");
+
+struct Decoded {
+    bmpdecode::Result result;
+    std::vector<uint8_t> block;
+    int allocations = 0;
+
+    BITMAPINFOHEADER Header() const {
+        BITMAPINFOHEADER header = {};
+        std::memcpy(&header, block.data(), sizeof header);
+        return header;
+    }
+    std::string Table() const {
+        return std::string(reinterpret_cast<const char*>(block.data()) + 40, 4 * Header().biClrUsed);
+    }
+    // Storage row y (0 is the bottom line), the bytes its pixels take.
+    std::string Row(int y) const {
+        const BITMAPINFOHEADER h = Header();
+        const size_t stride = (static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
+        const size_t used = (static_cast<size_t>(h.biWidth) * h.biBitCount + 7) / 8;
+        return std::string(reinterpret_cast<const char*>(block.data()) + 40 + 4 * h.biClrUsed + y * stride, used);
+    }
+    std::string Rows() const {
+        std::string rows;
+        for (int y = 0; y < Header().biHeight; ++y)
+            rows += Row(y);
+        return rows;
+    }
+};
+
+Decoded Decode(const std::string& file) {
+    Decoded d;
+    d.result = bmpdecode::Decode(reinterpret_cast<const uint8_t*>(file.data()), file.size(), [&d](size_t size) {
+        ++d.allocations;
+        d.block.assign(size, 0);
+        return d.block.data();
+    });
+    return d;
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string bytes;
+    for (int v : values)
+        bytes += static_cast<char>(v);
+    return bytes;
+}
+
+std::string Le32(uint32_t v) {
+    return Bytes({static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF),
+                  static_cast<int>(v >> 24)});
+}
+
+std::string Masks(std::initializer_list<uint32_t> masks) {
+    std::string bytes;
+    for (uint32_t m : masks)
+        bytes += Le32(m);
+    return bytes;
+}
+
+// The builder's file with an info header of `size` bytes in place of its 40: shorter ones (OS/2
+// 2.x) lose the fields past their end, longer ones carry `rest` and zeros.
+std::string WithHeaderSize(BmpBuilder b, DWORD size, const std::string& rest = {}) {
+    b.headerSize = size;
+    if (size >= 40) {
+        b.afterHeader = rest + std::string(size - 40 - rest.size(), '\0');
+        return b.Bytes();
+    }
+    std::string file = b.Bytes();
+    file.erase(14 + size, 40 - size);
+    const DWORD offBits = b.offBits.value_or(static_cast<DWORD>(54 + 4 * b.Colors().size() + b.gap)) - (40 - size);
+    file.replace(10, 4, Le32(offBits));
+    return file;
+}
+
+// An OS/2 1.x file: 12-byte header, 16-bit dimensions, 3-byte colour entries.
+std::string CoreFile(const BmpBuilder& b) {
+    std::string table;
+    for (const RGBQUAD& c : b.Colors())
+        table += Bytes({c.rgbBlue, c.rgbGreen, c.rgbRed});
+    const std::string pixels = b.Pixels();
+    const uint32_t offBits = 14 + 12 + static_cast<uint32_t>(table.size());
+    return "BM" + Le32(offBits + static_cast<uint32_t>(pixels.size())) + Le32(0) + Le32(offBits) + Le32(12) +
+           Bytes({b.width & 0xFF, b.width >> 8, b.height & 0xFF, b.height >> 8, 1, 0, b.bitCount, 0}) + table +
+           pixels;
+}
+
+TEST(BmpDecoder, EveryHeaderKindGivesThePlainFileOfTheSamePicture) {
+    const BmpBuilder plain{.width = 5, .height = 3, .bitCount = 8, .xPelsPerMeter = 2835, .clrUsed = 6};
+    const Decoded expected = Decode(plain.Bytes());
+    ASSERT_EQ(expected.result.status, Status::kDecoded) << expected.result.message;
+    // 100 bytes more between the colour table and the pixels, which bfOffBits points past.
+    std::string farPixels = plain.Bytes().insert(54 + 24, std::string(100, '\x55'));
+    farPixels.replace(10, 4, Le32(54 + 24 + 100 + 2));
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"OS/2 2.x, 16 bytes", WithHeaderSize(plain, 16)},
+        {"OS/2 2.x, 36 bytes", WithHeaderSize(plain, 36)},
+        {"V2, 52 bytes", WithHeaderSize(plain, 52)},
+        {"V3, 56 bytes", WithHeaderSize(plain, 56)},
+        {"OS/2 2.x, 64 bytes", WithHeaderSize(plain, 64)},
+        {"V4, 108 bytes", WithHeaderSize(plain, 108)},
+        {"V5, 124 bytes", WithHeaderSize(plain, 124)},
+        {"pixels far past the table", farPixels},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = Decode(c.file);
+        ASSERT_EQ(d.result.status, Status::kDecoded) << d.result.message;
+        EXPECT_EQ(d.result.message, "");
+        EXPECT_EQ(d.Table(), expected.Table());
+        EXPECT_EQ(d.Rows(), expected.Rows());
+        // A short OS/2 header has no resolution fields.
+        if (std::string(c.name).find("16 bytes") == std::string::npos) {
+            EXPECT_EQ(d.Header().biXPelsPerMeter, 2835);
+        }
+    }
+
+    // OS/2 1.x: a full table of 3-byte entries.
+    const BmpBuilder core{.width = 4, .height = 2, .bitCount = 4};
+    const Decoded d = Decode(CoreFile(core));
+    ASSERT_EQ(d.result.status, Status::kDecoded) << d.result.message;
+    EXPECT_EQ(d.Header().biClrUsed, 16u);
+    const std::vector<RGBQUAD> colors = core.Colors();
+    for (size_t i = 0; i < colors.size(); ++i) {
+        EXPECT_EQ(d.block[40 + 4 * i], colors[i].rgbBlue);
+        EXPECT_EQ(d.block[40 + 4 * i + 2], colors[i].rgbRed);
+        EXPECT_EQ(d.block[40 + 4 * i + 3], 0);
+    }
+    EXPECT_EQ(d.Rows(), core.Pixels().substr(0, 2) + core.Pixels().substr(4, 2));
+}
+
+TEST(BmpDecoder, PlainFilesComeOutWithTheSamePixelsAndTableAndTopDownRowsTurnOver) {
+    for (WORD bitCount : {1, 4, 8, 16, 24, 32}) {
+        for (LONG width : {1, 7, 33}) {
+            SCOPED_TRACE(testing::Message() << bitCount << " bpp, width " << width);
+            const BmpBuilder b{.width = width, .height = 3, .bitCount = bitCount, .clrUsed = bitCount == 24 ? 3u : 0u};
+            const std::string file = b.Bytes();
+            const Decoded d = Decode(file);
+            ASSERT_EQ(d.result.status, Status::kDecoded) << d.result.message;
+            const BITMAPINFOHEADER h = d.Header();
+            EXPECT_EQ(h.biSize, 40u);
+            EXPECT_EQ(h.biCompression, 0u);
+            EXPECT_EQ(h.biBitCount, bitCount);
+            EXPECT_EQ(h.biSizeImage, b.ImageSize());
+            EXPECT_EQ(h.biClrUsed, b.NumColors());
+            EXPECT_EQ(d.Table(), file.substr(54, 4 * b.NumColors()));
+            const size_t used = d.Row(0).size();
+            for (int y = 0; y < 3; ++y)
+                EXPECT_EQ(d.Row(y), b.Pixels().substr(y * b.BytesPerLine(), used));
+
+            BmpBuilder topDown = b;
+            topDown.height = -3;
+            topDown.pixelData = b.Pixels();
+            const Decoded t = Decode(topDown.Bytes());
+            ASSERT_EQ(t.result.status, Status::kDecoded);
+            EXPECT_EQ(t.Header().biHeight, 3);
+            for (int y = 0; y < 3; ++y)
+                EXPECT_EQ(t.Row(y), b.Pixels().substr((2 - y) * b.BytesPerLine(), used));
+        }
+    }
+}
+
+TEST(BmpDecoder, TwoBitIndicesWidenToFourAndSixtyFourBitsBecomeThirtyTwoWithAlpha) {
+    const Decoded two = Decode(BmpBuilder{.width = 6, .height = 1, .bitCount = 2, .pixelData = Bytes({0x1B, 0xE0, 0, 0})}.Bytes());
+    ASSERT_EQ(two.result.status, Status::kDecoded) << two.result.message;
+    EXPECT_EQ(two.Header().biBitCount, 4);
+    EXPECT_EQ(two.Header().biClrUsed, 4u);
+    EXPECT_EQ(two.Row(0), Bytes({0x01, 0x23, 0x32}));
+
+    // s2.13 linear channels: 1.0, 0.5, 0 and out-of-range values clamped; alpha scaled.
+    const std::string pixel = Bytes({0x00, 0x20, 0x00, 0x10, 0x00, 0x00, 0x00, 0x20}) +
+                              Bytes({0xFF, 0xFF, 0x00, 0x30, 0x00, 0x00, 0x00, 0x10});
+    const Decoded wide = Decode(BmpBuilder{.width = 2, .height = 1, .bitCount = 64, .pixelData = pixel}.Bytes());
+    ASSERT_EQ(wide.result.status, Status::kDecoded) << wide.result.message;
+    EXPECT_EQ(wide.Header().biBitCount, 32);
+    EXPECT_EQ(wide.Row(0), Bytes({255, 188, 0, 255, 0, 255, 0, 128}));
+}
+
+struct RleCase {
+    const char* name;
+    std::string stream;
+    std::vector<std::string> rows; // bottom first
+    bool complete;
+};
+
+TEST(BmpDecoder, RunLengthEscapesClipAndKeepWhatEndsEarly) {
+    const RleCase rle8[] = {
+        {"runs, end of line, end of picture", Bytes({3, 5, 0, 0, 2, 7, 0, 1}), {Bytes({5, 5, 5, 0}), Bytes({7, 7, 0, 0}), Bytes({0, 0, 0, 0})}, true},
+        {"absolute run and its padding", Bytes({0, 3, 1, 2, 3, 0, 1, 9, 0, 1}), {Bytes({1, 2, 3, 9}), Bytes({0, 0, 0, 0}), Bytes({0, 0, 0, 0})}, true},
+        {"delta", Bytes({0, 2, 1, 1, 2, 9, 0, 1}), {Bytes({0, 0, 0, 0}), Bytes({0, 9, 9, 0}), Bytes({0, 0, 0, 0})}, true},
+        {"run past the row clipped", Bytes({6, 4, 2, 8, 0, 1}), {Bytes({4, 4, 4, 4}), Bytes({0, 0, 0, 0}), Bytes({0, 0, 0, 0})}, true},
+        {"past the top ignored", Bytes({0, 2, 0, 2, 4, 3, 0, 0, 4, 6}), {Bytes({0, 0, 0, 0}), Bytes({0, 0, 0, 0}), Bytes({3, 3, 3, 3})}, true},
+        {"stream ends early", Bytes({2, 5}), {Bytes({5, 5, 0, 0}), Bytes({0, 0, 0, 0}), Bytes({0, 0, 0, 0})}, false},
+        {"absolute run cut off", Bytes({1, 6, 0, 5, 1, 2}), {Bytes({6, 0, 0, 0}), Bytes({0, 0, 0, 0}), Bytes({0, 0, 0, 0})}, false},
+    };
+    for (const RleCase& c : rle8) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = Decode(BmpBuilder{.width = 4, .height = 3, .bitCount = 8, .compression = 1, .pixelData = c.stream}.Bytes());
+        ASSERT_EQ(d.result.status, Status::kDecoded) << d.result.message;
+        EXPECT_EQ(d.Header().biBitCount, 8);
+        EXPECT_EQ(d.Header().biCompression, 0u);
+        EXPECT_EQ(d.result.message.empty(), c.complete) << d.result.message;
+        for (int y = 0; y < 3; ++y)
+            EXPECT_EQ(d.Row(y), c.rows[static_cast<size_t>(y)]) << "row " << y;
+    }
+
+    const RleCase rle4[] = {
+        {"run of alternating nibbles", Bytes({5, 0x12, 0, 1}), {Bytes({0x12, 0x12, 0x10})}, true},
+        {"absolute, even bytes", Bytes({0, 3, 0x12, 0x30, 2, 0x44, 0, 1}), {Bytes({0x12, 0x34, 0x40})}, true},
+        {"absolute, padded", Bytes({0, 5, 0x12, 0x34, 0x50, 0, 0, 1}), {Bytes({0x12, 0x34, 0x50})}, true},
+        {"run past the row clipped", Bytes({9, 0xAB, 0, 1}), {Bytes({0xAB, 0xAB, 0xA0})}, true},
+    };
+    for (const RleCase& c : rle4) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = Decode(BmpBuilder{.width = 5, .height = 1, .bitCount = 4, .compression = 2, .pixelData = c.stream}.Bytes());
+        ASSERT_EQ(d.result.status, Status::kDecoded) << d.result.message;
+        EXPECT_EQ(d.Header().biBitCount, 4);
+        EXPECT_EQ(d.result.message.empty(), c.complete) << d.result.message;
+        EXPECT_EQ(d.Row(0), c.rows[0]);
+    }
+
+    // OS/2 RLE24 (compression 4 in a 2.x header): runs and absolute runs of 3-byte pixels.
+    const Decoded d = Decode(WithHeaderSize(
+        BmpBuilder{.width = 4, .height = 1, .bitCount = 24, .compression = 4,
+                   .pixelData = Bytes({2, 1, 2, 3, 1, 9, 8, 7, 0, 1})}, 64));
+    ASSERT_EQ(d.result.status, Status::kDecoded) << d.result.message;
+    EXPECT_EQ(d.Header().biBitCount, 24);
+    EXPECT_EQ(d.Row(0), Bytes({1, 2, 3, 1, 2, 3, 9, 8, 7, 0, 0, 0}));
+}
+
+// Long random RLE8 streams (runs, absolute runs, deltas and line ends in any mix) decode as a plain
+// pixel-by-pixel reading of the format says, whatever the decoder does to write them fast.
+TEST(BmpDecoder, LongRunLengthStreamsMatchAPixelByPixelReading) {
+    constexpr int kWidth = 203, kHeight = 37;
+    std::mt19937 rng(14);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::string stream;
+        std::vector<std::string> expected(kHeight, std::string(kWidth, '\0'));
+        int x = 0, y = 0;
+        auto set = [&](int px, char value) {
+            if (px < kWidth && y < kHeight)
+                expected[static_cast<size_t>(y)][static_cast<size_t>(px)] = value;
+        };
+        for (int op = 0; op < 400 && y < kHeight; ++op) {
+            const unsigned kind = rng() % 10;
+            if (kind < 5) {
+                const int n = 1 + static_cast<int>(rng() % 120);
+                const char value = static_cast<char>(1 + rng() % 255);
+                stream += Bytes({n, static_cast<unsigned char>(value)});
+                for (int i = 0; i < n; ++i)
+                    set(x + i, value);
+                x += n;
+            } else if (kind < 8) {
+                const int n = 3 + static_cast<int>(rng() % 100);
+                stream += Bytes({0, n});
+                for (int i = 0; i < n; ++i) {
+                    const char value = static_cast<char>(1 + rng() % 255);
+                    stream += value;
+                    set(x + i, value);
+                }
+                if (n % 2 != 0)
+                    stream += '\0';
+                x += n;
+            } else if (kind == 8) {
+                const int dx = static_cast<int>(rng() % 40), dy = static_cast<int>(rng() % 3);
+                stream += Bytes({0, 2, dx, dy});
+                x += dx;
+                y += dy;
+            } else {
+                stream += Bytes({0, 0});
+                x = 0;
+                ++y;
+            }
+        }
+        stream += Bytes({0, 1});
+        const Decoded d = Decode(
+            BmpBuilder{.width = kWidth, .height = kHeight, .compression = 1, .pixelData = stream}.Bytes());
+        ASSERT_EQ(d.result.status, Status::kDecoded) << d.result.message;
+        for (int row = 0; row < kHeight; ++row)
+            ASSERT_EQ(d.Row(row), expected[static_cast<size_t>(row)]) << "row " << row;
+        // The padding of every row stays zero.
+        for (int row = 0; row < kHeight; ++row)
+            EXPECT_EQ(d.block[40 + 1024 + static_cast<size_t>(row) * 204 + 203], 0) << "row " << row;
+    }
+}
+
+// round(v x 255 / (2^n - 1))
+int Scaled(uint64_t v, int bits) {
+    const uint64_t max = (uint64_t{1} << bits) - 1;
+    return static_cast<int>((2 * v * 255 + max) / (2 * max));
+}
+
+TEST(BmpDecoder, ColourMasksOfAnyWidthScaleByRounding) {
+    struct Case {
+        const char* name;
+        WORD bitCount;
+        std::string masks; // red, green, blue, alpha
+        uint32_t pixel;
+        int outBitCount;
+        std::string out; // blue, green, red (, alpha)
+    };
+    const Case cases[] = {
+        {"5-6-5 white", 16, Masks({0xF800, 0x07E0, 0x001F, 0}), 0xFFFF, 24, Bytes({255, 255, 255})},
+        {"5-6-5 one step of green", 16, Masks({0xF800, 0x07E0, 0x001F, 0}), 0x0020, 24, Bytes({0, Scaled(1, 6), 0})},
+        {"5-5-5 stays 16 bpp", 16, Masks({0x7C00, 0x03E0, 0x001F, 0}), 0x7C1F, 16, Bytes({0x1F, 0x7C})},
+        {"1-bit channels", 16, Masks({0x4, 0x2, 0x1, 0}), 0x5, 24, Bytes({255, 0, 255})},
+        {"4-4-4-4 alpha kept", 16, Masks({0x0F00, 0x00F0, 0x000F, 0xF000}), 0x8421, 32, Bytes({Scaled(1, 4), Scaled(2, 4), Scaled(4, 4), Scaled(8, 4)})},
+        {"8-8-8 stays 32 bpp", 32, Masks({0xFF0000, 0xFF00, 0xFF, 0}), 0x00123456, 32, Bytes({0x56, 0x34, 0x12, 0})},
+        {"10-10-10-2", 32, Masks({0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000}), 0x80080200u, 32, Bytes({Scaled(0x200, 10), Scaled(0x200, 10), Scaled(0, 10), Scaled(2, 2)})},
+        {"a 32-bit channel", 32, Masks({0xFFFFFFFF, 0, 0, 0}), 0x80000000u, 24, Bytes({0, 0, Scaled(0x80000000u, 32)})},
+        {"a missing channel reads 0", 16, Masks({0xFF00, 0x00FF, 0, 0}), 0xFF80, 24, Bytes({0, Scaled(0x80, 8), 255})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pixel = c.bitCount == 16 ? Le32(c.pixel).substr(0, 2) + Bytes({0, 0}) : Le32(c.pixel);
+        // After a 40-byte header (BI_ALPHABITFIELDS for four masks), and inside a V5 header.
+        const Decoded after = Decode(BmpBuilder{.width = 1, .height = 1, .bitCount = c.bitCount, .compression = 6,
+                                                .afterHeader = c.masks, .pixelData = pixel}.Bytes());
+        const Decoded inside = Decode(WithHeaderSize(
+            BmpBuilder{.width = 1, .height = 1, .bitCount = c.bitCount, .compression = 3, .pixelData = pixel}, 124, c.masks));
+        for (const Decoded* d : {&after, &inside}) {
+            ASSERT_EQ(d->result.status, Status::kDecoded) << d->result.message;
+            EXPECT_EQ(d->Header().biBitCount, c.outBitCount);
+            EXPECT_EQ(d->Header().biClrUsed, 0u);
+            EXPECT_EQ(d->Row(0), c.out);
+        }
+    }
+    // Three masks after a 40-byte header for BI_BITFIELDS, and none read without it.
+    const Decoded three = Decode(BmpBuilder{.width = 1, .height = 1, .bitCount = 16, .compression = 3,
+                                            .afterHeader = Masks({0xF800, 0x07E0, 0x001F}), .pixelData = Bytes({0x00, 0xF8, 0, 0})}.Bytes());
+    ASSERT_EQ(three.result.status, Status::kDecoded) << three.result.message;
+    EXPECT_EQ(three.Row(0), Bytes({0, 0, 255}));
+}
+
+TEST(BmpDecoder, RefusesWithAMessageThatNamesTheFaultAndAllocatesNothing) {
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* message; // a part of it
+    };
+    const Case cases[] = {
+        {"empty", "", "too short"},
+        {"not a bitmap", BmpBuilder{.type = 0x5A4D}.Bytes(), "does not start with \"BM\""},
+        {"unknown header size", BmpBuilder{.headerSize = 66}.Bytes(), "66 bytes"},
+        {"header cut", BmpBuilder{.headerSize = 124}.Bytes().substr(0, 100), "124-byte info header"},
+        {"no columns", BmpBuilder{.width = 0}.Bytes(), "no pixels"},
+        {"no rows", BmpBuilder{.height = 0}.Bytes(), "no pixels"},
+        {"negative width", BmpBuilder{.width = -3}.Bytes(), "width -3"},
+        {"BI_JPEG", BmpBuilder{.bitCount = 24, .compression = 4}.Bytes(), "JPEG"},
+        {"BI_PNG", BmpBuilder{.bitCount = 24, .compression = 5}.Bytes(), "PNG"},
+        {"OS/2 Huffman 1D", WithHeaderSize(BmpBuilder{.bitCount = 1, .compression = 3}, 64), "Huffman"},
+        {"unknown compression", BmpBuilder{.compression = 9}.Bytes(), "compression 9"},
+        {"RLE8 of 4 bpp", BmpBuilder{.bitCount = 4, .compression = 1}.Bytes(), "RLE8"},
+        {"masks of 24 bpp", BmpBuilder{.bitCount = 24, .compression = 3, .afterHeader = Masks({0xFF0000, 0xFF00, 0xFF})}.Bytes(), "16 or 32"},
+        {"masks cut", BmpBuilder{.bitCount = 16, .compression = 3, .colorEntries = 0, .gap = 0, .pixelData = ""}.Bytes(), "masks"},
+        {"masks not one run", BmpBuilder{.bitCount = 16, .compression = 3, .afterHeader = Masks({0x0F0F, 0x00F0, 0})}.Bytes(), "red mask 0x00000F0F"},
+        {"masks overlap", BmpBuilder{.bitCount = 16, .compression = 3, .afterHeader = Masks({0x0FF0, 0x00FF, 0})}.Bytes(), "overlap"},
+        {"mask past the pixel", BmpBuilder{.bitCount = 16, .compression = 3, .afterHeader = Masks({0x10000, 0xFF, 0})}.Bytes(), "beyond the pixel's 16 bits"},
+        {"compressed top-down", BmpBuilder{.height = -2, .compression = 1}.Bytes(), "top-down"},
+        {"colour table past the file", BmpBuilder{.offBits = 54 + 400000, .clrUsed = 100000, .colorEntries = 4}.Bytes(), "100000 entries"},
+        {"pixels past the file", BmpBuilder{.offBits = 5000}.Bytes(), "offset 5000"},
+        {"depth", BmpBuilder{.bitCount = 30000}.Bytes(), "30000 bits"},
+        {"over 2 GB", BmpBuilder{.width = 0x7FFFFFFF, .height = 2, .bitCount = 32, .pixelBytes = 0}.Bytes(), "2 GB"},
+        {"too many rows", BmpBuilder{.width = 1, .height = (1 << 24) + 1, .compression = 1, .pixelData = ""}.Bytes(), "rows"},
+        {"INT32_MIN rows", BmpBuilder{.width = 1, .height = INT32_MIN, .pixelBytes = 0}.Bytes(), "rows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = Decode(c.file);
+        EXPECT_EQ(d.result.status, Status::kRefused);
+        EXPECT_NE(d.result.message.find(c.message), std::string::npos) << d.result.message;
+        EXPECT_EQ(d.allocations, 0);
+        EXPECT_EQ(bmpdecode::Inspect(reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size()).status,
+                  Status::kRefused);
+    }
+}
+
+TEST(BmpDecoder, ShortFilesKeepTheirRowsAndTinyFilesPromiseNoMoreThanTheLimits) {
+    // Uncompressed pixels that end early: the rows present, the rest zero, and a warning.
+    const BmpBuilder b{.width = 4, .height = 3, .bitCount = 8, .pixelBytes = 6};
+    const Decoded d = Decode(b.Bytes());
+    ASSERT_EQ(d.result.status, Status::kDecoded);
+    EXPECT_NE(d.result.message.find("incomplete"), std::string::npos);
+    EXPECT_EQ(d.Row(0), b.Pixels().substr(0, 4));
+    EXPECT_EQ(d.Row(1), std::string(4, '\0'));
+
+    // A few bytes of RLE may rightly stand for a large picture: the block is asked for once, of
+    // exactly the plain form's size, and the decoder itself keeps only a small colour table.
+    const std::string tiny =
+        BmpBuilder{.width = 8192, .height = 8192, .compression = 1, .pixelData = Bytes({0, 1})}.Bytes();
+    const bmpdecode::Result inspected = bmpdecode::Inspect(reinterpret_cast<const uint8_t*>(tiny.data()), tiny.size());
+    ASSERT_EQ(inspected.status, Status::kDecoded);
+    EXPECT_EQ(inspected.blockSize, 40u + 1024u + 8192u * 8192u);
+
+    const std::string good = BmpBuilder{}.Bytes();
+    const bmpdecode::Result none = bmpdecode::Decode(reinterpret_cast<const uint8_t*>(good.data()), good.size(),
+                                                      [](size_t) { return nullptr; });
+    EXPECT_EQ(none.status, Status::kOutOfMemory);
+}
+
+TEST(BmpDecoder, TheFileHeaderPutsThePixelsRightAfterTheTable) {
+    const Decoded d = Decode(BmpBuilder{.width = 3, .height = 2, .bitCount = 8, .clrUsed = 5}.Bytes());
+    ASSERT_EQ(d.result.status, Status::kDecoded);
+    uint8_t header[bmpdecode::kFileHeaderSize];
+    bmpdecode::WriteFileHeader(d.block.data(), d.block.size(), header);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(header), 14),
+              "BM" + Le32(static_cast<uint32_t>(14 + d.block.size())) + Le32(0) + Le32(54 + 20));
+}
+
+} // namespace
