@@ -19,6 +19,13 @@ std::string StringOf(UINT nID) {
     return std::string(FindString(AfxGetResourceHandle(), nID).value_or(""));
 }
 
+// The id of item nIndex; 0 outside the items.
+UINT ItemAt(const std::vector<UINT>& ids, int nIndex) {
+    return nIndex >= 0 && static_cast<std::size_t>(nIndex) < ids.size()
+               ? ids[static_cast<std::size_t>(nIndex)]
+               : 0;
+}
+
 // An indicator pane shows its text while its update handler enables it.
 class CStatusCmdUI : public CCmdUI {
 public:
@@ -117,9 +124,7 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource) {
 }
 
 UINT CToolBar::GetItemID(int nIndex) const {
-    return nIndex >= 0 && static_cast<std::size_t>(nIndex) < m_ids.size()
-               ? m_ids[static_cast<std::size_t>(nIndex)]
-               : 0;
+    return ItemAt(m_ids, nIndex);
 }
 
 int CToolBar::GetCount() const {
@@ -164,9 +169,7 @@ CString CStatusBar::GetPaneText(int nIndex) const {
 }
 
 UINT CStatusBar::GetItemID(int nIndex) const {
-    return nIndex >= 0 && static_cast<std::size_t>(nIndex) < m_ids.size()
-               ? m_ids[static_cast<std::size_t>(nIndex)]
-               : 0;
+    return ItemAt(m_ids, nIndex);
 }
 
 int CStatusBar::GetCount() const {

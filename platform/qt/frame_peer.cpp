@@ -581,7 +581,8 @@ void QtFrame::FillRecentFiles(QMenu* menu) {
         const UINT nID = ID_FILE_MRU_FILE1 + static_cast<UINT>(i);
         action->setProperty(kCommandProperty, nID);
         action->setProperty(kRecentFileProperty, true);
-        QObject::connect(action, &QAction::triggered, m_filter.get(), [this, nID] { RunCommand(nID, CommandSource::Menu); });
+        QObject::connect(action, &QAction::triggered, m_filter.get(),
+                         [this, nID] { RunCommand(nID, CommandSource::Menu); });
         menu->insertAction(placeholder, action);
     }
 }

@@ -8,12 +8,12 @@
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/standard_ids.h"
 #include "platform/win32/dialog_ids.h"
-#include "platform/win32/gdi_device.h"
 #include "platform/win32/window_driver.h"
 #include "res/resource.h"
 #include "res/resources.h"
 #include "support/bmp_builder.h"
 #include "support/modal_answers.h"
+#include "support/page_device.h"
 #include "support/scratch_folder.h"
 #include "support/user_folders.h"
 
@@ -24,31 +24,6 @@
 #include <vector>
 
 namespace {
-
-// A printer page of the given size that records where each picture lands.
-class CPageDevice : public GdiDevice {
-public:
-    CPageDevice(int horzRes, int vertRes) : m_horzRes(horzRes), m_vertRes(vertRes) {}
-    int GetCaps(int index) const override {
-        switch (index) {
-        case HORZRES:
-            return m_horzRes;
-        case VERTRES:
-            return m_vertRes;
-        case ASPECTX:
-        case ASPECTY:
-            return 1;
-        default:
-            return GetScreenCaps(index, m_horzRes, m_vertRes);
-        }
-    }
-    void DrawPicture(const RECT& rcDest, const RECT&, const Surface&) override { m_drawn.push_back(rcDest); }
-
-    std::vector<RECT> m_drawn;
-
-private:
-    int m_horzRes, m_vertRes;
-};
 
 class PixmoraCoreTest : public testing::Test {
 protected:

@@ -27,6 +27,7 @@
 #include "support/app_run.h"
 #include "support/bmp_builder.h"
 #include "support/modal_answers.h"
+#include "support/page_device.h"
 #include "support/process_limits.h"
 #include "support/scratch_folder.h"
 
@@ -57,33 +58,6 @@ namespace {
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
-
-// A printer page of the given capabilities that records where each picture lands.
-class CPageDevice : public GdiDevice {
-public:
-    CPageDevice(int horzRes, int vertRes, int aspectX, int aspectY)
-        : m_horzRes(horzRes), m_vertRes(vertRes), m_aspectX(aspectX), m_aspectY(aspectY) {}
-    int GetCaps(int index) const override {
-        switch (index) {
-        case HORZRES:
-            return m_horzRes;
-        case VERTRES:
-            return m_vertRes;
-        case ASPECTX:
-            return m_aspectX;
-        case ASPECTY:
-            return m_aspectY;
-        default:
-            return GetScreenCaps(index, m_horzRes, m_vertRes);
-        }
-    }
-    void DrawPicture(const RECT& rcDest, const RECT&, const Surface&) override { m_drawn.push_back(rcDest); }
-
-    std::vector<RECT> m_drawn;
-
-private:
-    int m_horzRes, m_vertRes, m_aspectX, m_aspectY;
-};
 
 class PixmoraTest : public testing::Test {
 protected:
