@@ -8,12 +8,12 @@
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/standard_ids.h"
 #include "platform/win32/dialog_ids.h"
+#include "platform/win32/gdi_device.h"
 #include "platform/win32/window_driver.h"
 #include "res/resource.h"
 #include "res/resources.h"
 #include "support/bmp_builder.h"
 #include "support/modal_answers.h"
-#include "support/page_device.h"
 #include "support/scratch_folder.h"
 #include "support/user_folders.h"
 
@@ -24,6 +24,33 @@
 #include <vector>
 
 namespace {
+
+// A printer page of the given capabilities that records where each picture lands.
+class CPageDevice : public GdiDevice {
+public:
+    CPageDevice(int horzRes, int vertRes, int aspectX = 1, int aspectY = 1)
+        : m_horzRes(horzRes), m_vertRes(vertRes), m_aspectX(aspectX), m_aspectY(aspectY) {}
+    int GetCaps(int index) const override {
+        switch (index) {
+        case HORZRES:
+            return m_horzRes;
+        case VERTRES:
+            return m_vertRes;
+        case ASPECTX:
+            return m_aspectX;
+        case ASPECTY:
+            return m_aspectY;
+        default:
+            return GetScreenCaps(index, m_horzRes, m_vertRes);
+        }
+    }
+    void DrawPicture(const RECT& rcDest, const RECT&, const Surface&) override { m_drawn.push_back(rcDest); }
+
+    std::vector<RECT> m_drawn;
+
+private:
+    int m_horzRes, m_vertRes, m_aspectX, m_aspectY;
+};
 
 class PixmoraCoreTest : public testing::Test {
 protected:
@@ -109,31 +136,39 @@ TEST_F(PixmoraCoreTest, CopyInOneDocumentAndPasteInAnotherTakesThePicture) {
     EXPECT_EQ(FirstView(pTarget)->GetTotalSize(), CSize(17, 9));
 }
 
-// The picture fills the page's width or height, keeping its proportions.
-TEST_F(PixmoraCoreTest, APrintedPictureFillsThePageInItsProportions) {
+TEST_F(PixmoraCoreTest, APrintedPictureFillsThePageInItsPhysicalProportions) {
     struct Case {
         LONG width, height;
-        int horzRes, vertRes;
+        int horzRes, vertRes, aspectX, aspectY;
         RECT expected;
     };
     const std::vector<Case> cases = {
-        {640, 480, 480, 660, {0, 0, 480, 360}},
-        {100, 200, 480, 660, {0, 0, 330, 660}},
+        {640, 480, 480, 660, 1, 1, {0, 0, 480, 360}},   {480, 640, 480, 660, 1, 1, {0, 0, 480, 640}},
+        {100, 200, 480, 660, 1, 1, {0, 0, 330, 660}},   {3, 7, 500, 500, 1, 1, {0, 0, 214, 500}},
+        {7, 3, 500, 500, 1, 1, {0, 0, 500, 214}},       {200, 100, 400, 200, 1, 1, {0, 0, 400, 200}},
+        {100, 100, 500, 500, 10, 20, {0, 0, 500, 250}},
     };
+    int n = 0;
     for (const Case& c : cases) {
-        CPixmoraDoc* pDoc = Open("page.bmp", 24, c.width, c.height);
-        ASSERT_NE(pDoc, nullptr);
-        auto device = std::make_shared<CPageDevice>(c.horzRes, c.vertRes);
-        CDC dc;
-        ASSERT_TRUE(dc.Attach(CreateDeviceDC(device)));
-        dc.m_bPrinting = TRUE;
-        FirstView(pDoc)->OnDraw(&dc);
-        ASSERT_EQ(device->m_drawn.size(), 1u);
-        const RECT& r = device->m_drawn[0];
-        EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}),
-                  (std::vector<LONG>{c.expected.left, c.expected.top, c.expected.right, c.expected.bottom}))
-            << c.width << " x " << c.height;
-        Command(ID_FILE_CLOSE);
+        const std::string name = "p" + std::to_string(n++) + ".bmp";
+        for (WORD depth : {WORD{24}, WORD{16}}) {
+            CPixmoraDoc* pDoc = Open(name.c_str(), 24, c.width, c.height);
+            ASSERT_NE(pDoc, nullptr);
+            if (depth == 16)
+                Command(ID_CONVERT_16BPP); // a packed DIB, drawn through Draw
+            auto device = std::make_shared<CPageDevice>(c.horzRes, c.vertRes, c.aspectX, c.aspectY);
+            CDC dc;
+            ASSERT_TRUE(dc.Attach(CreateDeviceDC(device)));
+            dc.m_bPrinting = TRUE;
+            FirstView(pDoc)->OnDraw(&dc);
+            ASSERT_EQ(device->m_drawn.size(), 1u);
+            const RECT& r = device->m_drawn[0];
+            EXPECT_EQ(
+                (std::vector<LONG>{r.left, r.top, r.right, r.bottom}),
+                (std::vector<LONG>{c.expected.left, c.expected.top, c.expected.right, c.expected.bottom}))
+                << c.width << " x " << c.height << " at " << depth;
+            Command(ID_FILE_CLOSE);
+        }
     }
 }
 

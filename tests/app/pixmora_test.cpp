@@ -27,7 +27,6 @@
 #include "support/app_run.h"
 #include "support/bmp_builder.h"
 #include "support/modal_answers.h"
-#include "support/page_device.h"
 #include "support/process_limits.h"
 #include "support/scratch_folder.h"
 
@@ -609,43 +608,6 @@ TEST_F(PixmoraTest, SaveWritesAndTheSavePromptComesOnlyAfterAChange) {
     EXPECT_TRUE(pDoc->IsModified());
     EXPECT_EQ(std::string(pDoc->GetPathName()), path);
     EXPECT_EQ(ChildWindows(), 1);
-}
-
-TEST_F(PixmoraTest, APrintedPictureFillsThePageInItsPhysicalProportions) {
-    ASSERT_TRUE(Start());
-    struct Case {
-        LONG width, height;
-        int horzRes, vertRes, aspectX, aspectY;
-        RECT expected;
-    };
-    const std::vector<Case> cases = {
-        {640, 480, 480, 660, 1, 1, {0, 0, 480, 360}},   {480, 640, 480, 660, 1, 1, {0, 0, 480, 640}},
-        {100, 200, 480, 660, 1, 1, {0, 0, 330, 660}},   {3, 7, 500, 500, 1, 1, {0, 0, 214, 500}},
-        {7, 3, 500, 500, 1, 1, {0, 0, 500, 214}},       {200, 100, 400, 200, 1, 1, {0, 0, 400, 200}},
-        {100, 100, 500, 500, 10, 20, {0, 0, 500, 250}},
-    };
-    int n = 0;
-    for (const Case& c : cases) {
-        const std::string name = "p" + std::to_string(n++) + ".bmp";
-        for (WORD depth : {WORD{24}, WORD{16}}) {
-            CPixmoraDoc* pDoc = Open(Bitmap(name.c_str(), Depth(24, c.width, c.height)));
-            ASSERT_NE(pDoc, nullptr);
-            if (depth == 16)
-                Command(ID_CONVERT_16BPP); // a packed DIB, drawn through Draw
-            auto device = std::make_shared<CPageDevice>(c.horzRes, c.vertRes, c.aspectX, c.aspectY);
-            CDC dc;
-            ASSERT_TRUE(dc.Attach(CreateDeviceDC(device)));
-            dc.m_bPrinting = TRUE;
-            FirstView(pDoc)->OnDraw(&dc);
-            ASSERT_EQ(device->m_drawn.size(), 1u);
-            const RECT& r = device->m_drawn[0];
-            EXPECT_EQ(
-                (std::vector<LONG>{r.left, r.top, r.right, r.bottom}),
-                (std::vector<LONG>{c.expected.left, c.expected.top, c.expected.right, c.expected.bottom}))
-                << c.width << " x " << c.height << " at " << depth;
-            Command(ID_FILE_CLOSE);
-        }
-    }
 }
 
 // Passes everything on to the window system's driver and notes which windows were invalidated whole.
