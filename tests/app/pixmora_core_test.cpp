@@ -9,6 +9,8 @@
 #include "platform/afx/standard_ids.h"
 #include "platform/win32/dialog_ids.h"
 #include "platform/win32/gdi_device.h"
+#include "platform/win32/surface.h"
+#include "platform/win32/window_dc.h"
 #include "platform/win32/window_driver.h"
 #include "res/resource.h"
 #include "res/resources.h"
@@ -134,6 +136,34 @@ TEST_F(PixmoraCoreTest, CopyInOneDocumentAndPasteInAnotherTakesThePicture) {
     EXPECT_EQ(pTarget->GetDib()->GetHeight(), 9);
     EXPECT_TRUE(pTarget->IsModified());
     EXPECT_EQ(FirstView(pTarget)->GetTotalSize(), CSize(17, 9));
+}
+
+TEST_F(PixmoraCoreTest, TheViewDrawsThePicturesPixelsIntoItsWindowsSurface) {
+    BmpBuilder bmp;
+    bmp.bitCount = 24;
+    bmp.width = 5;
+    bmp.height = 3;
+    CPixmoraDoc* pDoc =
+        dynamic_cast<CPixmoraDoc*>(m_app.OpenDocumentFile(m_folder.Write("draw.bmp", bmp.Bytes()).c_str()));
+    ASSERT_NE(pDoc, nullptr);
+    CPixmoraView* pView = FirstView(pDoc);
+    constexpr Surface::Pixel kBackground = Surface::FromRgb(1, 2, 3);
+    auto surface = std::make_shared<Surface>(8, 6, kBackground);
+    CDC dc;
+    ASSERT_TRUE(dc.Attach(CreateDeviceDC(std::make_shared<WindowDevice>(pView->m_hWnd, surface))));
+    dc.IntersectClipRect(0, 0, 8, 6);
+    pView->OnPrepareDC(&dc, nullptr);
+    pView->OnDraw(&dc);
+    // Rows are stored bottom-up, each pixel blue, green, red.
+    const std::string pixels = bmp.Pixels();
+    for (int y = 0; y < bmp.height; ++y) {
+        for (int x = 0; x < bmp.width; ++x) {
+            const std::size_t at =
+                static_cast<std::size_t>((bmp.height - 1 - y) * bmp.BytesPerLine() + x * 3);
+            const auto byte = [&](std::size_t i) { return static_cast<BYTE>(pixels[at + i]); };
+            EXPECT_EQ(surface->Row(y)[x], Surface::FromRgb(byte(2), byte(1), byte(0))) << x << ", " << y;
+        }
+    }
 }
 
 TEST_F(PixmoraCoreTest, APrintedPictureFillsThePageInItsPhysicalProportions) {
