@@ -37,6 +37,11 @@ bool IsSystemPrinter(const std::string& name) {
     return QPrinterInfo::availablePrinterNames().contains(QString::fromStdString(name));
 }
 
+// Qt tells a stopped CUPS queue (and a printer in error) as the state Error.
+bool IsStopped(const std::string& name) {
+    return QPrinterInfo::printerInfo(QString::fromStdString(name)).state() == QPrinter::Error;
+}
+
 // A PDF page has no margins the printer cannot reach: it is drawn whole. A system printer's page
 // starts at its printable area.
 void Configure(QPrinter& printer, const PrinterSetup& setup) {
@@ -312,6 +317,12 @@ bool Check(const PrinterSetup& setup, bool needFile, std::string& error) {
     }
     if (!IsSystemPrinter(setup.printer)) {
         error = "The printer \"" + setup.printer + "\" is not known on this system.";
+        return false;
+    }
+    // A stopped queue takes a job and holds it: printing there would seem to succeed while nothing
+    // comes out.
+    if (needFile && IsStopped(setup.printer)) {
+        error = "The printer \"" + setup.printer + "\" is stopped; nothing was printed.";
         return false;
     }
     return true;

@@ -35,8 +35,8 @@ private:
     const BYTE* m_bytes;
 };
 
-// Our CF_DIB block on the system clipboard. The system clipboard owns this object and deletes it
-// when another program takes the clipboard, which is how we learn that our data is gone.
+// Our CF_DIB block on the system clipboard. The system clipboard owns this object; on X it deletes
+// it when another program takes the clipboard, which is how we learn there that our data is gone.
 class DibMimeData : public QMimeData {
 public:
     DibMimeData(HGLOBAL hDib, std::function<void()> onGone) : m_hDib(hDib), m_onGone(std::move(onGone)) {}
@@ -130,7 +130,7 @@ public:
         m_changed = QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed,
                                      [this](QClipboard::Mode mode) {
                                          if (mode == QClipboard::Clipboard)
-                                             m_foreign.reset();
+                                             Changed();
                                      });
     }
     ~Driver() override {
@@ -195,6 +195,18 @@ public:
     std::string ForeignRefusal() const override { return m_refusal; }
 
 private:
+    // On X the system clipboard deletes our object when another program takes over; on Wayland it
+    // keeps it and shows the other program's data instead, so our data is gone once it is not the
+    // one shown.
+    void Changed() {
+        m_foreign.reset();
+        if (m_offered != nullptr && QGuiApplication::clipboard()->mimeData() != m_offered) {
+            m_offered->Forget();
+            m_offered = nullptr;
+            ClipboardTakenElsewhere();
+        }
+    }
+
     struct ForeignOffer {
         bool bmp = false;
         bool png = false;

@@ -143,9 +143,10 @@ def stop(proc):
 class Session:
     """A virtual display with a window manager and a fresh user's folders, for one test script."""
 
-    def __init__(self, viewer, size="1024x768x24"):
+    def __init__(self, viewer, size="1024x768x24", window_manager=True):
         self.viewer = viewer
         self.size = size
+        self.window_manager = window_manager
         self.work = None
         self.env = None
         self._helpers = []
@@ -164,11 +165,12 @@ class Session:
             raise RuntimeError("Xvfb did not start")
         os.environ["DISPLAY"] = ":" + display
         wait_for(lambda: subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True).returncode == 0)
-        self._helpers.append(subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        # A window mapped before the window manager runs may never be shown.
-        waited = subprocess.run(["sh", WAIT_FOR_WINDOW_MANAGER], capture_output=True, text=True)
-        if waited.returncode != 0:
-            raise RuntimeError(waited.stderr.strip())
+        if self.window_manager:
+            self._helpers.append(subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            # A window mapped before the window manager runs may never be shown.
+            waited = subprocess.run(["sh", WAIT_FOR_WINDOW_MANAGER], capture_output=True, text=True)
+            if waited.returncode != 0:
+                raise RuntimeError(waited.stderr.strip())
         self.env = dict(os.environ, HOME=self.work, XDG_CONFIG_HOME=os.path.join(self.work, ".config"),
                         XDG_RUNTIME_DIR=self.work, QT_QPA_PLATFORM="xcb")
         self.env.pop("PIXMORA_PALETTE_DISPLAY", None)

@@ -3,9 +3,10 @@
 main window comes up empty; a bitmap on the command line shows at one pixel per pixel and heads the
 recent-file list, for every depth; a text file gives its message and the program ends without a
 main window; Copy and Paste meet xclip; and /pt prints into a PDF whose picture fills the page's
-width. Exits 77 (skipped) where the X tools are missing.
+width. With SCREENSHOT it also saves the main window showing a sample as a PNG there, the picture
+that the AppStream metainfo offers. Exits 77 (skipped) where the X tools are missing.
 
-Usage: xvfb_viewer_test.py PIXMORA SOURCE_DIR
+Usage: xvfb_viewer_test.py PIXMORA SOURCE_DIR [SCREENSHOT]
 """
 import os
 import shutil
@@ -13,11 +14,22 @@ import subprocess
 import sys
 
 from xvfb_session import Checks, Session, exit_status, find_picture, keys, missing_tools, read_bmp, stop, wait_for, windows
+import xwd_to_png
 
 VIEWER, SOURCE = sys.argv[1], os.path.abspath(sys.argv[2])
+SCREENSHOT = sys.argv[3] if len(sys.argv) > 3 else None
 SAMPLES = ["checker-1bpp.bmp", "bars-4bpp.bmp", "ramp-8bpp.bmp", "gradient-16bpp.bmp", "rings-24bpp.bmp",
            "plasma-32bpp.bmp"]
 check = Checks()
+
+
+def save_window(window, path):
+    """The window with its frame as a PNG."""
+    dump = subprocess.run(["xwd", "-silent", "-frame", "-id", window], capture_output=True, check=True).stdout
+    width, height, rows = xwd_to_png.read_xwd(dump)
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    xwd_to_png.write_png(path, width, height, rows)
+    check(os.path.getsize(path) > 0, "the screenshot for the metainfo is saved as " + path)
 
 
 def main():
@@ -39,6 +51,8 @@ def main():
             picture = read_bmp(path)
             where = wait_for(lambda: find_picture(session.screenshot(), picture)) if shown else None
             check(where is not None, name + " shows one to one")
+            if SCREENSHOT and where and name.startswith("rings"):
+                save_window(shown[0], SCREENSHOT)
             stop(proc)
             check("File1=" + path in session.profile(), name + " heads the recent-file list")
 
