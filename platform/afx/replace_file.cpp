@@ -181,6 +181,36 @@ void RemovePending(int slot) {
     }
 }
 
+// Holds SIGPIPE back from the calling thread for a scope, so that a pipe whose reader went away
+// fails the write with EPIPE instead of ending the program with every open document. A SIGPIPE
+// that the writes raised meanwhile is taken off again; one that was pending before stays.
+class QuietPipe {
+public:
+    QuietPipe() {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        sigset_t pending;
+        m_bWasPending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_old);
+    }
+    ~QuietPipe() {
+        sigset_t pending;
+        if (!m_bWasPending && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec now = {};
+            while (sigtimedwait(&m_pipe, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    QuietPipe(const QuietPipe&) = delete;
+    QuietPipe& operator=(const QuietPipe&) = delete;
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_old;
+    bool m_bWasPending;
+};
+
 // Unnamed files are linked into place through /proc; without it, new files are named.
 bool CanLinkUnnamed() {
     static const bool usable = access("/proc/self/fd", X_OK) == 0;
@@ -342,6 +372,11 @@ void CReplaceFile::Secure() {
 }
 
 void CReplaceFile::Write(const void* lpBuf, UINT nCount) {
+    if (m_kind == Kind::stream) {
+        QuietPipe quiet;
+        CFile::Write(lpBuf, nCount);
+        return;
+    }
     if (m_kind != Kind::inPlace) {
         CFile::Write(lpBuf, nCount);
         return;

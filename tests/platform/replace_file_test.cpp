@@ -548,6 +548,34 @@ TEST(CReplaceFile, APipeWithoutAReaderIsRefusedNotWaitedFor) {
     EXPECT_EQ(folder.Names(), Names{"pipe"});
 }
 
+// The viewer keeps running, and says why, when the program reading a pipe that it saves to goes
+// away: the write fails with EPIPE, and no SIGPIPE is left to end it later.
+TEST(CReplaceFile, APipeWhoseReaderLeavesFailsTheWriteAlone) {
+    ScratchFolder folder;
+    const std::string pipe = folder.Path("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    HangGuard guard;
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    CReplaceFile file(pipe.c_str(), 17);
+    close(reader);
+    const std::string bytes = "nobody reads this";
+    LONG error = 0;
+    try {
+        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    } catch (CFileException* e) {
+        error = e->m_lOsError;
+        e->Delete();
+    }
+    EXPECT_EQ(error, EPIPE);
+    sigset_t pending;
+    ASSERT_EQ(sigpending(&pending), 0);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+    sigset_t mask;
+    ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &mask), 0);
+    EXPECT_EQ(sigismember(&mask, SIGPIPE), 0) << "SIGPIPE is held back only while writing";
+}
+
 namespace {
 
 enum class NewFiles { unnamed, named };
