@@ -13,6 +13,10 @@
 
 #include <QApplication>
 
+#ifdef PIXMORA_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,15 +54,26 @@ void PrintUsageError(const char* program, const CString& error) {
     PrintUsage(stderr, program);
 }
 
-// Whether no display is named for the window system to open.
-bool NoDisplayNamed() {
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') {
-            return false;
-        }
-    }
-    return true;
+bool IsSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Whether there is no display for the window system to open: none is named, or the X display named
+// does not answer (a DISPLAY left over in a session without one).
+bool NoDisplayToOpen() {
+    if (IsSet("QT_QPA_PLATFORM") || IsSet("WAYLAND_DISPLAY"))
+        return false;
+    if (!IsSet("DISPLAY"))
+        return true;
+#ifdef PIXMORA_HAVE_XCB
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool bRefused = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    return bRefused;
+#else
+    return false;
+#endif
 }
 
 // Set before the window system starts, for the report of a start that fails.
@@ -122,9 +137,9 @@ int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]) {
     g_usageError = given.m_strUsageError;
     // A print from the command line shows no window: without a display it prints on Qt's
     // offscreen platform, and its messages go to standard error.
-    const bool bHeadlessPrint =
-        (given.m_nShellCommand == CCommandLineInfo::FilePrint || given.m_nShellCommand == CCommandLineInfo::FilePrintTo) &&
-        NoDisplayNamed();
+    const bool bHeadlessPrint = (given.m_nShellCommand == CCommandLineInfo::FilePrint ||
+                                 given.m_nShellCommand == CCommandLineInfo::FilePrintTo) &&
+                                NoDisplayToOpen();
     if (bHeadlessPrint) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
