@@ -116,7 +116,8 @@ TEST_F(ConvertCommand, ConvertsWhatWasReadOfATruncatedFile) {
     const fs::path in = m_folder.Write("cut.bmp", bytes.substr(0, bytes.size() - 200));
     const fs::path out = m_dir / "out.bmp";
     ASSERT_EQ(Run("convert --to 16 " + Quoted(in) + " " + Quoted(out)), 0);
-    EXPECT_EQ(m_stderr, "pixmora-cli: " + in.string() + ": Can not read complete bitmap.\nBitmap will appear truncated\n");
+    EXPECT_EQ(m_stderr, "pixmora-cli: " + in.string() + ": Can not read complete bitmap.\npixmora-cli: " +
+                            in.string() + ": Bitmap will appear truncated\n");
     EXPECT_EQ(ReadBytes(out), ExpectedBytes(in, ConvertTo16Bpp, m_dir / "expected.bmp"));
 }
 
