@@ -4,6 +4,7 @@
 // it shows through its frame, so its buttons and panes follow the update handlers.
 #pragma once
 
+#include "platform/afx/bar_peer.h"
 #include "platform/afx/cstring.h"
 #include "platform/afx/standard_ids.h"
 #include "platform/afx/wnd.h"
@@ -31,7 +32,6 @@ constexpr DWORD CBRS_LEFT = CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT;
 constexpr DWORD CBRS_RIGHT = CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT;
 
 class CFrameWnd;
-class QtBar;
 
 class CControlBar : public CWnd {
     DECLARE_DYNAMIC(CControlBar)
@@ -52,16 +52,17 @@ public:
     virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) = 0;
 
     // The window system's side of the bar.
-    QtBar* Peer() const { return m_pPeer.get(); }
+    BarPeer* Peer() const { return m_pPeer.get(); }
 
 protected:
-    // The window of a bar: made by the subclass's Create around its peer.
-    BOOL CreateBar(std::unique_ptr<QtBar> peer, CWnd* pParentWnd, DWORD dwStyle, UINT nID);
+    // The window of a bar and its peer, made by the subclass's Create; FALSE where the parent
+    // cannot have the bar.
+    BOOL CreateBar(BarKind kind, CWnd* pParentWnd, DWORD dwStyle, UINT nID);
     afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
 
     DWORD m_dwStyle = 0;
     DWORD m_dwDockStyle = 0;
-    std::unique_ptr<QtBar> m_pPeer;
+    std::unique_ptr<BarPeer> m_pPeer;
 
     DECLARE_MESSAGE_MAP()
 };
@@ -81,6 +82,9 @@ public:
     int GetCount() const;
 
     void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+
+private:
+    std::vector<UINT> m_ids;
 };
 
 class CStatusBar : public CControlBar {

@@ -18,7 +18,7 @@ class CDocument;
 class CMDIChildWnd;
 struct CCreateContext;
 class CView;
-class QtFrame;
+class FramePeer;
 
 class CFrameWnd : public CWnd {
     DECLARE_DYNAMIC(CFrameWnd)
@@ -75,13 +75,13 @@ public:
     CString m_strTitle;
 
     // The window system's side of the frame.
-    QtFrame* Peer() const { return m_pPeer.get(); }
+    FramePeer* Peer() const { return m_pPeer.get(); }
 
 protected:
     // Makes what fills the client area: nothing for a plain frame, the MDI client for an MDI frame.
     virtual BOOL OnCreateClient(LPCREATESTRUCT lpcs, void* pContext);
     // Called when the frame is being created, before CreateEx, to make its window-system side.
-    virtual std::unique_ptr<QtFrame> CreatePeer();
+    virtual std::unique_ptr<FramePeer> CreatePeer();
     // What every frame takes from its resource id before its window is made: title, peer, menu,
     // accelerators and icon, style and creation context.
     void PrepareFrame(UINT nIDResource, DWORD dwDefaultStyle, void* pContext);
@@ -95,7 +95,7 @@ protected:
     afx_msg void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
     afx_msg void OnUpdateKeyIndicator(CCmdUI* pCmdUI);
 
-    std::unique_ptr<QtFrame> m_pPeer;
+    std::unique_ptr<FramePeer> m_pPeer;
     void* m_pCreateContext = nullptr;
 
     DECLARE_MESSAGE_MAP()
@@ -130,14 +130,13 @@ public:
     void MDICascade();
     void MDITile();
     void MDIIconArrange();
-    void MDINext();
 
     // The MDI client area: the parent of the child windows.
     HWND m_hWndMDIClient = nullptr;
 
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, void* pContext) override;
-    std::unique_ptr<QtFrame> CreatePeer() override;
+    std::unique_ptr<FramePeer> CreatePeer() override;
 
     afx_msg void OnWindowCascade();
     afx_msg void OnWindowTile();
@@ -165,12 +164,11 @@ public:
 
     CMDIFrameWnd* GetMDIFrame() const;
     void MDIActivate();
-    void MDIDestroy();
     // The framework tells the child that it became (bActivate) or stopped being the active one.
     virtual void OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd);
 
 protected:
-    std::unique_ptr<QtFrame> CreatePeer() override;
+    std::unique_ptr<FramePeer> CreatePeer() override;
 
     DECLARE_MESSAGE_MAP()
 };

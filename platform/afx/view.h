@@ -7,11 +7,13 @@
 
 #include "platform/afx/cdc.h"
 #include "platform/afx/print_info.h"
+#include "platform/afx/view_peer.h"
 #include "platform/afx/wnd.h"
+
+#include <memory>
 
 class CDocument;
 class CFrameWnd;
-class QtViewWidget;
 
 // Sent to a frame's views once their document is ready, before the frame shows.
 constexpr UINT WM_INITIALUPDATE = 0x0364;
@@ -69,11 +71,13 @@ protected:
     afx_msg LRESULT OnInitialUpdateMessage(WPARAM wParam, LPARAM lParam);
 
     CDocument* m_pDocument = nullptr;
+    // The window system's side of the view, made with its window.
+    std::unique_ptr<ViewPeer> m_pPeer;
 
     DECLARE_MESSAGE_MAP()
 
 private:
-    friend class QtViewWidget;
+    friend class ViewPeer;
     // The command being run, so that OnFilePrint tells direct printing apart.
     UINT m_nCommand = 0;
 };
@@ -106,7 +110,7 @@ public:
 
 private:
     void UpdateBars();
-    friend class QtViewWidget;
+    friend class ViewPeer;
 
     int m_nMapMode = 0;
     CSize m_totalLog;

@@ -323,5 +323,6 @@ DialogForm* FindDialogForm(HWND hDlg) {
 void InstallQtDialogs() {
     static QtDialogDriver driver;
     SetDialogDriver(&driver);
+    InstallQtFileDialog();
     InstallQtPrinting();
 }

@@ -3,6 +3,7 @@
 // and its tests.
 #pragma once
 
+#include "platform/afx/frame_peer.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/win32/resources.h"
 
@@ -18,16 +19,13 @@
 #include <span>
 #include <vector>
 
-class QtFrame {
+class QtFrame final : public FramePeer {
 public:
-    enum class Kind { Main, MdiMain, MdiChild };
-    QtFrame(CFrameWnd* pOwner, Kind kind);
-    ~QtFrame();
+    QtFrame(CFrameWnd* pOwner, FrameKind kind);
+    ~QtFrame() override;
     QtFrame(const QtFrame&) = delete;
     QtFrame& operator=(const QtFrame&) = delete;
 
-    CFrameWnd* Owner() const { return m_pOwner; }
-    Kind GetKind() const { return m_kind; }
     // The frame's top widget: the main window or the MDI child window.
     QWidget* Widget() const;
     QMainWindow* MainWindow() const { return m_main; }
@@ -35,22 +33,27 @@ public:
     QMdiSubWindow* SubWindow() const { return m_sub; }
     QWidget* Client() const { return m_client; }
 
-    // Resources of the frame's id.
-    void LoadResources(UINT nIDResource);
-    UINT MenuId() const { return m_nIDMenu; }
+    void LoadResources(UINT nIDResource) override;
+    UINT MenuId() const override { return m_nIDMenu; }
     std::span<const ACCEL> Accelerators() const { return m_accels; }
-
-    // Main windows: shows menu nIDMenu in the one menu bar (building its popups on first use).
-    void ShowMenu(UINT nIDMenu);
+    // Builds the menu's popups on first use.
+    void ShowMenu(UINT nIDMenu) override;
     UINT ShownMenu() const { return m_nIDShownMenu; }
-    // MDI frames: makes the frame follow the active child (menu, title, activation notices).
-    void SyncActiveChild();
-    HWND ActiveChild() const { return m_hActiveChild; }
-    // MDI frames: follows the child window's hiding, which can make another child the active one.
-    void WatchChild(QMdiSubWindow* sub);
-    // MDI frames: gives a child that is about to show for the first time its default size and its
-    // cascade place.
-    void PlaceNewChild(QMdiSubWindow* sub);
+    void AdoptFrameWindow() override;
+    void AdoptClientWindow() override;
+    bool ShowsCaption(LPCTSTR lpszTitle) const override;
+    void DockBar(CControlBar* pBar, DWORD dwEdge) override;
+
+    // A child window's hiding can make another child the active one: the frame follows it.
+    void AddChild(FramePeer& child) override;
+    // A child gets its default size and its cascade place.
+    void PlaceNewChild(FramePeer& child) override;
+    HWND ActiveChild(BOOL* pbMaximized) const override;
+    void ActivateChild(FramePeer& child) override;
+    void SyncActiveChild() override;
+    void Cascade() override;
+    void Tile() override;
+    void ArrangeIcons() override;
     // MDI frames: the children that are neither hidden nor minimised, topmost first.
     QList<QMdiSubWindow*> ShownChildren() const;
 
@@ -61,7 +64,9 @@ private:
     void UpdatePopup(QMenu* menu);
     void FillWindowList(QMenu* menu);
     void FillRecentFiles(QMenu* menu);
-    void RunCommand(UINT nID, WORD source);
+    // What a command's WM_COMMAND carries in the high word of wParam: where it came from.
+    enum class CommandSource : WORD { Menu = 0, Accelerator = 1 };
+    void RunCommand(UINT nID, CommandSource source);
     bool TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers);
     // The keys the window system gives every MDI frame: Ctrl+F4 closes the active child, Ctrl+F6
     // and Ctrl+Shift+F6 go to the next and the previous one; F10 opens the menu bar.
@@ -70,8 +75,9 @@ private:
     bool IsFrameWindow(const QObject* window) const;
     void SetUpSystemMenu();
 
+    CMDIChildWnd* ChildOf(QMdiSubWindow* sub) const;
+
     CFrameWnd* m_pOwner;
-    Kind m_kind;
     QPointer<QMainWindow> m_main;
     QPointer<QMdiArea> m_area;
     QPointer<QMdiSubWindow> m_sub;
@@ -85,3 +91,6 @@ private:
     bool m_syncing = false;
     std::optional<QPoint> m_lastPlaced;
 };
+
+// The frame's peer on Qt; NULL before the frame has one and where no window system made it.
+QtFrame* QtFrameOf(const CFrameWnd* pFrame);

@@ -1,6 +1,6 @@
 #include "platform/qt/print_preview_window.h"
 
-#include "platform/afx/resource_handle.h"
+#include "platform/afx/command_text.h"
 #include "platform/afx/standard_ids.h"
 
 #include <QAction>
@@ -56,9 +56,7 @@ PreviewWindow::PreviewWindow(CPreviewWnd& preview, QWidget* parent)
     // from one to the next, left to right.
     QToolBar* bar = addToolBar("Print Preview");
     bar->setMovable(false);
-    std::array<char, 256> closeText{};
-    LoadString(AfxGetResourceHandle(), AFX_IDS_PREVIEW_CLOSE, closeText.data(),
-               static_cast<int>(closeText.size()));
+    const CommandText closeText = LoadCommandText(AFX_IDS_PREVIEW_CLOSE);
     QWidget* previous = nullptr;
     for (const Command& command : kCommands) {
         auto* action = new QAction(QString::fromUtf8(command.text), this);
@@ -68,10 +66,10 @@ PreviewWindow::PreviewWindow(CPreviewWnd& preview, QWidget* parent)
         button->setAutoDefault(false);
         bar->addWidget(button);
         if (command.id == AFX_ID_PREVIEW_CLOSE) {
-            // "prompt\ntooltip"
-            const QStringList parts = QString::fromUtf8(closeText.data()).split(u'\n');
-            action->setStatusTip(parts.value(0));
-            action->setToolTip(parts.value(1, parts.value(0)));
+            const std::string_view tooltip = closeText.tooltip.value_or(closeText.prompt);
+            action->setStatusTip(
+                QString::fromUtf8(closeText.prompt.data(), static_cast<qsizetype>(closeText.prompt.size())));
+            action->setToolTip(QString::fromUtf8(tooltip.data(), static_cast<qsizetype>(tooltip.size())));
             action->setShortcut(QKeySequence(Qt::Key_Escape));
             button->setStatusTip(action->statusTip());
             button->setToolTip(action->toolTip());

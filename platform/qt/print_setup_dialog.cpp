@@ -69,7 +69,7 @@ public:
             if (name != standard)
                 m_printer->addItem(name, name);
         }
-        m_printer->addItem("PDF file", QString(kPdfPrinterName));
+        m_printer->addItem("Print to File (PDF)", QString(kPdfPrinterName));
         const int current = m_printer->findData(QString::fromStdString(setup.printer));
         // No printer chosen yet: the system's default, else PDF output.
         m_printer->setCurrentIndex(current >= 0 ? current : 0);

@@ -1,13 +1,8 @@
 #include "platform/afx/win_app.h"
 
 #include "platform/afx/command_line_info.h"
-#include "platform/afx/doc_template.h"
 #include "platform/afx/exceptions.h"
-#include "platform/afx/gdi_object.h"
 #include "platform/afx/message_box.h"
-#include "platform/afx/printing.h"
-#include "platform/afx/profile_file.h"
-#include "platform/afx/recent_file_list.h"
 #include "platform/afx/standard_ids.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_dialogs.h"
@@ -18,17 +13,16 @@
 
 #include <QApplication>
 
+#ifdef PIXMORA_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
-
-CWinApp* g_pApp = nullptr;
-int g_nExitCode = 0;
-bool g_bQuitPosted = false;
-bool g_bRunning = false;
 
 constexpr UINT VS_VERSION_INFO = 1;
 
@@ -60,15 +54,26 @@ void PrintUsageError(const char* program, const CString& error) {
     PrintUsage(stderr, program);
 }
 
-// Whether no display is named for the window system to open.
-bool NoDisplayNamed() {
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') {
-            return false;
-        }
-    }
-    return true;
+bool IsSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Whether there is no display for the window system to open: none is named, or the X display named
+// does not answer (a DISPLAY left over in a session without one).
+bool NoDisplayToOpen() {
+    if (IsSet("QT_QPA_PLATFORM") || IsSet("WAYLAND_DISPLAY"))
+        return false;
+    if (!IsSet("DISPLAY"))
+        return true;
+#ifdef PIXMORA_HAVE_XCB
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool bRefused = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    return bRefused;
+#else
+    return false;
+#endif
 }
 
 // Set before the window system starts, for the report of a start that fails.
@@ -109,116 +114,6 @@ void PrintVersion(HINSTANCE hInstance) {
 
 } // namespace
 
-IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
-
-BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-ON_COMMAND(ID_APP_EXIT, OnAppExit)
-END_MESSAGE_MAP()
-
-CWinApp::CWinApp(LPCTSTR lpszAppName) {
-    if (lpszAppName != nullptr) {
-        m_strAppName = lpszAppName;
-        m_pszAppName = m_strAppName;
-    }
-    g_pApp = this;
-}
-
-CWinApp::~CWinApp() {
-    // Documents go before their templates.
-    CloseAllDocuments(TRUE);
-    m_templates.clear();
-    if (g_pApp == this) {
-        g_pApp = nullptr;
-    }
-}
-
-BOOL CWinApp::InitInstance() {
-    return TRUE;
-}
-
-int CWinApp::Run() {
-    // The main window may be gone already (closed while starting).
-    if (m_pMainWnd != nullptr && !g_bQuitPosted) {
-        g_bRunning = true;
-        QApplication::exec();
-        g_bRunning = false;
-    }
-    return ExitInstance();
-}
-
-int CWinApp::ExitInstance() {
-    if (m_pRecentFileList != nullptr) {
-        m_pRecentFileList->WriteList();
-    }
-    return g_nExitCode;
-}
-
-BOOL CWinApp::OnIdle(LONG) {
-    if (m_pMainWnd != nullptr && m_pMainWnd->m_hWnd != nullptr) {
-        m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
-        m_pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
-    }
-    // Temporary wrappers made while handling the last events are not needed any more.
-    CGdiObject::DeleteTempMap();
-    return FALSE;
-}
-
-BOOL CWinApp::Enable3dControls() {
-    return TRUE;
-}
-
-void CWinApp::OnAppExit() {
-    if (m_pMainWnd != nullptr && m_pMainWnd->m_hWnd != nullptr) {
-        m_pMainWnd->SendMessage(WM_CLOSE);
-    }
-}
-
-void CWinApp::OnFilePrintSetup() {
-    AfxPrintSetup(m_pMainWnd);
-}
-
-CWinApp* AfxGetApp() {
-    return g_pApp;
-}
-
-CWnd* AfxGetMainWnd() {
-    return g_pApp != nullptr ? g_pApp->m_pMainWnd : nullptr;
-}
-
-LPCTSTR AfxGetAppName() {
-    return g_pApp != nullptr && g_pApp->m_pszAppName != nullptr ? g_pApp->m_pszAppName : "";
-}
-
-BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[]) {
-    AfxSetResourceHandle(hInstance);
-    g_nExitCode = 0;
-    g_bQuitPosted = false;
-    if (g_pApp == nullptr) {
-        return FALSE;
-    }
-    g_pApp->m_hInstance = hInstance;
-    g_pApp->m_argc = argc;
-    g_pApp->m_argv = argv;
-    if (g_pApp->m_pszAppName == nullptr) {
-        g_pApp->m_strAppName = CString(std::string(FindString(hInstance, AFX_IDS_APP_TITLE).value_or("")));
-        g_pApp->m_pszAppName = g_pApp->m_strAppName;
-    }
-    return TRUE;
-}
-
-void AfxPostQuitMessage(int nExitCode) {
-    // The first request decides the exit code: the main window closing on the way out (which asks
-    // to quit with 0) does not turn a failure into success.
-    if (!g_bQuitPosted) {
-        g_nExitCode = nExitCode;
-        g_bQuitPosted = true;
-    }
-    // Outside Run there is no loop to end; asking Qt would end the next loop that starts instead.
-    if (g_bRunning) {
-        QCoreApplication::exit(g_nExitCode);
-    }
-}
-
 int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]) {
     // Answered before the window system starts, so that they need no display.
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
@@ -244,7 +139,7 @@ int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]) {
     // offscreen platform, and its messages go to standard error.
     const bool bHeadlessPrint = (given.m_nShellCommand == CCommandLineInfo::FilePrint ||
                                  given.m_nShellCommand == CCommandLineInfo::FilePrintTo) &&
-                                NoDisplayNamed();
+                                NoDisplayToOpen();
     if (bHeadlessPrint) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -1,9 +1,11 @@
 #include "platform/qt/window_system.h"
 
+#include "platform/afx/event_loop.h"
 #include "platform/afx/exceptions.h"
 #include "platform/afx/wait_cursor.h"
 #include "platform/afx/win_app.h"
 #include "platform/qt/peer_widgets.h"
+#include "platform/qt/qt_peers.h"
 #include "platform/win32/dialog.h"
 #include "platform/win32/gdi_device.h"
 #include "platform/win32/key_state.h"
@@ -29,6 +31,12 @@
 namespace {
 
 WindowSystem* g_instance = nullptr;
+
+class QtEventLoop final : public EventLoop {
+public:
+    void Run() override { QApplication::exec(); }
+    void Quit(int nExitCode) override { QCoreApplication::exit(nExitCode); }
+};
 
 // The keyboard LEDs of the X server, where bit 0 is Caps Lock, bit 1 Num Lock and bit 2 Scroll
 // Lock (the indicator numbering of the X keyboard extension's standard keymaps). Empty when the
@@ -119,12 +127,15 @@ private:
     std::optional<std::uint32_t> m_passLeds;
 };
 
-WindowSystem::WindowSystem() : m_lockKeys(std::make_unique<LockKeys>()) {
+WindowSystem::WindowSystem() : m_lockKeys(std::make_unique<LockKeys>()), m_windowPeers(MakeQtWindowPeers()) {
     g_instance = this;
     // Qt's file dialog keeps its history in a settings file of Qt's own in the user's folders;
     // the program remembers only what its profile holds, so Qt's user settings go nowhere.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     SetWindowDriver(this);
+    SetWindowPeers(m_windowPeers.get());
+    static QtEventLoop loop;
+    AfxSetEventLoop(&loop);
     qApp->installEventFilter(m_lockKeys.get());
     SetKeyToggleSource([this](int nVirtKey) { return IsLockOn(nVirtKey); });
     SetWaitCursorDisplay([](bool busy) {
@@ -167,6 +178,8 @@ WindowSystem::~WindowSystem() {
     SetSystemPaletteChangedHandler({});
     SetWaitCursorDisplay({});
     SetKeyToggleSource({});
+    AfxSetEventLoop(nullptr);
+    SetWindowPeers(nullptr);
     SetWindowDriver(nullptr);
     g_instance = nullptr;
 }

@@ -5,6 +5,7 @@
 // WM_PALETTECHANGED. Private to platform/qt and its tests.
 #pragma once
 
+#include "platform/afx/window_peers.h"
 #include "platform/win32/window_driver.h"
 
 #include <QPointer>
@@ -58,5 +59,6 @@ private:
     bool m_dispatchQueued = false;
     bool m_inIdle = false;
     std::unique_ptr<LockKeys> m_lockKeys;
+    std::unique_ptr<WindowPeers> m_windowPeers;
     QMetaObject::Connection m_idleConnection;
 };

@@ -41,6 +41,12 @@ if [ "$status" -eq 0 ] && head -c 5 "$work/out.pdf" 2>/dev/null | grep -q '%PDF-
 else
     check no "printing to a PDF needs no display (status $status)"
 fi
+ARGS="/pt $sample PDF PDF $work/stale.pdf" run DISPLAY=:5999
+if [ "$status" -eq 0 ] && head -c 5 "$work/stale.pdf" 2>/dev/null | grep -q '%PDF-'; then
+    check ok "printing to a PDF needs no display, also where DISPLAY names one that does not answer"
+else
+    check no "printing to a PDF with a DISPLAY that does not answer (status $status)"
+fi
 ARGS="/pt $work/missing.bmp PDF PDF $work/missing.pdf" run
 expect 1 "missing.bmp" "a print that fails without a display tells why on standard error"
 

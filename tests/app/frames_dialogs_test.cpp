@@ -118,8 +118,8 @@ TEST_F(FramesTest, TheMainFrameHasItsToolbarAtTheTopAndTheStatusBarWithTheIndica
     EXPECT_EQ(toolBar.GetDockStyle(), CBRS_ALIGN_ANY);
     EXPECT_EQ(m_pFrame->GetDockStyle(), CBRS_ALIGN_ANY);
     EXPECT_TRUE(toolBar.IsVisible());
-    QMainWindow* main = m_pFrame->Peer()->MainWindow();
-    EXPECT_EQ(main->toolBarArea(toolBar.Peer()->toolBar), Qt::TopToolBarArea);
+    QMainWindow* main = QtFrameOf(m_pFrame)->MainWindow();
+    EXPECT_EQ(main->toolBarArea(QtBarOf(&toolBar)->toolBar), Qt::TopToolBarArea);
     const std::vector<UINT> buttons = {ID_FILE_NEW,   ID_FILE_OPEN,
                                        ID_FILE_SAVE,  0,
                                        ID_EDIT_CUT,   ID_EDIT_COPY,
@@ -132,7 +132,7 @@ TEST_F(FramesTest, TheMainFrameHasItsToolbarAtTheTopAndTheStatusBarWithTheIndica
 
     CStatusBar& statusBar = m_pFrame->StatusBar();
     EXPECT_TRUE(statusBar.IsVisible());
-    EXPECT_EQ(main->statusBar(), statusBar.Peer()->statusBar);
+    EXPECT_EQ(main->statusBar(), QtBarOf(&statusBar)->statusBar);
     const std::vector<UINT> panes = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
     ASSERT_EQ(statusBar.GetCount(), 4);
     for (int i = 0; i < 4; ++i)
@@ -200,7 +200,7 @@ TEST_F(FramesTest, TheSystemsPaletteMessagesReachTheViewsThroughTheFrame) {
     pSecondView->m_realizeFor.clear();
 
     QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(m_pFrame->Peer()->MainWindow(), &activate);
+    QCoreApplication::sendEvent(QtFrameOf(m_pFrame)->MainWindow(), &activate);
     EXPECT_TRUE(pFirstView->m_realizeFor.empty());
     EXPECT_EQ(pSecondView->m_realizeFor, std::vector<HWND>{pSecondView->m_hWnd});
 

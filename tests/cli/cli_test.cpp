@@ -26,9 +26,17 @@ constexpr const char* kTruncated = "Can not read complete bitmap.\nBitmap will a
 constexpr const char* kNormalizeHint =
     "pixmora-cli normalize writes this file in the form that the viewer opens";
 
-// A line on stderr about a file.
+// The lines on stderr about a file: each names the program and the file.
 std::string Line(const std::string& file, const std::string& text) {
-    return "pixmora-cli: " + file + ": " + text + "\n";
+    std::string lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\n', start);
+        lines += "pixmora-cli: " + file + ": " + text.substr(start, end - start) + "\n";
+        if (end == std::string::npos)
+            return lines;
+        start = end + 1;
+    }
 }
 
 struct Outcome {

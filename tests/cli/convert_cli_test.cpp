@@ -32,7 +32,7 @@ protected:
             colors[i] =
                 RGBQUAD{static_cast<BYTE>(rng()), static_cast<BYTE>(rng()), static_cast<BYTE>(rng()), 0};
         dib.SetColorTable(0, colors.GetSize(), colors);
-        fs::path path = m_dir / name;
+        const fs::path path = m_dir / name;
         CString errorText;
         EXPECT_TRUE(dib.Save(path.c_str(), errorText)) << errorText.GetString();
         return path;
@@ -116,8 +116,8 @@ TEST_F(ConvertCommand, ConvertsWhatWasReadOfATruncatedFile) {
     const fs::path in = m_folder.Write("cut.bmp", bytes.substr(0, bytes.size() - 200));
     const fs::path out = m_dir / "out.bmp";
     ASSERT_EQ(Run("convert --to 16 " + Quoted(in) + " " + Quoted(out)), 0);
-    EXPECT_EQ(m_stderr, "pixmora-cli: " + in.string() +
-                            ": Can not read complete bitmap.\nBitmap will appear truncated\n");
+    EXPECT_EQ(m_stderr, "pixmora-cli: " + in.string() + ": Can not read complete bitmap.\npixmora-cli: " +
+                            in.string() + ": Bitmap will appear truncated\n");
     EXPECT_EQ(ReadBytes(out), ExpectedBytes(in, ConvertTo16Bpp, m_dir / "expected.bmp"));
 }
 

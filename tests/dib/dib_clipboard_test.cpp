@@ -25,17 +25,9 @@ LRESULT PlainProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hWnd, message, wParam, lParam);
 }
 
-// The application's main window, which owns the clipboard while a copy or paste has it open.
+// The application and its main window, which owns the clipboard while a copy or paste has it open.
+CWinApp g_app;
 CWnd g_mainWnd;
-
-} // namespace
-
-// The application stands in here: these tests run without the window system.
-CWnd* AfxGetMainWnd() {
-    return &g_mainWnd;
-}
-
-namespace {
 
 enum class Storage { Packed, Section };
 
@@ -123,6 +115,7 @@ class DibClipboardTest : public testing::Test {
 public:
     void SetUp() override {
         ASSERT_TRUE(g_mainWnd.CreateEx(0, "main", 0, 0, 0, 10, 10, NULL, 0));
+        g_app.m_pMainWnd = &g_mainWnd;
         m_other = CreateWindowEx(0, PlainProc, "other", 0, 0, 0, 10, 10, NULL, 0, nullptr);
     }
     void TearDown() override {
@@ -133,6 +126,7 @@ public:
             CloseClipboard();
         }
         DestroyWindow(m_other);
+        g_app.m_pMainWnd = nullptr;
         g_mainWnd.DestroyWindow();
     }
 

@@ -1,6 +1,15 @@
 #include "platform/afx/cmd_ui.h"
-#include "platform/afx/wnd.h"
+#include "platform/afx/doc_template.h"
+#include "platform/afx/document.h"
+#include "platform/afx/frame_wnd.h"
+#include "platform/afx/standard_ids.h"
+#include "platform/afx/view.h"
+#include "platform/afx/win_app.h"
+#include "platform/win32/dialog_ids.h"
 #include "platform/win32/window_driver.h"
+#include "res/resource.h"
+#include "res/resources.h"
+#include "support/modal_answers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +17,8 @@
 #include <string>
 #include <vector>
 
-// A small program's command targets, routing as the framework's view, document, child frame, main
-// frame and application do: the active view, its document, the child frame, the main frame, the
-// application.
+// The framework's own view, document, child frame, main frame and application, without a window
+// system: each records the commands that reach it.
 namespace {
 
 constexpr UINT ID_ALL = 100;   // handled by every target
@@ -29,7 +37,10 @@ constexpr UINT ID_UPDATE_ONLY = 108;
 std::vector<std::string> g_log;
 BOOL g_guardEnabled = FALSE;
 
-class TestApp : public CCmdTarget {
+class CRouteApp : public CWinApp {
+public:
+    CRouteApp() : CWinApp("Route") {}
+
 protected:
     afx_msg void OnAll() { g_log.push_back("app"); }
     afx_msg void OnDoc() { g_log.push_back("app"); }
@@ -44,7 +55,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(TestApp, CCmdTarget)
+BEGIN_MESSAGE_MAP(CRouteApp, CWinApp)
 ON_COMMAND(ID_ALL, OnAll)
 ON_COMMAND(ID_DOC, OnDoc)
 ON_COMMAND(ID_CHILD, OnChild)
@@ -54,7 +65,16 @@ ON_COMMAND(ID_SPLIT, OnSplit)
 ON_UPDATE_COMMAND_UI(ID_UPDATE_ONLY, OnUpdateUpdateOnly)
 END_MESSAGE_MAP()
 
-class TestDoc : public CCmdTarget {
+class CRouteDoc : public CDocument {
+    DECLARE_DYNCREATE(CRouteDoc)
+public:
+    // Saving is recorded, and succeeds.
+    BOOL OnSaveDocument(LPCTSTR lpszPathName) override {
+        g_log.push_back(std::string("save ") + lpszPathName);
+        SetModifiedFlag(FALSE);
+        return TRUE;
+    }
+
 protected:
     afx_msg void OnAll() { g_log.push_back("doc"); }
     afx_msg void OnDoc() { g_log.push_back("doc"); }
@@ -66,46 +86,31 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(TestDoc, CCmdTarget)
+IMPLEMENT_DYNCREATE(CRouteDoc, CDocument)
+
+BEGIN_MESSAGE_MAP(CRouteDoc, CDocument)
 ON_COMMAND(ID_ALL, OnAll)
 ON_COMMAND(ID_DOC, OnDoc)
 ON_COMMAND(ID_GUARDED, OnGuarded)
 ON_UPDATE_COMMAND_UI(ID_GUARDED, OnUpdateGuarded)
 END_MESSAGE_MAP()
 
-class TestView : public CWnd {
-public:
-    TestDoc* m_pDocument = nullptr;
-
-    // Itself, then its document.
-    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
-        if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) {
-            return TRUE;
-        }
-        return m_pDocument != nullptr && m_pDocument->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
-    }
-
+class CRouteView : public CView {
+    DECLARE_DYNCREATE(CRouteView)
 protected:
+    void OnDraw(CDC*) override {}
     afx_msg void OnAll() { g_log.push_back("view"); }
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(TestView, CWnd)
+IMPLEMENT_DYNCREATE(CRouteView, CView)
+
+BEGIN_MESSAGE_MAP(CRouteView, CView)
 ON_COMMAND(ID_ALL, OnAll)
 END_MESSAGE_MAP()
 
-class TestChildFrame : public CWnd {
-public:
-    TestView* m_pActiveView = nullptr;
-
-    // The active view, then itself.
-    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
-        if (m_pActiveView != nullptr && m_pActiveView->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) {
-            return TRUE;
-        }
-        return CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
-    }
-
+class CRouteChild : public CMDIChildWnd {
+    DECLARE_DYNCREATE(CRouteChild)
 protected:
     afx_msg void OnAll() { g_log.push_back("child"); }
     afx_msg void OnDoc() { g_log.push_back("child"); }
@@ -117,29 +122,16 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(TestChildFrame, CWnd)
+IMPLEMENT_DYNCREATE(CRouteChild, CMDIChildWnd)
+
+BEGIN_MESSAGE_MAP(CRouteChild, CMDIChildWnd)
 ON_COMMAND(ID_ALL, OnAll)
 ON_COMMAND(ID_DOC, OnDoc)
 ON_COMMAND(ID_CHILD, OnChild)
 ON_UPDATE_COMMAND_UI(ID_SPLIT, OnUpdateSplit)
 END_MESSAGE_MAP()
 
-class TestMainFrame : public CWnd {
-public:
-    TestChildFrame* m_pActiveChild = nullptr;
-    TestApp* m_pApp = nullptr;
-
-    // The active child frame, then itself, then the application.
-    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
-        if (m_pActiveChild != nullptr && m_pActiveChild->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) {
-            return TRUE;
-        }
-        if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) {
-            return TRUE;
-        }
-        return m_pApp != nullptr && m_pApp->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
-    }
-
+class CRouteMain : public CMDIFrameWnd {
 protected:
     afx_msg void OnAll() { g_log.push_back("main"); }
     afx_msg void OnDoc() { g_log.push_back("main"); }
@@ -148,7 +140,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(TestMainFrame, CWnd)
+BEGIN_MESSAGE_MAP(CRouteMain, CMDIFrameWnd)
 ON_COMMAND(ID_ALL, OnAll)
 ON_COMMAND(ID_DOC, OnDoc)
 ON_COMMAND(ID_CHILD, OnChild)
@@ -166,32 +158,45 @@ protected:
     void OnSetText(LPCTSTR) override {}
 };
 
+CString WindowText(const CWnd* pWnd) {
+    CString text;
+    pWnd->GetWindowText(text);
+    return text;
+}
+
+// The application with its main frame and one new document in a child frame.
 class CommandRoutingTest : public testing::Test {
 protected:
     void SetUp() override {
         g_log.clear();
         g_guardEnabled = FALSE;
-        ASSERT_TRUE(mainFrame.CreateEx(0, "main", 0, 0, 0, 100, 100, nullptr, 0));
-        ASSERT_TRUE(childFrame.CreateEx(0, "child", WS_CHILD, 0, 0, 50, 50, mainFrame.m_hWnd, 1));
-        ASSERT_TRUE(view.CreateEx(0, "view", WS_CHILD, 0, 0, 50, 50, childFrame.m_hWnd, 2));
-        view.m_pDocument = &doc;
-        childFrame.m_pActiveView = &view;
-        mainFrame.m_pActiveChild = &childFrame;
-        mainFrame.m_pApp = &app;
+        ASSERT_TRUE(AfxWinInit(PixmoraResourceHandle(), 0, nullptr));
+        app.AddDocTemplate(new CMultiDocTemplate(IDR_DIBTYPE, RUNTIME_CLASS(CRouteDoc),
+                                                 RUNTIME_CLASS(CRouteChild), RUNTIME_CLASS(CRouteView)));
+        pMain = new CRouteMain;
+        ASSERT_TRUE(pMain->LoadFrame(IDR_MAINFRAME));
+        app.m_pMainWnd = pMain;
+        app.OnFileNew();
+        ASSERT_NE(pMain->MDIGetActive(), nullptr);
     }
-    void TearDown() override { DispatchPostedMessages(); }
+    void TearDown() override {
+        if (app.m_pMainWnd != nullptr) {
+            ModalAnswers answers({IDNO, IDNO, IDNO});
+            pMain->SendMessage(WM_CLOSE);
+        }
+        DispatchPostedMessages();
+    }
 
     std::vector<std::string> Run(UINT nID) {
         g_log.clear();
-        mainFrame.SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(nID), 0), 0);
+        pMain->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(nID), 0), 0);
         return g_log;
     }
+    CRouteChild* Child() const { return static_cast<CRouteChild*>(pMain->MDIGetActive()); }
+    CDocument* Doc() const { return Child()->GetActiveDocument(); }
 
-    TestApp app;
-    TestDoc doc;
-    TestMainFrame mainFrame;
-    TestChildFrame childFrame;
-    TestView view;
+    CRouteApp app;
+    CRouteMain* pMain = nullptr;
 };
 
 using Log = std::vector<std::string>;
@@ -206,11 +211,28 @@ TEST_F(CommandRoutingTest, ACommandRunsInTheFirstTargetOfTheRouteThatHandlesIt) 
         EXPECT_EQ(Run(nID), expected) << nID;
     }
 
-    // Without an active child frame the route starts at the main frame.
-    mainFrame.m_pActiveChild = nullptr;
+    // Without a child frame the route starts at the main frame.
+    Child()->SendMessage(WM_CLOSE);
+    ASSERT_EQ(pMain->MDIGetActive(), nullptr);
     EXPECT_EQ(Run(ID_ALL), Log{"main"});
     EXPECT_EQ(Run(ID_DOC), Log{"main"});
     EXPECT_EQ(Run(ID_APP), Log{"app"});
+}
+
+TEST_F(CommandRoutingTest, CommandsFollowTheChildFrameMadeActive) {
+    CRouteChild* pFirst = Child();
+    app.OnFileNew();
+    CRouteChild* pSecond = Child();
+    ASSERT_NE(pFirst, pSecond);
+    AFX_CMDHANDLERINFO info{nullptr};
+    ASSERT_TRUE(pMain->OnCmdMsg(ID_DOC, CN_COMMAND, nullptr, &info));
+    EXPECT_EQ(info.pTarget, pSecond->GetActiveDocument());
+    pMain->MDIActivate(pFirst);
+    ASSERT_TRUE(pMain->OnCmdMsg(ID_DOC, CN_COMMAND, nullptr, &info));
+    EXPECT_EQ(info.pTarget, pFirst->GetActiveDocument());
+    // Closing the active child leaves the one before it active.
+    pFirst->SendMessage(WM_CLOSE);
+    EXPECT_EQ(pMain->MDIGetActive(), pSecond);
 }
 
 TEST_F(CommandRoutingTest, UpdateHandlersFollowTheSameRouteAndUnhandledCommandsShowDisabled) {
@@ -233,7 +255,7 @@ TEST_F(CommandRoutingTest, UpdateHandlersFollowTheSameRouteAndUnhandledCommandsS
         g_log.clear();
         RecordingCmdUI item;
         item.m_nID = c.nID;
-        EXPECT_EQ(item.DoUpdate(&mainFrame, c.bDisableIfNoHndler), c.log.empty() ? FALSE : TRUE) << c.nID;
+        EXPECT_EQ(item.DoUpdate(pMain, c.bDisableIfNoHndler), c.log.empty() ? FALSE : TRUE) << c.nID;
         EXPECT_EQ(g_log, c.log) << c.nID;
         EXPECT_EQ(item.enabled, c.enabled) << c.nID;
     }
@@ -245,11 +267,11 @@ TEST_F(CommandRoutingTest, ADisabledCommandNeverRunsWhicheverWayItArrives) {
         g_log.clear();
         const WPARAM wParam = MAKEWPARAM(static_cast<WORD>(nID), path == Path::Accelerator ? 1 : 0);
         if (path == Path::Posted) {
-            EXPECT_TRUE(mainFrame.PostMessage(WM_COMMAND, wParam, 0));
+            EXPECT_TRUE(pMain->PostMessage(WM_COMMAND, wParam, 0));
             EXPECT_TRUE(g_log.empty());
             DispatchPostedMessages();
         } else {
-            mainFrame.SendMessage(WM_COMMAND, wParam, 0);
+            pMain->SendMessage(WM_COMMAND, wParam, 0);
         }
         return g_log;
     };
@@ -263,15 +285,76 @@ TEST_F(CommandRoutingTest, ADisabledCommandNeverRunsWhicheverWayItArrives) {
 }
 
 TEST_F(CommandRoutingTest, AskingForAHandlerRunsNothingAndNamesTheTarget) {
-    const std::vector<std::pair<UINT, CCmdTarget*>> cases = {{ID_ALL, &view},         {ID_DOC, &doc},
-                                                             {ID_CHILD, &childFrame}, {ID_MAIN, &mainFrame},
-                                                             {ID_APP, &app},          {ID_NONE, nullptr}};
+    CView* pView = Child()->GetActiveView();
+    const std::vector<std::pair<UINT, CCmdTarget*>> cases = {{ID_ALL, pView},     {ID_DOC, Doc()},
+                                                             {ID_CHILD, Child()}, {ID_MAIN, pMain},
+                                                             {ID_APP, &app},      {ID_NONE, nullptr}};
     for (const auto& [nID, target] : cases) {
         AFX_CMDHANDLERINFO info{nullptr};
-        EXPECT_EQ(mainFrame.OnCmdMsg(nID, CN_COMMAND, nullptr, &info), target != nullptr ? TRUE : FALSE);
+        EXPECT_EQ(pMain->OnCmdMsg(nID, CN_COMMAND, nullptr, &info), target != nullptr ? TRUE : FALSE);
         EXPECT_EQ(info.pTarget, target) << nID;
     }
     EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(CommandRoutingTest, FramesAreTitledByTheirDocumentAndCountedWhenItHasSeveral) {
+    const CString docTitle = Doc()->GetTitle();
+    ASSERT_FALSE(docTitle.IsEmpty());
+    EXPECT_EQ(WindowText(Child()), docTitle);
+    // The main frame follows the active child when the event loop goes idle.
+    app.OnIdle(0);
+    EXPECT_EQ(WindowText(pMain), pMain->GetTitle() + CString(" - ") + docTitle);
+
+    CRouteChild* pFirst = Child();
+    pMain->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ID_WINDOW_NEW), 0), 0);
+    ASSERT_NE(Child(), pFirst);
+    EXPECT_EQ(WindowText(pFirst), docTitle + CString(":1"));
+    EXPECT_EQ(WindowText(Child()), docTitle + CString(":2"));
+    app.OnIdle(0);
+    EXPECT_EQ(WindowText(pMain), pMain->GetTitle() + CString(" - ") + docTitle + CString(":2"));
+
+    // Closing one of the two frames keeps the document, which names the other alone again.
+    Child()->SendMessage(WM_CLOSE);
+    EXPECT_EQ(pMain->MDIGetActive(), pFirst);
+    EXPECT_EQ(WindowText(pFirst), docTitle);
+}
+
+TEST_F(CommandRoutingTest, ClosingAsksToSaveAModifiedDocumentAndCancelKeepsEverything) {
+    Doc()->SetModifiedFlag(TRUE);
+    {
+        ModalAnswers answers({IDCANCEL});
+        pMain->SendMessage(WM_CLOSE);
+        ASSERT_EQ(answers.Asked().size(), 1u);
+        EXPECT_EQ(answers.Asked()[0].kind, ModalKind::MessageBox);
+        EXPECT_NE(answers.Asked()[0].text.find(static_cast<LPCTSTR>(Doc()->GetTitle())), std::string::npos);
+    }
+    ASSERT_EQ(app.m_pMainWnd, pMain);
+    EXPECT_TRUE(Doc()->IsModified());
+
+    // No: the document goes unsaved, and the main window with it.
+    g_log.clear();
+    {
+        ModalAnswers answers({IDNO});
+        pMain->SendMessage(WM_CLOSE);
+        EXPECT_EQ(answers.Asked().size(), 1u);
+    }
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(CommandRoutingTest, ClosingTheLastFrameOfAModifiedDocumentSavesItOnYes) {
+    Doc()->SetModifiedFlag(TRUE);
+    Doc()->SetPathName("/nonexistent/route.doc", FALSE);
+    g_log.clear();
+    {
+        ModalAnswers answers({IDYES});
+        Child()->SendMessage(WM_CLOSE);
+        EXPECT_EQ(answers.Asked().size(), 1u);
+    }
+    EXPECT_EQ(g_log, Log{"save /nonexistent/route.doc"});
+    EXPECT_EQ(pMain->MDIGetActive(), nullptr);
+    app.OnIdle(0);
+    EXPECT_EQ(WindowText(pMain), pMain->GetTitle());
 }
 
 } // namespace

@@ -580,7 +580,7 @@ TEST_F(PrintTest, PrintSetupDialogChoosesPrinterPaperAndOrientationForPrintAndPr
         dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
     ASSERT_TRUE(AfxPrintSetup(nullptr));
-    EXPECT_EQ(printers.back(), "PDF file");
+    EXPECT_EQ(printers.back(), "Print to File (PDF)");
     EXPECT_EQ(static_cast<std::size_t>(printers.size()), AfxGetPrintDriver()->PrinterNames().size() + 1);
     EXPECT_TRUE(papers.contains("Letter") && papers.contains("A3")) << papers.join(",").toStdString();
     EXPECT_EQ(editors, 0);

@@ -63,7 +63,7 @@ protected:
         args.insert(args.begin(), "doc_test");
         const BOOL bOk = m_run.Start(*m_app, std::move(args));
         if (bOk) {
-            m_app->m_pFrame->Peer()->MainWindow()->resize(400, 300);
+            QtFrameOf(m_app->m_pFrame)->MainWindow()->resize(400, 300);
         }
         return bOk;
     }
@@ -101,7 +101,7 @@ protected:
     }
     int ChildWindows() const {
         Settle();
-        return static_cast<int>(m_app->m_pFrame->Peer()->MdiArea()->subWindowList().size());
+        return static_cast<int>(QtFrameOf(m_app->m_pFrame)->MdiArea()->subWindowList().size());
     }
     static CString Title(CWnd* pWnd) {
         CString text;
@@ -112,7 +112,7 @@ protected:
         return qobject_cast<QAbstractScrollArea*>(WindowSystem::Instance()->Widget(pView->m_hWnd));
     }
     QMenu* FileMenu() const {
-        return m_app->m_pFrame->Peer()->MainWindow()->menuBar()->actions().front()->menu();
+        return QtFrameOf(m_app->m_pFrame)->MainWindow()->menuBar()->actions().front()->menu();
     }
 
     ScratchFolder m_folder;
@@ -134,7 +134,7 @@ TEST_F(DocTest, OpenShowsTheDocumentSaveAndSaveAsWriteAndAFailedSaveKeepsItModif
     EXPECT_EQ(pView->m_nInitialUpdates, 1);
     EXPECT_EQ(pView->GetTotalSize(), CSize(30, 20));
     EXPECT_EQ(ChildWindows(), 1);
-    EXPECT_TRUE(m_app->m_pFrame->MDIGetActive()->Peer()->SubWindow()->isVisible());
+    EXPECT_TRUE(QtFrameOf(m_app->m_pFrame->MDIGetActive())->SubWindow()->isVisible());
     EXPECT_EQ(std::string(Title(m_app->m_pFrame->MDIGetActive())), "a.size");
     EXPECT_EQ(std::string((*m_app->m_pRecentFileList)[0]), a);
     // Opening it again activates the open document.
@@ -235,7 +235,7 @@ TEST_F(DocTest, AFailedOpenOrARefusedNewLeavesNoDocumentAndNoWindow) {
     EXPECT_EQ(Documents(), 0);
     EXPECT_EQ(ChildWindows(), 0);
     EXPECT_EQ(m_app->m_pRecentFileList->GetCount(), 0);
-    EXPECT_EQ(m_app->m_pFrame->Peer()->ShownMenu(), static_cast<UINT>(IDR_MAINFRAME));
+    EXPECT_EQ(QtFrameOf(m_app->m_pFrame)->ShownMenu(), static_cast<UINT>(IDR_MAINFRAME));
     EXPECT_FALSE(CSizeDoc::s_bShownWhileOpening);
     Command(ID_FILE_NEW);
     EXPECT_EQ(answers.Asked().size(), 1u);

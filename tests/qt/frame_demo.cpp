@@ -42,14 +42,15 @@ public:
         CTestApp::OnIdle(lCount);
         auto* pFrame = dynamic_cast<CTestMainFrame*>(m_pMainWnd);
         const char* path = std::getenv("PIXMORA_TEST_REPORT");
-        if (pFrame == nullptr || path == nullptr || !pFrame->Peer()->MainWindow()->isVisible()) {
+        if (pFrame == nullptr || path == nullptr || !QtFrameOf(pFrame)->MainWindow()->isVisible()) {
             return FALSE;
         }
-        QMainWindow* main = pFrame->Peer()->MainWindow();
-        const std::string report =
-            "window " + Rect(main) + "\ntoolbar " + Rect(pFrame->m_wndToolBar.Peer()->toolBar) + "\nclient " +
-            Rect(main->centralWidget()) + "\nstatus " + Rect(pFrame->m_wndStatusBar.Peer()->statusBar) +
-            "\ncap " + std::string(pFrame->m_wndStatusBar.GetPaneText(1)) + "\n";
+        QMainWindow* main = QtFrameOf(pFrame)->MainWindow();
+        const std::string report = "window " + Rect(main) + "\ntoolbar " +
+                                   Rect(QtBarOf(&pFrame->m_wndToolBar)->toolBar) + "\nclient " +
+                                   Rect(main->centralWidget()) + "\nstatus " +
+                                   Rect(QtBarOf(&pFrame->m_wndStatusBar)->statusBar) + "\ncap " +
+                                   std::string(pFrame->m_wndStatusBar.GetPaneText(1)) + "\n";
         if (report != m_last) {
             m_last = report;
             const std::string temporary = std::string(path) + ".new";

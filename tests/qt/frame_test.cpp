@@ -63,7 +63,7 @@ protected:
         m_system.reset();
     }
 
-    QMainWindow* Main() const { return m_pFrame->Peer()->MainWindow(); }
+    QMainWindow* Main() const { return QtFrameOf(m_pFrame)->MainWindow(); }
     QMenu* Popup(const QString& title) const {
         for (QAction* action : Main()->menuBar()->actions()) {
             if (action->text() == title) {
@@ -87,7 +87,7 @@ protected:
         return nullptr;
     }
     QAction* Button(UINT nID) const {
-        QtBar* bar = m_pFrame->m_wndToolBar.Peer();
+        QtBar* bar = QtBarOf(&m_pFrame->m_wndToolBar);
         for (std::size_t i = 0; i < bar->ids.size(); ++i) {
             if (bar->ids[i] == nID) {
                 return bar->actions[i];
@@ -114,8 +114,8 @@ protected:
         pChild->InitialUpdateFrame(nullptr, TRUE);
         return pChild;
     }
-    static QMdiSubWindow* Sub(CTestChild* pChild) { return pChild->Peer()->SubWindow(); }
-    QSize Client() const { return m_pFrame->Peer()->MdiArea()->viewport()->size(); }
+    static QMdiSubWindow* Sub(CTestChild* pChild) { return QtFrameOf(pChild)->SubWindow(); }
+    QSize Client() const { return QtFrameOf(m_pFrame)->MdiArea()->viewport()->size(); }
 
     CTestApp m_app;
     CTestDoc m_doc;
@@ -130,8 +130,8 @@ TEST_F(FrameTest, MainFrameComesUpWithTitleMenuBarsAndReady) {
     EXPECT_EQ(Titles(Main()->menuBar()->actions()), QStringList({"&File", "&View", "&Help"}));
     EXPECT_EQ(m_pFrame->m_wndToolBar.GetBarStyle(),
               CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
-    EXPECT_EQ(Main()->toolBarArea(m_pFrame->m_wndToolBar.Peer()->toolBar), Qt::TopToolBarArea);
-    EXPECT_EQ(Main()->statusBar(), m_pFrame->m_wndStatusBar.Peer()->statusBar);
+    EXPECT_EQ(Main()->toolBarArea(QtBarOf(&m_pFrame->m_wndToolBar)->toolBar), Qt::TopToolBarArea);
+    EXPECT_EQ(Main()->statusBar(), QtBarOf(&m_pFrame->m_wndStatusBar)->statusBar);
     EXPECT_TRUE(m_pFrame->m_wndToolBar.IsVisible());
     EXPECT_EQ(m_pFrame->m_wndStatusBar.GetCount(), 4);
     EXPECT_EQ(Pane(0), "Ready");
@@ -285,7 +285,8 @@ TEST_F(FrameTest, ToolbarHasTheResourceButtonsTooltipsAndPrompts) {
                              ID_FILE_PRINT, ID_APP_ABOUT};
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(toolBar.GetItemID(i), expected[i]) << i;
-        EXPECT_EQ(toolBar.Peer()->actions[static_cast<std::size_t>(i)]->isSeparator(), expected[i] == 0) << i;
+        EXPECT_EQ(QtBarOf(&toolBar)->actions[static_cast<std::size_t>(i)]->isSeparator(), expected[i] == 0)
+            << i;
     }
     EXPECT_EQ(Button(ID_FILE_INFO)->toolTip(), "Info about bitmap");
     EXPECT_EQ(Button(ID_APP_ABOUT)->toolTip(), "About");
@@ -293,7 +294,7 @@ TEST_F(FrameTest, ToolbarHasTheResourceButtonsTooltipsAndPrompts) {
     const QImage glyph = Button(ID_FILE_NEW)->icon().pixmap(16, 15).toImage();
     EXPECT_EQ(qAlpha(glyph.pixel(0, 0)), 0);
 
-    QWidget* info = toolBar.Peer()->toolBar->widgetForAction(Button(ID_FILE_INFO));
+    QWidget* info = QtBarOf(&toolBar)->toolBar->widgetForAction(Button(ID_FILE_INFO));
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(info, &enter);
     EXPECT_EQ(Pane(0), "Info about current bitmap");
@@ -340,7 +341,7 @@ TEST_F(FrameTest, LockPanesShowTheirTextOnlyWhileTheLockIsOn) {
 }
 
 TEST_F(FrameTest, ViewMenuHidesAndShowsTheBarsInPlace) {
-    QToolBar* toolBar = m_pFrame->m_wndToolBar.Peer()->toolBar;
+    QToolBar* toolBar = QtBarOf(&m_pFrame->m_wndToolBar)->toolBar;
     Main()->addToolBar(Qt::LeftToolBarArea, toolBar);
     QAction* item = Item("&View", ID_VIEW_TOOLBAR);
     EXPECT_TRUE(item->isChecked());
@@ -362,7 +363,7 @@ TEST_F(FrameTest, ViewMenuHidesAndShowsTheBarsInPlace) {
 }
 
 TEST_F(FrameTest, ToolbarDocksAtEveryEdgeAndFloats) {
-    QToolBar* toolBar = m_pFrame->m_wndToolBar.Peer()->toolBar;
+    QToolBar* toolBar = QtBarOf(&m_pFrame->m_wndToolBar)->toolBar;
     EXPECT_EQ(toolBar->allowedAreas(), Qt::AllToolBarAreas);
     EXPECT_TRUE(toolBar->isMovable());
     EXPECT_TRUE(toolBar->isFloatable());
@@ -496,7 +497,7 @@ TEST_F(FrameTest, NewDocumentWindowsCascadeAtTheDefaultSizeAndNoneLandsOnAnother
         EXPECT_EQ(Sub(pChild)->size(), size);
         EXPECT_TRUE(QRect(QPoint(0, 0), Client()).contains(Sub(pChild)->geometry()));
         EXPECT_EQ(std::count(places.begin(), places.end(), Sub(pChild)->pos()), 0)
-            << pChild->Peer()->SubWindow()->windowTitle().toStdString();
+            << QtFrameOf(pChild)->SubWindow()->windowTitle().toStdString();
         places.push_back(Sub(pChild)->pos());
     }
 }
@@ -581,7 +582,7 @@ TEST_F(FrameTest, CtrlF4ClosesCtrlF6GoesOnAndF10OpensTheMenuBar) {
     const HWND hThird = pThird->m_hWnd;
     PressKey(Qt::Key_F4, Qt::ControlModifier);
     EXPECT_FALSE(::IsWindow(hThird));
-    EXPECT_EQ(static_cast<int>(m_pFrame->Peer()->MdiArea()->subWindowList().size()), 2);
+    EXPECT_EQ(static_cast<int>(QtFrameOf(m_pFrame)->MdiArea()->subWindowList().size()), 2);
     // Neither key is a command of the accelerator table.
     EXPECT_TRUE(CommandLog().empty());
 
@@ -595,7 +596,7 @@ TEST_F(FrameTest, CtrlF4ClosesCtrlF6GoesOnAndF10OpensTheMenuBar) {
 
 TEST_F(FrameTest, AcceleratorsWorkFromAFloatingToolbarWhichHandsTheActivationBack) {
     ASSERT_NE(OpenChild("a.bmp"), nullptr);
-    QToolBar* toolBar = m_pFrame->m_wndToolBar.Peer()->toolBar;
+    QToolBar* toolBar = QtBarOf(&m_pFrame->m_wndToolBar)->toolBar;
     // Floating as a dragged-off bar does: a tool window of its own, still the main window's.
     toolBar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     toolBar->show();

@@ -1,12 +1,8 @@
-#include "platform/afx/view.h"
+#include "platform/qt/qt_peers.h"
 
-#include "platform/afx/doc_template.h"
-#include "platform/afx/document.h"
+#include "platform/afx/cdc.h"
 #include "platform/afx/exceptions.h"
-#include "platform/afx/frame_wnd.h"
-#include "platform/afx/print_preview.h"
-#include "platform/afx/printing.h"
-#include "platform/afx/standard_ids.h"
+#include "platform/afx/view.h"
 #include "platform/qt/window_system.h"
 #include "platform/win32/window_dc.h"
 
@@ -16,6 +12,7 @@
 #include <QLayout>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -27,14 +24,37 @@ namespace {
 // What the window's background is erased with outside what OnDraw paints.
 constexpr Surface::Pixel kBackground = Surface::FromRgb(0xFF, 0xFF, 0xFF);
 
-} // namespace
+class QtViewWidget;
+
+// The view's side of its widget; the view owns it, Qt the widget.
+class QtViewPeer final : public ViewPeer {
+public:
+    QtViewPeer(CView* pView, QtViewWidget* widget) : m_pView(pView), m_widget(widget) {}
+    ~QtViewPeer() override;
+    QtViewPeer(const QtViewPeer&) = delete;
+    QtViewPeer& operator=(const QtViewPeer&) = delete;
+
+    SIZE ClientSize() const override;
+    POINT ScrollPosition() const override;
+    void ScrollTo(POINT pt) override;
+    void SetScrollBars(SIZE total, SIZE page, SIZE line) override;
+    void Detach() override;
+
+    HWND Window() const { return m_pView->m_hWnd; }
+    void Draw(CDC* pDC) { DrawView(m_pView, pDC); }
+    void Resized() { ViewResized(m_pView); }
+
+private:
+    CView* m_pView;
+    QPointer<QtViewWidget> m_widget;
+};
 
 // The view's widget: a scroll area whose viewport shows the view at one picture pixel per device
 // pixel. The client area, the scroll range and the scroll position are in device pixels, so that
 // a screen with a device pixel ratio above 1 shows the picture unscaled.
 class QtViewWidget : public QAbstractScrollArea {
 public:
-    explicit QtViewWidget(CView* pView) : m_pView(pView) {
+    QtViewWidget() {
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -45,7 +65,7 @@ public:
         viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
-    void Detach() { m_pView = nullptr; }
+    void Attach(QtViewPeer* pPeer) { m_pPeer = pPeer; }
 
     double Ratio() const { return viewport()->devicePixelRatioF(); }
     // The client area in device pixels.
@@ -82,20 +102,19 @@ public:
             m_surface = std::make_shared<Surface>(client.width(), client.height(), kBackground);
         }
         const QRect clip = deviceRect.intersected(QRect(QPoint(0, 0), client));
-        if (clip.isEmpty() || m_pView == nullptr || m_pView->m_hWnd == nullptr) {
+        if (clip.isEmpty() || m_pPeer == nullptr || m_pPeer->Window() == nullptr) {
             return *m_surface;
         }
         for (int y = clip.top(); y <= clip.bottom(); ++y) {
             std::fill_n(m_surface->Row(y) + clip.left(), clip.width(), kBackground);
         }
         CDC dc;
-        dc.Attach(CreateDeviceDC(std::make_shared<WindowDevice>(m_pView->m_hWnd, m_surface)));
+        dc.Attach(CreateDeviceDC(std::make_shared<WindowDevice>(m_pPeer->Window(), m_surface)));
         dc.IntersectClipRect(clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1);
         // Nothing may leave into the event loop. A drawing that failed (its memory could not be
         // had) leaves the area erased, and is not told: a message box would bring the next paint.
         try {
-            m_pView->OnPrepareDC(&dc, nullptr);
-            m_pView->OnDraw(&dc);
+            m_pPeer->Draw(&dc);
         } catch (...) {
             AfxHandleCurrentException(FALSE);
         }
@@ -126,8 +145,8 @@ protected:
     }
     void resizeEvent(QResizeEvent* event) override {
         QAbstractScrollArea::resizeEvent(event);
-        if (auto* pScroll = dynamic_cast<CScrollView*>(m_pView)) {
-            pScroll->UpdateBars();
+        if (m_pPeer != nullptr) {
+            m_pPeer->Resized();
         }
     }
     // Home and End go to the top and the bottom, with Ctrl to the top-left and the bottom-right
@@ -161,197 +180,60 @@ protected:
     }
 
 private:
-    CView* m_pView;
+    QtViewPeer* m_pPeer = nullptr;
     std::shared_ptr<Surface> m_surface;
 };
 
-namespace {
+QtViewPeer::~QtViewPeer() {
+    Detach();
+}
 
-QtViewWidget* WidgetOf(const CView* pView) {
-    WindowSystem* system = WindowSystem::Instance();
-    return system != nullptr && pView->m_hWnd != nullptr
-               ? dynamic_cast<QtViewWidget*>(system->Widget(pView->m_hWnd))
-               : nullptr;
+SIZE QtViewPeer::ClientSize() const {
+    const QSize client = m_widget != nullptr ? m_widget->ClientSize() : QSize(0, 0);
+    return SIZE{client.width(), client.height()};
+}
+
+POINT QtViewPeer::ScrollPosition() const {
+    return m_widget != nullptr ? m_widget->Position() : POINT{0, 0};
+}
+
+void QtViewPeer::ScrollTo(POINT pt) {
+    if (m_widget != nullptr) {
+        m_widget->SetPosition(pt);
+    }
+}
+
+void QtViewPeer::SetScrollBars(SIZE total, SIZE page, SIZE line) {
+    if (m_widget != nullptr) {
+        m_widget->UpdateBars(total, page, line);
+    }
+}
+
+// The widget outlives the window a little (it is deleted later).
+void QtViewPeer::Detach() {
+    if (m_widget != nullptr) {
+        m_widget->Attach(nullptr);
+    }
 }
 
 } // namespace
 
-// CView
-
-IMPLEMENT_DYNAMIC(CView, CWnd)
-
-BEGIN_MESSAGE_MAP(CView, CWnd)
-ON_WM_CREATE()
-ON_WM_NCDESTROY()
-ON_MESSAGE(WM_INITIALUPDATE, OnInitialUpdateMessage)
-END_MESSAGE_MAP()
-
-CView::~CView() {
-    if (m_pDocument != nullptr) {
-        m_pDocument->RemoveView(this);
-    }
-}
-
-CFrameWnd* CView::GetParentFrame() const {
-    for (HWND h = m_hWnd != nullptr ? ::GetParent(m_hWnd) : nullptr; h != nullptr; h = ::GetParent(h)) {
-        if (auto* pFrame = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(h))) {
-            return pFrame;
-        }
-    }
-    return nullptr;
-}
-
-// The view's widget goes into its frame's client area.
-BOOL CView::PreCreateWindow(CREATESTRUCT& cs) {
-    if (!CWnd::PreCreateWindow(cs)) {
-        return FALSE;
-    }
+// The view's widget goes into the client area of the window it is made in.
+std::unique_ptr<ViewPeer> MakeQtViewPeer(CView* pView, HWND hWndParent) {
     WindowSystem* system = WindowSystem::Instance();
-    QWidget* host = system != nullptr && cs.hwndParent != nullptr ? system->Host(cs.hwndParent) : nullptr;
-    if (host != nullptr) {
-        auto* widget = new QtViewWidget(this);
-        if (host->layout() != nullptr) {
-            host->layout()->addWidget(widget);
-        } else {
-            widget->setParent(host);
-        }
-        widget->hide();
-        system->AdoptNext(widget);
+    QWidget* host = system != nullptr && hWndParent != nullptr ? system->Host(hWndParent) : nullptr;
+    if (host == nullptr) {
+        return nullptr;
     }
-    return TRUE;
-}
-
-int CView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
-    if (CWnd::OnCreate(lpCreateStruct) == -1) {
-        return -1;
+    auto* widget = new QtViewWidget;
+    if (host->layout() != nullptr) {
+        host->layout()->addWidget(widget);
+    } else {
+        widget->setParent(host);
     }
-    auto* pContext = static_cast<CCreateContext*>(lpCreateStruct->lpCreateParams);
-    if (pContext != nullptr && pContext->m_pCurrentDoc != nullptr) {
-        pContext->m_pCurrentDoc->AddView(this);
-    }
-    return 0;
-}
-
-// The widget outlives the window a little (it is deleted later): it must not call the view again.
-void CView::OnNcDestroy() {
-    if (QtViewWidget* widget = WidgetOf(this)) {
-        widget->Detach();
-    }
-    CWnd::OnNcDestroy();
-}
-
-void CView::PostNcDestroy() {
-    delete this;
-}
-
-BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-    if (nCode == CN_COMMAND && pHandlerInfo == nullptr)
-        m_nCommand = nID;
-    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) {
-        return TRUE;
-    }
-    return m_pDocument != nullptr && m_pDocument->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
-}
-
-LRESULT CView::OnInitialUpdateMessage(WPARAM, LPARAM) {
-    OnInitialUpdate();
-    return 0;
-}
-
-void CView::OnInitialUpdate() {
-    OnUpdate(nullptr, 0, nullptr);
-}
-
-void CView::OnUpdate(CView*, LPARAM, CObject*) {
-    Invalidate(TRUE);
-}
-
-void CView::OnActivateView(BOOL, CView*, CView*) {
-}
-
-void CView::OnPrepareDC(CDC*, CPrintInfo*) {
-}
-
-BOOL CView::OnPreparePrinting(CPrintInfo*) {
-    return TRUE;
-}
-
-void CView::OnBeginPrinting(CDC*, CPrintInfo*) {
-}
-
-void CView::OnPrint(CDC* pDC, CPrintInfo*) {
-    OnDraw(pDC);
-}
-
-void CView::OnEndPrinting(CDC*, CPrintInfo*) {
-}
-
-BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) {
-    if (pInfo != nullptr && m_pDocument != nullptr)
-        pInfo->m_strDocTitle = m_pDocument->GetTitle().GetString();
-    return AfxDoPreparePrinting(this, pInfo);
-}
-
-void CView::OnFilePrint() {
-    CPrintInfo info;
-    info.m_bDirect = m_nCommand == ID_FILE_PRINT_DIRECT;
-    if (OnPreparePrinting(&info))
-        AfxRunPrint(this, this, &info);
-}
-
-void CView::OnFilePrintPreview() {
-    AfxRunPrintPreview(this, this);
-}
-
-// CScrollView
-
-IMPLEMENT_DYNAMIC(CScrollView, CView)
-
-const CSize CScrollView::sizeDefault(0, 0);
-
-void CScrollView::SetScrollSizes(int nMapMode, SIZE sizeTotal, const SIZE& sizePage, const SIZE& sizeLine) {
-    m_nMapMode = nMapMode;
-    m_totalLog =
-        CSize(std::max(0, static_cast<int>(sizeTotal.cx)), std::max(0, static_cast<int>(sizeTotal.cy)));
-    m_pageDev = CSize(sizePage.cx, sizePage.cy);
-    m_lineDev = CSize(sizeLine.cx, sizeLine.cy);
-    UpdateBars();
-}
-
-CSize CScrollView::GetPageSize() const {
-    QtViewWidget* widget = WidgetOf(this);
-    const QSize client = widget != nullptr ? widget->ClientSize() : QSize();
-    return CSize(m_pageDev.cx != 0 ? m_pageDev.cx : client.width(),
-                 m_pageDev.cy != 0 ? m_pageDev.cy : client.height());
-}
-
-CSize CScrollView::GetLineSize() const {
-    const CSize page = GetPageSize();
-    return CSize(m_lineDev.cx != 0 ? m_lineDev.cx : std::max(1, page.cx / 10),
-                 m_lineDev.cy != 0 ? m_lineDev.cy : std::max(1, page.cy / 10));
-}
-
-void CScrollView::UpdateBars() {
-    if (QtViewWidget* widget = WidgetOf(this)) {
-        widget->UpdateBars(m_totalLog, GetPageSize(), GetLineSize());
-    }
-}
-
-POINT CScrollView::GetScrollPosition() const {
-    QtViewWidget* widget = WidgetOf(this);
-    return widget != nullptr ? widget->Position() : POINT{0, 0};
-}
-
-void CScrollView::ScrollToPosition(POINT pt) {
-    if (QtViewWidget* widget = WidgetOf(this)) {
-        widget->SetPosition(pt);
-    }
-}
-
-void CScrollView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo) {
-    if (!pDC->IsPrinting()) {
-        const POINT pos = GetScrollPosition();
-        pDC->SetViewportOrg(-pos.x, -pos.y);
-    }
-    CView::OnPrepareDC(pDC, pInfo);
+    widget->hide();
+    system->AdoptNext(widget);
+    auto peer = std::make_unique<QtViewPeer>(pView, widget);
+    widget->Attach(peer.get());
+    return peer;
 }

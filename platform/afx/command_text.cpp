@@ -1,0 +1,16 @@
+#include "platform/afx/command_text.h"
+
+#include "platform/afx/resource_handle.h"
+#include "platform/win32/resources.h"
+
+CommandText SplitCommandText(std::string_view text) {
+    const std::size_t newline = text.find('\n');
+    if (newline == std::string_view::npos) {
+        return CommandText{text, std::nullopt};
+    }
+    return CommandText{text.substr(0, newline), text.substr(newline + 1)};
+}
+
+CommandText LoadCommandText(UINT nID) {
+    return SplitCommandText(FindString(AfxGetResourceHandle(), nID).value_or(""));
+}

@@ -1,0 +1,16 @@
+// The seam between the application and the window system's event loop: the window system
+// installs its loop when it starts; CWinApp::Run runs it and AfxPostQuitMessage ends it. Without
+// one (core tests) Run returns at once.
+#pragma once
+
+class EventLoop {
+public:
+    virtual ~EventLoop() = default;
+
+    // Runs until Quit.
+    virtual void Run() = 0;
+    virtual void Quit(int nExitCode) = 0;
+};
+
+// Not owned; NULL removes the loop.
+void AfxSetEventLoop(EventLoop* pLoop);

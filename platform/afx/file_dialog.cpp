@@ -1,0 +1,43 @@
+#include "platform/afx/file_dialog.h"
+
+#include "platform/afx/win_app.h"
+#include "platform/win32/dialog.h"
+#include "platform/win32/modal_hook.h"
+
+namespace {
+
+FileDialogDriver* g_pDriver = nullptr;
+
+} // namespace
+
+void AfxSetFileDialogDriver(FileDialogDriver* pDriver) {
+    g_pDriver = pDriver;
+}
+
+BOOL AfxPromptFileName(CString& rFileName, BOOL bOpenFileDialog) {
+    CWnd* pMainWnd = AfxGetMainWnd();
+    const HWND hOwner = pMainWnd != nullptr ? pMainWnd->m_hWnd : nullptr;
+    const char* caption = bOpenFileDialog ? "Open" : "Save As";
+    std::string name(static_cast<LPCTSTR>(rFileName));
+    ModalQuestion question{bOpenFileDialog ? ModalKind::FileOpen : ModalKind::FileSaveAs,
+                           hOwner,
+                           nullptr,
+                           0,
+                           caption,
+                           "",
+                           0,
+                           &name};
+    if (int answer = IDCANCEL; AskModalHook(question, &answer)) {
+        if (answer != IDOK || name.empty()) {
+            return FALSE;
+        }
+        rFileName = CString(name);
+        return TRUE;
+    }
+    if (g_pDriver == nullptr || !g_pDriver->ShowFileDialog(hOwner, caption, bOpenFileDialog, name) ||
+        name.empty()) {
+        return FALSE;
+    }
+    rFileName = CString(name);
+    return TRUE;
+}

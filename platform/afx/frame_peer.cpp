@@ -1,0 +1,73 @@
+#include "platform/afx/frame_peer.h"
+
+#include "platform/afx/frame_wnd.h"
+#include "platform/afx/window_peers.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// A frame without a window system: an MDI frame remembers its children in the order they were
+// activated, so that commands reach the active one.
+class NullFramePeer final : public FramePeer {
+public:
+    explicit NullFramePeer(CFrameWnd* pOwner) : m_pOwner(pOwner) {}
+    ~NullFramePeer() override {
+        if (m_pParent != nullptr) {
+            std::erase(m_pParent->m_children, this);
+        }
+        for (NullFramePeer* child : m_children) {
+            child->m_pParent = nullptr;
+        }
+    }
+    NullFramePeer(const NullFramePeer&) = delete;
+    NullFramePeer& operator=(const NullFramePeer&) = delete;
+
+    void LoadResources(UINT) override {}
+    UINT MenuId() const override { return 0; }
+    void ShowMenu(UINT) override {}
+    void AdoptFrameWindow() override {}
+    void AdoptClientWindow() override {}
+    bool ShowsCaption(LPCTSTR) const override { return true; }
+    void DockBar(CControlBar*, DWORD) override {}
+
+    void AddChild(FramePeer& child) override {
+        auto& peer = static_cast<NullFramePeer&>(child);
+        peer.m_pParent = this;
+        m_children.push_back(&peer);
+    }
+    void PlaceNewChild(FramePeer&) override {}
+    HWND ActiveChild(BOOL* pbMaximized) const override {
+        if (pbMaximized != nullptr) {
+            *pbMaximized = FALSE;
+        }
+        const auto active =
+            std::find_if(m_children.rbegin(), m_children.rend(),
+                         [](const NullFramePeer* child) { return ::IsWindow(child->m_pOwner->m_hWnd); });
+        return active != m_children.rend() ? (*active)->m_pOwner->m_hWnd : nullptr;
+    }
+    void ActivateChild(FramePeer& child) override {
+        auto& peer = static_cast<NullFramePeer&>(child);
+        std::erase(m_children, &peer);
+        m_children.push_back(&peer);
+    }
+    void SyncActiveChild() override {}
+    void Cascade() override {}
+    void Tile() override {}
+    void ArrangeIcons() override {}
+
+private:
+    CFrameWnd* m_pOwner;
+    NullFramePeer* m_pParent = nullptr;
+    std::vector<NullFramePeer*> m_children;
+};
+
+} // namespace
+
+std::unique_ptr<FramePeer> MakeFramePeer(CFrameWnd* pOwner, FrameKind kind) {
+    if (WindowPeers* pPeers = GetWindowPeers()) {
+        return pPeers->MakeFramePeer(pOwner, kind);
+    }
+    return std::make_unique<NullFramePeer>(pOwner);
+}

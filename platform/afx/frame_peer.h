@@ -1,0 +1,50 @@
+// The window system's side of a frame, as the framework's frames see it: the main window with its
+// menu bar and, for an MDI frame, the area its child windows live in. The window system installs a
+// maker of peers (window_peers.h); without one (core tests) a frame gets a peer that shows nothing
+// and only remembers which child was activated.
+#pragma once
+
+#include "platform/win32/window.h"
+
+#include <memory>
+
+class CControlBar;
+class CFrameWnd;
+
+enum class FrameKind { Main, MdiMain, MdiChild };
+
+class FramePeer {
+public:
+    virtual ~FramePeer() = default;
+
+    // Menu, accelerators and icon of the frame's resource id.
+    virtual void LoadResources(UINT nIDResource) = 0;
+    // The frame's menu id from LoadResources, 0 without a menu.
+    virtual UINT MenuId() const = 0;
+    // Main windows: shows menu nIDMenu in the one menu bar.
+    virtual void ShowMenu(UINT nIDMenu) = 0;
+    // The next window made (the frame's own) is shown by this peer.
+    virtual void AdoptFrameWindow() = 0;
+    // MDI frames: the next window made (the MDI client) is shown by the child area.
+    virtual void AdoptClientWindow() = 0;
+    // Whether the window shows this caption; the window system may change a caption by itself.
+    virtual bool ShowsCaption(LPCTSTR lpszTitle) const = 0;
+    // Docks the bar's window at the frame's edge (one CBRS_ALIGN_... value).
+    virtual void DockBar(CControlBar* pBar, DWORD dwEdge) = 0;
+
+    // MDI frames: takes in a child frame before its window is made (the next window made is the
+    // child's), and places it in the cascade when it is about to show for the first time.
+    virtual void AddChild(FramePeer& child) = 0;
+    virtual void PlaceNewChild(FramePeer& child) = 0;
+    // MDI frames: the active child's window (NULL without one) and whether it is maximised.
+    virtual HWND ActiveChild(BOOL* pbMaximized) const = 0;
+    virtual void ActivateChild(FramePeer& child) = 0;
+    // MDI frames: makes the frame follow the active child (menu, title, activation notices).
+    virtual void SyncActiveChild() = 0;
+    virtual void Cascade() = 0;
+    virtual void Tile() = 0;
+    virtual void ArrangeIcons() = 0;
+};
+
+// The installed maker's peer for the frame, or the peer that shows nothing.
+std::unique_ptr<FramePeer> MakeFramePeer(CFrameWnd* pOwner, FrameKind kind);

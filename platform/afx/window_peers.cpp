@@ -1,0 +1,15 @@
+#include "platform/afx/window_peers.h"
+
+namespace {
+
+WindowPeers* g_pPeers = nullptr;
+
+} // namespace
+
+void SetWindowPeers(WindowPeers* pPeers) {
+    g_pPeers = pPeers;
+}
+
+WindowPeers* GetWindowPeers() {
+    return g_pPeers;
+}

@@ -1,0 +1,693 @@
+#include "platform/qt/frame_peer.h"
+
+#include "platform/afx/control_bars.h"
+#include "platform/afx/recent_file_list.h"
+#include "platform/afx/standard_ids.h"
+#include "platform/afx/view.h"
+#include "platform/afx/win_app.h"
+#include "platform/qt/action_cmd_ui.h"
+#include "platform/qt/bar_peer.h"
+#include "platform/qt/mdi_layout.h"
+#include "platform/qt/resource_images.h"
+#include "platform/qt/window_system.h"
+#include "platform/win32/key_state.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+namespace {
+
+constexpr char kCommandProperty[] = "pixmoraCommand";
+constexpr char kWindowListProperty[] = "pixmoraWindowList";
+constexpr char kRecentFileProperty[] = "pixmoraRecentFile";
+constexpr char kPromptProperty[] = "pixmoraPrompt";
+// Sends the message to the window whose peer the widget is; nothing once that window is gone (its
+// widget lives on until it is deleted later).
+void SendToPeerWindow(const QWidget* widget, UINT message) {
+    WindowSystem* system = WindowSystem::Instance();
+    const HWND hWnd = system != nullptr ? system->Handle(widget) : nullptr;
+    if (hWnd != nullptr && system->Widget(hWnd) == widget) {
+        ::SendMessage(hWnd, message, 0, 0);
+    }
+}
+
+// The main window: closing asks the frame (WM_CLOSE), the menu and toolbar prompts go to the
+// frame's own status pane rather than Qt's status tips, and gaining the focus asks the frame to
+// realize its palette.
+class FrameMainWindow : public QMainWindow {
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        SendToPeerWindow(this, WM_CLOSE);
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::StatusTip) {
+            return true;
+        }
+        const bool handled = QMainWindow::event(event);
+        if (event->type() == QEvent::WindowActivate) {
+            SendToPeerWindow(this, WM_QUERYNEWPALETTE);
+        }
+        return handled;
+    }
+};
+
+class ChildWindow : public QMdiSubWindow {
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        SendToPeerWindow(this, WM_CLOSE);
+    }
+};
+
+QWidget* MakeClient(QWidget* parent) {
+    auto* client = new QWidget(parent);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return client;
+}
+
+// The virtual key of a Qt key: letters and digits are their characters; 0 for keys no table uses.
+int VirtualKeyOf(int key) {
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
+        return key;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) {
+        return VK_F1 + (key - Qt::Key_F1);
+    }
+    switch (key) {
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+// The frame's application-wide event filter: accelerators and the window system's keys of key
+// presses that reach its windows, prompts of hovered menu items, the MDI children hiding, and a
+// floating bar handing the activation back to the main window.
+class QtFrame::Filter : public QObject {
+public:
+    explicit Filter(QtFrame* frame) : m_frame(frame) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && watched->isWindowType() && m_frame->IsFrameWindow(watched)) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            return m_frame->TranslateSystemKey(key->key(), key->modifiers()) ||
+                   m_frame->TranslateAccelerator(key->key(), key->modifiers());
+        }
+        if (event->type() == QEvent::Hide && m_frame->MdiArea() != nullptr &&
+            qobject_cast<QMdiSubWindow*>(watched) != nullptr) {
+            m_frame->SyncActiveChild();
+        }
+        // A floating bar takes no keyboard of its own: once it has been activated or clicked the
+        // main window is the active one again. The window manager takes the request only once
+        // the click is over, so the release asks again.
+        if (event->type() == QEvent::WindowActivate || event->type() == QEvent::MouseButtonRelease) {
+            HandBackActivation(watched);
+        }
+        return false;
+    }
+
+private:
+    void HandBackActivation(QObject* watched) const {
+        QMainWindow* main = m_frame->MainWindow();
+        auto* widget = qobject_cast<QWidget*>(watched);
+        auto* bar = widget != nullptr ? qobject_cast<QToolBar*>(widget->window()) : nullptr;
+        if (main == nullptr || bar == nullptr || !bar->isFloating() || bar->parentWidget() != main) {
+            return;
+        }
+        // A command the click ran may have opened a window of its own meanwhile.
+        QTimer::singleShot(0, main, [main, floating = QPointer<QToolBar>(bar)] {
+            if (floating != nullptr && QApplication::activeWindow() == floating &&
+                QApplication::activeModalWidget() == nullptr) {
+                main->activateWindow();
+            }
+        });
+    }
+
+    QtFrame* m_frame;
+};
+
+namespace {
+
+// Where the screen's room is smaller, the main window starts smaller than its usual size.
+QSize InitialMainSize(const QWidget* main) {
+    const QScreen* screen = main->screen() != nullptr ? main->screen() : QGuiApplication::primaryScreen();
+    const QSize usual(800, 600);
+    // Room is left for the window manager's frame and title.
+    return screen != nullptr ? usual.boundedTo(screen->availableGeometry().size() * 9 / 10) : usual;
+}
+
+} // namespace
+
+QtFrame::QtFrame(CFrameWnd* pOwner, FrameKind kind)
+    : m_pOwner(pOwner), m_filter(std::make_unique<Filter>(this)) {
+    if (kind == FrameKind::MdiChild) {
+        m_sub = new ChildWindow;
+        m_sub->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_client = MakeClient(nullptr);
+        m_sub->setWidget(m_client);
+        SetUpSystemMenu();
+        return;
+    }
+    m_main = new FrameMainWindow;
+    m_main->resize(InitialMainSize(m_main));
+    if (kind == FrameKind::MdiMain) {
+        m_area = new QMdiArea;
+        m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_main->setCentralWidget(m_area);
+        QObject::connect(m_area, &QMdiArea::subWindowActivated, m_filter.get(),
+                         [this](QMdiSubWindow*) { SyncActiveChild(); });
+        m_client = m_area;
+    } else {
+        m_client = MakeClient(nullptr);
+        m_main->setCentralWidget(m_client);
+    }
+    // The one menu bar, whose menus are swapped.
+    m_main->menuBar();
+    qApp->installEventFilter(m_filter.get());
+}
+
+QtFrame::~QtFrame() {
+    if (qApp != nullptr) {
+        qApp->removeEventFilter(m_filter.get());
+    }
+    // A frame refused before its window was made leaves its widget unadopted.
+    if (WindowSystem* system = WindowSystem::Instance()) {
+        system->CancelAdoption(Widget());
+    }
+}
+
+QtFrame* QtFrameOf(const CFrameWnd* pFrame) {
+    return pFrame != nullptr ? dynamic_cast<QtFrame*>(pFrame->Peer()) : nullptr;
+}
+
+void QtFrame::AdoptFrameWindow() {
+    if (WindowSystem* system = WindowSystem::Instance()) {
+        system->AdoptNext(Widget(), m_client);
+    }
+}
+
+void QtFrame::AdoptClientWindow() {
+    if (WindowSystem* system = WindowSystem::Instance(); system != nullptr && m_area != nullptr) {
+        system->AdoptNext(m_area);
+    }
+}
+
+bool QtFrame::ShowsCaption(LPCTSTR lpszTitle) const {
+    const QWidget* widget = Widget();
+    return widget == nullptr || widget->windowTitle() == QString::fromUtf8(lpszTitle);
+}
+
+void QtFrame::DockBar(CControlBar* pBar, DWORD dwEdge) {
+    QToolBar* toolBar = ToolBarOf(pBar);
+    if (toolBar == nullptr || m_main == nullptr) {
+        return;
+    }
+    const Qt::ToolBarArea area = dwEdge == CBRS_ALIGN_BOTTOM  ? Qt::BottomToolBarArea
+                                 : dwEdge == CBRS_ALIGN_LEFT  ? Qt::LeftToolBarArea
+                                 : dwEdge == CBRS_ALIGN_RIGHT ? Qt::RightToolBarArea
+                                                              : Qt::TopToolBarArea;
+    m_main->addToolBar(area, toolBar);
+}
+
+void QtFrame::AddChild(FramePeer& child) {
+    QMdiSubWindow* sub = static_cast<QtFrame&>(child).SubWindow();
+    if (m_area == nullptr || sub == nullptr) {
+        return;
+    }
+    m_area->addSubWindow(sub);
+    sub->hide();
+    sub->installEventFilter(m_filter.get());
+    if (WindowSystem* system = WindowSystem::Instance()) {
+        system->AdoptNext(sub, static_cast<QtFrame&>(child).Client());
+    }
+}
+
+CMDIChildWnd* QtFrame::ChildOf(QMdiSubWindow* sub) const {
+    WindowSystem* system = WindowSystem::Instance();
+    const HWND h = system != nullptr && sub != nullptr ? system->Handle(sub) : nullptr;
+    return h != nullptr && system->Widget(h) == sub
+               ? dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(h))
+               : nullptr;
+}
+
+HWND QtFrame::ActiveChild(BOOL* pbMaximized) const {
+    if (pbMaximized != nullptr) {
+        *pbMaximized = FALSE;
+    }
+    if (m_area == nullptr) {
+        return nullptr;
+    }
+    CMDIChildWnd* pChild = ChildOf(m_area->currentSubWindow());
+    if (pChild == nullptr) {
+        // The current one is going: the most recently active of the others takes its place.
+        QList<QMdiSubWindow*> history = m_area->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto it = history.rbegin(); it != history.rend() && pChild == nullptr; ++it) {
+            if ((*it)->isVisibleTo(m_area)) {
+                pChild = ChildOf(*it);
+            }
+        }
+    }
+    if (pChild == nullptr) {
+        return nullptr;
+    }
+    if (pbMaximized != nullptr) {
+        *pbMaximized = QtFrameOf(pChild)->SubWindow()->isMaximized() ? TRUE : FALSE;
+    }
+    return pChild->m_hWnd;
+}
+
+void QtFrame::ActivateChild(FramePeer& child) {
+    if (m_area != nullptr) {
+        m_area->setActiveSubWindow(static_cast<QtFrame&>(child).SubWindow());
+        SyncActiveChild();
+    }
+}
+
+void QtFrame::Cascade() {
+    if (m_area != nullptr) {
+        m_area->cascadeSubWindows();
+    }
+}
+
+void QtFrame::Tile() {
+    if (m_area == nullptr) {
+        return;
+    }
+    const QList<QMdiSubWindow*> shown = ShownChildren();
+    const std::vector<QRect> rects =
+        TileHorizontally(m_area->viewport()->size(), static_cast<int>(shown.size()));
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i]->isMaximized()) {
+            shown[i]->showNormal();
+        }
+        shown[i]->setGeometry(rects[static_cast<std::size_t>(i)]);
+    }
+}
+
+void QtFrame::ArrangeIcons() {
+    if (m_area == nullptr) {
+        return;
+    }
+    int x = 0;
+    for (QMdiSubWindow* sub : m_area->subWindowList(QMdiArea::CreationOrder)) {
+        if (sub->isMinimized()) {
+            const QSize size = sub->size();
+            sub->move(x, m_area->viewport()->height() - size.height());
+            x += size.width();
+        }
+    }
+}
+
+// The classic system menu of a document window: Qt's own Restore, Move, Size, Minimize and
+// Maximize (Qt enables them as the window's state allows), then Close with Ctrl+F4 and Next with
+// Ctrl+F6; each item puts its prompt in the status bar.
+void QtFrame::SetUpSystemMenu() {
+    QMenu* menu = m_sub->systemMenu();
+    if (menu == nullptr) {
+        return;
+    }
+    static constexpr struct {
+        const char* text;
+        UINT nPrompt;
+    } kKept[] = {{"&Restore", AFX_IDS_SCRESTORE},
+                 {"&Move", AFX_IDS_SCMOVE},
+                 {"&Size", AFX_IDS_SCSIZE},
+                 {"Mi&nimize", AFX_IDS_SCMINIMIZE},
+                 {"Ma&ximize", AFX_IDS_SCMAXIMIZE}};
+    for (QAction* action : menu->actions()) {
+        const auto* kept = std::find_if(std::begin(kKept), std::end(kKept), [action](const auto& item) {
+            return action->text() == QMdiSubWindow::tr(item.text);
+        });
+        if (kept != std::end(kKept)) {
+            action->setProperty(kPromptProperty, kept->nPrompt);
+        } else {
+            // Stay on Top, and Qt's Close with its own key.
+            action->setShortcut(QKeySequence());
+            menu->removeAction(action);
+        }
+    }
+    menu->addSeparator();
+    QAction* close = menu->addAction(QStringLiteral("&Close\tCtrl+F4"));
+    close->setProperty(kPromptProperty, static_cast<UINT>(AFX_IDS_SCCLOSE));
+    QObject::connect(close, &QAction::triggered, m_sub, [sub = m_sub] { sub->close(); });
+    menu->addSeparator();
+    QAction* next = menu->addAction(QStringLiteral("Nex&t\tCtrl+F6"));
+    next->setProperty(kPromptProperty, static_cast<UINT>(AFX_IDS_SCNEXTWINDOW));
+    QObject::connect(next, &QAction::triggered, m_sub, [sub = m_sub] {
+        if (sub->mdiArea() != nullptr) {
+            sub->mdiArea()->activateNextSubWindow();
+        }
+    });
+    QObject::connect(menu, &QMenu::hovered, m_filter.get(), [this](QAction* action) {
+        const QVariant prompt = action->property(kPromptProperty);
+        m_pOwner->SetMessageText(prompt.isValid() ? prompt.toUInt() : static_cast<UINT>(AFX_IDS_IDLEMESSAGE));
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, m_filter.get(),
+                     [this] { m_pOwner->SetMessageText(static_cast<UINT>(AFX_IDS_IDLEMESSAGE)); });
+}
+
+bool QtFrame::IsFrameWindow(const QObject* window) const {
+    if (m_main == nullptr) {
+        return false;
+    }
+    if (window == m_main->windowHandle()) {
+        return true;
+    }
+    const QList<QToolBar*> bars = m_main->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
+    return std::any_of(bars.begin(), bars.end(), [window](const QToolBar* bar) {
+        return bar->isFloating() && bar->windowHandle() == window;
+    });
+}
+
+bool QtFrame::TranslateSystemKey(int key, Qt::KeyboardModifiers modifiers) {
+    modifiers &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (key == Qt::Key_F10 && modifiers == Qt::NoModifier && m_main != nullptr) {
+        QMenuBar* bar = m_main->menuBar();
+        if (bar->actions().isEmpty()) {
+            return false;
+        }
+        bar->setActiveAction(bar->actions().constFirst());
+        return true;
+    }
+    auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner);
+    CMDIChildWnd* pChild = pMDIFrame != nullptr ? pMDIFrame->MDIGetActive() : nullptr;
+    if (pChild == nullptr) {
+        return false;
+    }
+    if (key == Qt::Key_F4 && modifiers == Qt::ControlModifier) {
+        pChild->SendMessage(WM_CLOSE);
+        return true;
+    }
+    if (key == Qt::Key_F6 && modifiers == Qt::ControlModifier) {
+        m_area->activateNextSubWindow();
+        return true;
+    }
+    if (key == Qt::Key_F6 && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        m_area->activatePreviousSubWindow();
+        return true;
+    }
+    return false;
+}
+
+QList<QMdiSubWindow*> QtFrame::ShownChildren() const {
+    QList<QMdiSubWindow*> shown;
+    if (m_area == nullptr) {
+        return shown;
+    }
+    const QList<QMdiSubWindow*> stacking = m_area->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+        if (!(*it)->isHidden() && !(*it)->isMinimized()) {
+            shown.append(*it);
+        }
+    }
+    return shown;
+}
+
+void QtFrame::PlaceNewChild(FramePeer& child) {
+    QMdiSubWindow* sub = static_cast<QtFrame&>(child).SubWindow();
+    if (m_area == nullptr || m_main == nullptr || sub == nullptr || !sub->isHidden()) {
+        return;
+    }
+    // Files opened at start-up come before the main window shows: its layout gives the area's size.
+    if (m_main->layout() != nullptr) {
+        m_main->layout()->activate();
+    }
+    const QSize client = m_area->contentsRect().size();
+    const QSize size = DefaultChildSize(client);
+    std::vector<QPoint> taken;
+    for (const QMdiSubWindow* other : ShownChildren()) {
+        if (other != sub) {
+            taken.push_back(other->pos());
+        }
+    }
+    const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) +
+                     sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    const QPoint place = CascadePosition(client, size, step, m_lastPlaced, taken);
+    sub->setGeometry(QRect(place, size));
+    m_lastPlaced = place;
+}
+
+QWidget* QtFrame::Widget() const {
+    return m_main != nullptr ? static_cast<QWidget*>(m_main) : static_cast<QWidget*>(m_sub);
+}
+
+void QtFrame::LoadResources(UINT nIDResource) {
+    HINSTANCE hInstance = AfxGetResourceHandle();
+    m_nIDMenu = LoadMenuTree(hInstance, nIDResource).empty() ? 0 : nIDResource;
+    m_accels = LoadAcceleratorTable(hInstance, nIDResource);
+    std::span<const IconImage> icons = LoadIconGroup(hInstance, nIDResource);
+    if (!icons.empty()) {
+        Widget()->setWindowIcon(IconFromGroup(icons));
+    }
+}
+
+void QtFrame::ShowMenu(UINT nIDMenu) {
+    if (m_main == nullptr || nIDMenu == m_nIDShownMenu) {
+        return;
+    }
+    auto it = m_menus.find(nIDMenu);
+    if (it == m_menus.end()) {
+        it = m_menus.emplace(nIDMenu, BuildMenu(LoadMenuTree(AfxGetResourceHandle(), nIDMenu))).first;
+    }
+    // QMainWindow::setMenuBar would delete the bar: the one bar keeps its place and changes menus.
+    QMenuBar* bar = m_main->menuBar();
+    bar->clear();
+    for (QMenu* menu : it->second) {
+        bar->addMenu(menu);
+    }
+    m_nIDShownMenu = nIDMenu;
+}
+
+std::vector<QMenu*> QtFrame::BuildMenu(std::span<const MenuItem> popups) {
+    std::vector<QMenu*> menus;
+    for (const MenuItem& popup : popups) {
+        if (popup.IsPopup()) {
+            menus.push_back(BuildPopup(popup, m_main));
+        }
+    }
+    return menus;
+}
+
+QMenu* QtFrame::BuildPopup(const MenuItem& popup, QWidget* parent) {
+    auto* menu = new QMenu(QString::fromUtf8(popup.text), parent);
+    bool windowPopup = false;
+    bool recentPopup = false;
+    for (const MenuItem& item : popup.Items()) {
+        if (item.IsSeparator()) {
+            menu->addSeparator();
+        } else if (item.IsPopup()) {
+            menu->addMenu(BuildPopup(item, menu));
+        } else {
+            // The text after the tab is shown right-aligned as the item's key.
+            QAction* action = menu->addAction(QString::fromUtf8(item.text));
+            action->setProperty(kCommandProperty, item.id);
+            action->setEnabled((item.flags & MF_GRAYED) == 0);
+            const UINT nID = item.id;
+            QObject::connect(action, &QAction::triggered, m_filter.get(),
+                             [this, nID] { RunCommand(nID, CommandSource::Menu); });
+            windowPopup = windowPopup || (item.id >= ID_WINDOW_NEW && item.id <= ID_WINDOW_SPLIT);
+            recentPopup = recentPopup || item.id == ID_FILE_MRU_FILE1;
+        }
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, m_filter.get(), [this, menu, windowPopup, recentPopup] {
+        if (recentPopup) {
+            FillRecentFiles(menu);
+        }
+        UpdatePopup(menu);
+        if (windowPopup) {
+            FillWindowList(menu);
+        }
+    });
+    QObject::connect(menu, &QMenu::hovered, m_filter.get(), [this](QAction* action) {
+        const QVariant id = action->property(kCommandProperty);
+        if (action->property(kWindowListProperty).toBool()) {
+            m_pOwner->SetMessageText(static_cast<UINT>(AFX_IDS_MDICHILD));
+        } else if (id.isValid()) {
+            m_pOwner->SetMessageText(id.toUInt());
+        } else {
+            m_pOwner->SetMessageText("");
+        }
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, m_filter.get(),
+                     [this] { m_pOwner->SetMessageText(static_cast<UINT>(AFX_IDS_IDLEMESSAGE)); });
+    return menu;
+}
+
+void QtFrame::UpdatePopup(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        const QVariant id = action->property(kCommandProperty);
+        if (!id.isValid() || m_pOwner->m_hWnd == nullptr) {
+            continue;
+        }
+        CActionCmdUI ui(action, true);
+        ui.m_nID = id.toUInt();
+        ui.DoUpdate(m_pOwner, TRUE);
+    }
+}
+
+// The recent-file entries in place of the "Recent File" placeholder, numbered &1, &2, ... with their
+// paths; the placeholder stays, grayed, while the list is empty.
+void QtFrame::FillRecentFiles(QMenu* menu) {
+    QAction* placeholder = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->property(kRecentFileProperty).toBool()) {
+            menu->removeAction(action);
+            delete action;
+        } else if (action->property(kCommandProperty).toUInt() == ID_FILE_MRU_FILE1) {
+            placeholder = action;
+        }
+    }
+    CWinApp* pApp = AfxGetApp();
+    const CRecentFileList* pList = pApp != nullptr ? pApp->m_pRecentFileList : nullptr;
+    const int count = pList != nullptr ? pList->GetCount() : 0;
+    if (placeholder == nullptr) {
+        return;
+    }
+    placeholder->setVisible(count == 0);
+    // Entries are shortened so that a long path keeps the menu narrow; the tooltip has it whole.
+    menu->setToolTipsVisible(true);
+    for (int i = 0; i < count; ++i) {
+        const QString path = QString::fromUtf8(static_cast<LPCTSTR>(pList->GetDisplayName(i)))
+                                 .replace(QLatin1Char('&'), QLatin1String("&&"));
+        const QString text = i < 9    ? QStringLiteral("&%1 %2").arg(i + 1).arg(path)
+                             : i == 9 ? QStringLiteral("1&0 %1").arg(path)
+                                      : QStringLiteral("%1 %2").arg(i + 1).arg(path);
+        auto* action = new QAction(text, menu);
+        action->setToolTip(QString::fromUtf8(static_cast<LPCTSTR>((*pList)[i])));
+        const UINT nID = ID_FILE_MRU_FILE1 + static_cast<UINT>(i);
+        action->setProperty(kCommandProperty, nID);
+        action->setProperty(kRecentFileProperty, true);
+        QObject::connect(action, &QAction::triggered, m_filter.get(),
+                         [this, nID] { RunCommand(nID, CommandSource::Menu); });
+        menu->insertAction(placeholder, action);
+    }
+}
+
+// The open child windows after the Window popup's own items, the active one checked.
+void QtFrame::FillWindowList(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        if (action->property(kWindowListProperty).toBool()) {
+            menu->removeAction(action);
+            delete action;
+        }
+    }
+    auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner);
+    WindowSystem* system = WindowSystem::Instance();
+    if (pMDIFrame == nullptr || m_area == nullptr || system == nullptr) {
+        return;
+    }
+    const HWND hActive = pMDIFrame->MDIGetActive() != nullptr ? pMDIFrame->MDIGetActive()->m_hWnd : nullptr;
+    int number = 0;
+    for (QMdiSubWindow* sub : m_area->subWindowList(QMdiArea::CreationOrder)) {
+        const HWND hChild = system->Handle(sub);
+        if (hChild == nullptr || !::IsWindow(hChild)) {
+            continue;
+        }
+        if (number == 0) {
+            menu->addSeparator()->setProperty(kWindowListProperty, true);
+        }
+        ++number;
+        std::string title(static_cast<std::size_t>(::GetWindowTextLength(hChild)) + 1, '\0');
+        title.resize(
+            static_cast<std::size_t>(::GetWindowText(hChild, title.data(), static_cast<int>(title.size()))));
+        QString text = QString::fromUtf8(title).replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction* action = menu->addAction(number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(text)
+                                                      : QStringLiteral("%1 %2").arg(number).arg(text));
+        action->setProperty(kWindowListProperty, true);
+        action->setCheckable(true);
+        action->setChecked(hChild == hActive);
+        QObject::connect(action, &QAction::triggered, m_filter.get(), [pMDIFrame, hChild] {
+            if (::IsWindow(hChild)) {
+                pMDIFrame->MDIActivate(CWnd::FromHandlePermanent(hChild));
+            }
+        });
+    }
+}
+
+void QtFrame::RunCommand(UINT nID, CommandSource source) {
+    if (m_pOwner->m_hWnd != nullptr) {
+        m_pOwner->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(nID), static_cast<WORD>(source)), 0);
+    }
+}
+
+// The active child's accelerator table when it has one, the main window's otherwise; modifiers
+// must match exactly.
+bool QtFrame::TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers) {
+    const int vk = VirtualKeyOf(key);
+    if (vk == 0 || m_pOwner->m_hWnd == nullptr) {
+        return false;
+    }
+    BYTE flags = 0;
+    if (modifiers & Qt::ShiftModifier) {
+        flags |= FSHIFT;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        flags |= FCONTROL;
+    }
+    if (modifiers & Qt::AltModifier) {
+        flags |= FALT;
+    }
+    std::span<const ACCEL> table = m_accels;
+    if (auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner)) {
+        if (CMDIChildWnd* pChild = pMDIFrame->MDIGetActive();
+            pChild != nullptr && !QtFrameOf(pChild)->Accelerators().empty()) {
+            table = QtFrameOf(pChild)->Accelerators();
+        }
+    }
+    for (const ACCEL& accel : table) {
+        if (accel.key == vk && (accel.fVirt & (FSHIFT | FCONTROL | FALT)) == flags) {
+            RunCommand(accel.cmd, CommandSource::Accelerator);
+            return true;
+        }
+    }
+    return false;
+}
+
+void QtFrame::SyncActiveChild() {
+    auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner);
+    if (pMDIFrame == nullptr || m_syncing || m_pOwner->m_hWnd == nullptr) {
+        return;
+    }
+    m_syncing = true;
+    CMDIChildWnd* pActive = pMDIFrame->MDIGetActive();
+    const HWND hActive = pActive != nullptr ? pActive->m_hWnd : nullptr;
+    if (hActive != m_hActiveChild) {
+        const HWND hOld = m_hActiveChild;
+        m_hActiveChild = hActive;
+        auto* pOld =
+            ::IsWindow(hOld) ? dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(hOld)) : nullptr;
+        if (pOld != nullptr) {
+            pOld->OnMDIActivate(FALSE, pActive, pOld);
+        }
+        if (pActive != nullptr) {
+            pActive->OnMDIActivate(TRUE, pActive, pOld);
+        }
+    }
+    ShowMenu(pActive != nullptr && pActive->Peer()->MenuId() != 0 ? pActive->Peer()->MenuId() : m_nIDMenu);
+    m_pOwner->OnUpdateFrameTitle(TRUE);
+    m_syncing = false;
+}
