@@ -168,7 +168,7 @@ void CPixmoraDoc::InvalidateAllViews() {
     CDocTemplate* pTemplate = GetDocTemplate();
     POSITION pos = pTemplate->GetFirstDocPosition();
     while (pos != nullptr)
-        pTemplate->GetNextDoc(pos)->UpdateAllViews(nullptr, 0, nullptr);
+        pTemplate->GetNextDoc(pos)->UpdateAllViews(nullptr, kHintRepaint, nullptr);
 }
 
 BOOL CPixmoraDoc::HasPicture() const {
@@ -189,7 +189,7 @@ void CPixmoraDoc::ConvertWith(void (*convert)(CDib* pSrc, CDib* pDst)) {
     }
     delete m_pDib;
     m_pDib = pNewDib;
-    UpdateAllViews(nullptr, 0, nullptr);
+    UpdateAllViews(nullptr, kHintRepaint, nullptr);
 }
 
 void CPixmoraDoc::UpdateConvert(CCmdUI* pCmdUI, int nBitCount) {
@@ -273,7 +273,7 @@ void CPixmoraDoc::OnEditPaste() {
     delete m_pDib;
     m_pDib = pNewDib;
     SetModifiedFlag(TRUE);
-    UpdateAllViews(nullptr, 1, nullptr);
+    UpdateAllViews(nullptr, kHintNewDib, nullptr);
 }
 
 void CPixmoraDoc::OnUpdateEditPaste(CCmdUI* pCmdUI) {

@@ -9,6 +9,10 @@ class CCmdUI;
 class CDib;
 class CPalette;
 
+// The hints the document passes to its views through UpdateAllViews.
+constexpr LPARAM kHintRepaint = 0; // repaint only: the picture's size is unchanged
+constexpr LPARAM kHintNewDib = 1;  // the DIB was replaced and its size may have changed
+
 class CPixmoraDoc : public CDocument {
     DECLARE_DYNCREATE(CPixmoraDoc)
 public:

@@ -1,5 +1,6 @@
 #include "app/pixmora_view.h"
 
+#include "app/page_fit.h"
 #include "app/palette_realize.h"
 #include "dib/dib.h"
 #include "dib/section_dc.h"
@@ -40,7 +41,7 @@ void CPixmoraView::ResetScrollSizes() {
 }
 
 void CPixmoraView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) {
-    if (lHint == 1) {
+    if (lHint == kHintNewDib) {
         ResetScrollSizes();
         ::InvalidateRect(m_hWnd, nullptr, TRUE);
     } else {
@@ -63,22 +64,10 @@ void CPixmoraView::OnDraw(CDC* pDC) {
     CRect rcDest;
     CRect rcSrc;
     if (pDC->IsPrinting()) {
-        const double horzRes = ::GetDeviceCaps(pDC->m_hAttribDC, HORZRES);
-        const double vertRes = ::GetDeviceCaps(pDC->m_hAttribDC, VERTRES);
-        const double aspectX = ::GetDeviceCaps(pDC->m_hAttribDC, ASPECTX);
-        const double aspectY = ::GetDeviceCaps(pDC->m_hAttribDC, ASPECTY);
-        const double width = pDib->GetWidth();
-        const double height = pDib->GetHeight();
-        rcDest.left = 0;
-        rcDest.top = 0;
-        // The page is wider in physical proportion than the picture: the picture fills its height.
-        if ((horzRes * aspectX) / (vertRes * aspectY) > width / height) {
-            rcDest.bottom = static_cast<int>(vertRes);
-            rcDest.right = static_cast<int>((width * aspectY) / (height * aspectX) * vertRes);
-        } else {
-            rcDest.right = static_cast<int>(horzRes);
-            rcDest.bottom = static_cast<int>((height * aspectX) / (width * aspectY) * horzRes);
-        }
+        rcDest = FitPictureToPage(
+            pDib->GetWidth(), pDib->GetHeight(), ::GetDeviceCaps(pDC->m_hAttribDC, HORZRES),
+            ::GetDeviceCaps(pDC->m_hAttribDC, VERTRES), ::GetDeviceCaps(pDC->m_hAttribDC, ASPECTX),
+            ::GetDeviceCaps(pDC->m_hAttribDC, ASPECTY));
         rcSrc = pDib->GetRect();
     } else {
         // The scroll view has moved the origin by the scroll position: the clip box is the area

@@ -64,7 +64,8 @@ void BM_Copy(benchmark::State& state) {
 void BM_Paste(benchmark::State& state) {
     const std::string png = ToPng(Picture(state.range(0) != 0));
     for (auto _ : state) {
-        const ForeignPngResult result = PackedDibFromPng(reinterpret_cast<const BYTE*>(png.data()), png.size());
+        const ForeignPngResult result =
+            PackedDibFromPng(reinterpret_cast<const BYTE*>(png.data()), png.size());
         benchmark::DoNotOptimize(result.hDib);
         GlobalFree(result.hDib);
     }

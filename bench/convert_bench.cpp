@@ -5,9 +5,9 @@
 // of its memcpy, the warm one (both buffers already touched: bandwidth only) and the cold one (into
 // a new block each time, as the conversion's target is).
 #include "dib/convert.h"
-#include "platform/win32/dib_layout.h"
 #include "dib/packed_dib.h"
 #include "platform/afx/exceptions.h"
+#include "platform/win32/dib_layout.h"
 
 #include <benchmark/benchmark.h>
 

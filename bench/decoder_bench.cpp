@@ -154,7 +154,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (!run.error_occurred && (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median"))
-                m_seconds[run.run_name.str()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                m_seconds[run.run_name.str()] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
@@ -163,7 +164,8 @@ public:
             const double normalize = m_seconds[std::string("normalize/") + c.name];
             const double copy = m_seconds[std::string("memcpy/") + c.name];
             if (normalize > 0 && copy > 0)
-                std::printf("%-10s %12.1f %11.1f %10.2f\n", c.name, normalize * 1e3, copy * 1e3, normalize / copy);
+                std::printf("%-10s %12.1f %11.1f %10.2f\n", c.name, normalize * 1e3, copy * 1e3,
+                            normalize / copy);
         }
     }
 

@@ -98,7 +98,8 @@ void BM_DrawWindow(benchmark::State& state) {
     const BOOL hasPalette = dib.CreatePalette(&palette);
     const HWND hWnd = CreateWindowEx(0, DefWindowProc, "view", 0, 0, 0, kWidth, kHeight, NULL, 0, nullptr);
     CDC dc;
-    dc.Attach(CreateDeviceDC(std::make_shared<WindowDevice>(hWnd, std::make_shared<Surface>(kWidth, kHeight))));
+    dc.Attach(
+        CreateDeviceDC(std::make_shared<WindowDevice>(hWnd, std::make_shared<Surface>(kWidth, kHeight))));
     if (hasPalette) {
         dc.SelectPalette(&palette, FALSE);
         dc.RealizePalette();

@@ -183,8 +183,8 @@ public:
     bool Grab(std::vector<std::uint32_t>& pixels) {
         xcb_get_image_reply_t* reply = xcb_get_image_reply(
             m_connection,
-            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, 0, 0, static_cast<std::uint16_t>(m_width),
-                          static_cast<std::uint16_t>(m_height), ~0u),
+            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, 0, 0,
+                          static_cast<std::uint16_t>(m_width), static_cast<std::uint16_t>(m_height), ~0u),
             nullptr);
         if (reply == nullptr)
             return false;
@@ -294,6 +294,7 @@ int main(int argc, char** argv) {
         if (bitCount == 1 || bitCount == 8 || bitCount == 24)
             return Watch(bitCount, argv + 4);
     }
-    std::fprintf(stderr, "usage: %s pictures DIR\n       %s watch 1|8|24 -- COMMAND [ARG...]\n", argv[0], argv[0]);
+    std::fprintf(stderr, "usage: %s pictures DIR\n       %s watch 1|8|24 -- COMMAND [ARG...]\n", argv[0],
+                 argv[0]);
     return 2;
 }

@@ -36,7 +36,8 @@ class SourceFile {
 public:
     explicit SourceFile(std::size_t bytes) : m_bytes(bytes) {
         const char* folder = std::getenv("PIXMORA_BENCH_DIR");
-        m_path = (std::filesystem::path(folder != nullptr ? folder : std::filesystem::temp_directory_path().c_str()) /
+        m_path = (std::filesystem::path(folder != nullptr ? folder
+                                                          : std::filesystem::temp_directory_path().c_str()) /
                   ("pixmora-pages-" + std::to_string(getpid()) + "-" + std::to_string(bytes)))
                      .string();
         std::vector<char> chunk(kMiB);

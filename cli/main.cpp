@@ -20,8 +20,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-constexpr const char* kUsage =
-    "usage: pixmora-cli info FILE | resave IN OUT | convert --to N IN OUT | normalize IN OUT | --help | --version\n";
+constexpr const char* kUsage = "usage: pixmora-cli info FILE | resave IN OUT | convert --to N IN OUT | "
+                               "normalize IN OUT | --help | --version\n";
 
 constexpr const char* kHelp =
     "Inspects and rewrites Windows bitmap files (.BMP) as the Pixmora viewer does.\n"

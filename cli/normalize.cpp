@@ -46,11 +46,10 @@ int NormalizeFile(const char* inName, const char* outName) {
     }
     // Zeroed pages from the system: the rows a short file never reaches cost nothing until written.
     std::unique_ptr<uint8_t, FreeBlock> block;
-    const bmpdecode::Result result =
-        bmpdecode::Decode(input.Data(), input.Size(), [&block](size_t size) {
-            block.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
-            return block.get();
-        });
+    const bmpdecode::Result result = bmpdecode::Decode(input.Data(), input.Size(), [&block](size_t size) {
+        block.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
+        return block.get();
+    });
     if (result.status != bmpdecode::Status::kDecoded) {
         Report(inName, result.message.c_str());
         return 1;

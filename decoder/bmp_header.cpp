@@ -81,7 +81,8 @@ bool IsStandard(const Plan& plan, uint32_t red, uint32_t green, uint32_t blue) {
 bool MakePlan(const ByteReader& file, Plan& plan, std::string& message) {
     uint32_t type = 0, offBits = 0, headerSize = 0;
     if (!file.U16(0, type) || !file.U32(10, offBits) || !file.U32(14, headerSize)) {
-        message = "The file is too short to hold a bitmap's headers (" + std::to_string(file.Size()) + " bytes)";
+        message =
+            "The file is too short to hold a bitmap's headers (" + std::to_string(file.Size()) + " bytes)";
         return false;
     }
     if (type != 0x4D42) {
@@ -235,9 +236,8 @@ bool MakePlan(const ByteReader& file, Plan& plan, std::string& message) {
         }
         if (!MakeChannels(masks, bitCount, plan, message))
             return false;
-        if (bitCount == 16 && IsStandard(plan, 0x7C00, 0x03E0, 0x001F))
-            plan.transfer = Transfer::kCopy;
-        else if (bitCount == 32 && IsStandard(plan, 0xFF0000, 0xFF00, 0xFF))
+        if ((bitCount == 16 && IsStandard(plan, 0x7C00, 0x03E0, 0x001F)) ||
+            (bitCount == 32 && IsStandard(plan, 0xFF0000, 0xFF00, 0xFF)))
             plan.transfer = Transfer::kCopy;
     }
 
@@ -252,13 +252,15 @@ bool MakePlan(const ByteReader& file, Plan& plan, std::string& message) {
         message = "The colour table of " + std::to_string(entries) + " entries does not fit in the file";
         return false;
     }
-    const bool indexed = bitCount <= 8 || plan.transfer == Transfer::kRle8 || plan.transfer == Transfer::kRle4;
+    const bool indexed =
+        bitCount <= 8 || plan.transfer == Transfer::kRle8 || plan.transfer == Transfer::kRle4;
     // A table beside direct colours is kept only where the pixels are kept as they are.
     if (!indexed && plan.transfer != Transfer::kCopy)
         entries = 0;
     // An indexed picture whose table is empty is black: the plain form says so with 2^bits entries,
     // since a count of 0 would mean a full table.
-    const uint64_t outEntries = indexed && entries == 0 ? (uint64_t{1} << (bitCount == 2 ? 4 : bitCount)) : entries;
+    const uint64_t outEntries =
+        indexed && entries == 0 ? (uint64_t{1} << (bitCount == 2 ? 4 : bitCount)) : entries;
     if (outEntries * 4 > static_cast<uint64_t>(kMaxBytes)) {
         message = "The colour table of " + std::to_string(entries) + " entries is too large";
         return false;

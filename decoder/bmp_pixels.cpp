@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -38,7 +38,9 @@ public:
     }
 
 private:
-    static uint8_t Scale(uint64_t v, uint64_t max) { return static_cast<uint8_t>((2 * v * 255 + max) / (2 * max)); }
+    static uint8_t Scale(uint64_t v, uint64_t max) {
+        return static_cast<uint8_t>((2 * v * 255 + max) / (2 * max));
+    }
 
     Channel m_channel;
     std::vector<uint8_t> m_table;
@@ -55,7 +57,8 @@ template <int kInBytes, int kOutBytes>
 void DecodeMaskedRow(const uint8_t* in, uint8_t* out, int64_t width, const ChannelScale (&scale)[4]) {
     // Blue, green, red, alpha: the order of the output's bytes.
     const ChannelScale* order[4] = {&scale[2], &scale[1], &scale[0], &scale[3]};
-    if (std::all_of(std::begin(order), std::end(order), [](const ChannelScale* c) { return c->HasTable(); })) {
+    if (std::all_of(std::begin(order), std::end(order),
+                    [](const ChannelScale* c) { return c->HasTable(); })) {
         uint32_t mask[4];
         int shift[4];
         const uint8_t* table[4];
@@ -111,7 +114,8 @@ public:
     Rgba64Scale() {
         for (int v = 0; v <= kOne; ++v) {
             const double linear = v / double{kOne};
-            const double encoded = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+            const double encoded =
+                linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
             m_colour[static_cast<size_t>(v)] = static_cast<uint8_t>(std::lround(encoded * 255));
         }
     }
@@ -164,8 +168,10 @@ bool DecodeUncompressed(const ByteReader& file, const Plan& plan, uint8_t* rows)
         switch (plan.transfer) {
         case Transfer::kCopy:
             // The padding too where the file has it, so that a plain file comes out byte for byte.
-            std::memcpy(out, in, file.Has(offset, static_cast<uint64_t>(plan.outStride)) ? static_cast<size_t>(plan.outStride)
-                                                                                      : static_cast<size_t>(outUsed));
+            std::memcpy(out, in,
+                        file.Has(offset, static_cast<uint64_t>(plan.outStride))
+                            ? static_cast<size_t>(plan.outStride)
+                            : static_cast<size_t>(outUsed));
             break;
         case Transfer::kWiden2:
             Widen2Row(in, out, plan.width);

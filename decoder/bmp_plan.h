@@ -46,20 +46,20 @@ struct Channel {
 };
 
 enum class Transfer {
-    kCopy,    // rows as they are (a depth the plain form holds)
-    kWiden2,  // 2 bpp indices widened to 4 bpp
-    kMasks,   // 16 or 32 bpp colour masks to 24 bpp, or 32 bpp with alpha
-    kRgba64,  // 64 bpp (s2.13 linear channels) to 32 bpp with alpha
+    kCopy,   // rows as they are (a depth the plain form holds)
+    kWiden2, // 2 bpp indices widened to 4 bpp
+    kMasks,  // 16 or 32 bpp colour masks to 24 bpp, or 32 bpp with alpha
+    kRgba64, // 64 bpp (s2.13 linear channels) to 32 bpp with alpha
     kRle8,
     kRle4,
-    kRle24,   // OS/2's 24-bpp run-length encoding
+    kRle24, // OS/2's 24-bpp run-length encoding
 };
 
 struct Plan {
     int64_t width = 0;
     int64_t height = 0; // rows, always positive
     bool topDown = false;
-    int bitCount = 0;   // of the file's pixels
+    int bitCount = 0; // of the file's pixels
     Transfer transfer = Transfer::kCopy;
     Channel red, green, blue, alpha;
     uint64_t pixelOffset = 0;

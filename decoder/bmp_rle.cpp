@@ -21,7 +21,8 @@ public:
     static constexpr uint64_t kValueBytes = 1;
     static uint64_t AbsoluteBytes(uint64_t n) { return n; }
 
-    Rle8Writer(const Plan& plan, uint8_t* rows) : m_rows(rows), m_stride(plan.outStride), m_size(plan.outImageSize) {}
+    Rle8Writer(const Plan& plan, uint8_t* rows)
+        : m_rows(rows), m_stride(plan.outStride), m_size(plan.outImageSize) {}
     ~Rle8Writer() { ClearUpTo(m_size); }
     Rle8Writer(const Rle8Writer&) = delete;
     Rle8Writer& operator=(const Rle8Writer&) = delete;

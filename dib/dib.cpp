@@ -1,5 +1,7 @@
 #include "dib/dib.h"
 
+#include "platform/win32/dib_layout.h"
+
 #include <cstring>
 
 IMPLEMENT_DYNAMIC(CDib, CObject)
@@ -31,9 +33,7 @@ CDib::CDib() : m_pHeader(nullptr), m_pBits(nullptr) {
 CDib::~CDib() = default;
 
 int CDib::GetNumColors() const {
-    if (m_pHeader->biBitCount <= 8 && m_pHeader->biClrUsed == 0)
-        return 1 << m_pHeader->biBitCount;
-    return static_cast<int>(m_pHeader->biClrUsed);
+    return static_cast<int>(DibTableEntries(*m_pHeader));
 }
 
 int CDib::ClampColorRange(int first, int count) const {

@@ -113,7 +113,8 @@ BOOL CDib::PasteFromClipboard() {
         clipboard.Close();
         if (!refusal.IsEmpty())
             refusal = "Error: the bitmap in the clipboard can not be pasted.\n" + refusal;
-        AfxMessageBox(refusal.IsEmpty() ? CString("Error: can not access clipboard contents") : refusal, MB_OK, 0);
+        AfxMessageBox(refusal.IsEmpty() ? CString("Error: can not access clipboard contents") : refusal,
+                      MB_OK, 0);
         return FALSE;
     }
     CString reason;

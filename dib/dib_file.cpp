@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr WORD kBitmapType = 0x4D42; // "BM"
 constexpr UINT kErrorBufferSize = 256;
 
 // Sets errorText to the exception's own description and releases the exception.
@@ -64,7 +63,7 @@ BOOL CDib::Read(LPCTSTR fileName, CString& errorText) {
             errorText = "Can not read image header";
             return FALSE;
         }
-        if (fileHeader.bfType != kBitmapType) {
+        if (fileHeader.bfType != kDibFileType) {
             errorText = "File is not an .BMP bitmap";
             return FALSE;
         }
@@ -81,8 +80,7 @@ BOOL CDib::Read(LPCTSTR fileName, CString& errorText) {
             errorText = "Can not read compressed .BMPs";
             return FALSE;
         }
-        if (header.biClrUsed == 0 && header.biBitCount <= 8)
-            header.biClrUsed = 1u << header.biBitCount;
+        header.biClrUsed = static_cast<DWORD>(DibTableEntries(header));
 
         // What the header promises is checked before anything is allocated or read, so that a small
         // file never claims much memory: the geometry first, as storage would refuse it, then the
@@ -155,7 +153,7 @@ BOOL CDib::Save(LPCTSTR fileName, CString& errorText) const {
         CReplaceFile file(fileName, static_cast<ULONGLONG>(bitsOffset) + imageSize);
 
         BITMAPFILEHEADER fileHeader = {};
-        fileHeader.bfType = kBitmapType;
+        fileHeader.bfType = kDibFileType;
         fileHeader.bfSize = bitsOffset + imageSize;
         fileHeader.bfOffBits = bitsOffset;
         file.Write(&fileHeader, sizeof fileHeader);

@@ -82,11 +82,9 @@ void CPackedDib::Attach(HGLOBAL hMem) {
     BOOL fits = size >= sizeof header;
     if (fits) {
         std::memcpy(&header, block, sizeof header);
-        const LONGLONG n = header.biBitCount <= 8 && header.biClrUsed == 0
-                               ? (1LL << header.biBitCount)
-                               : static_cast<LONGLONG>(header.biClrUsed);
         fits = header.biSize >= sizeof header &&
-               CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, n, header.biSize, layout) &&
+               CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, DibTableEntries(header),
+                             header.biSize, layout) &&
                static_cast<SIZE_T>(layout.blockSize) <= size;
     }
     if (!fits) {

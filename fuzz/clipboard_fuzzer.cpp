@@ -1,8 +1,8 @@
 // Another program's image/bmp bytes, taken as a CF_DIB block; and any bytes as a CF_DIB block of
 // ours offered as a .BMP file. What is taken must attach as the model's packed DIB.
-#include "platform/win32/clipboard_bmp.h"
-#include "dib/packed_dib.h"
 #include "decoder/bmp_decoder.h"
+#include "dib/packed_dib.h"
+#include "platform/win32/clipboard_bmp.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -59,8 +59,8 @@ void Paint(CDib& dib, CPalette* pPalette, CDC& dc, const CRect& rcDest, const CR
     if (dib.IsKindOf(RUNTIME_CLASS(CSectionDib))) {
         CSectionDC source;
         source.Open(static_cast<CSectionDib*>(&dib));
-        ::StretchBlt(dc.m_hDC, rcDest.left, rcDest.top, rcDest.Width(), rcDest.Height(), source.m_hDC, rcSrc.left,
-                     rcSrc.top, rcSrc.Width(), rcSrc.Height(), SRCCOPY);
+        ::StretchBlt(dc.m_hDC, rcDest.left, rcDest.top, rcDest.Width(), rcDest.Height(), source.m_hDC,
+                     rcSrc.left, rcSrc.top, rcSrc.Width(), rcSrc.Height(), SRCCOPY);
         source.Close();
     } else {
         dib.Draw(&dc, rcDest, rcSrc, DIB_RGB_COLORS, SRCCOPY);

@@ -39,8 +39,6 @@ public:
     }
 
     TYPE GetAt(int nIndex) const { return m_data[static_cast<size_t>(nIndex)]; }
-    void SetAt(int nIndex, ARG_TYPE newElement) { m_data[static_cast<size_t>(nIndex)] = newElement; }
-    TYPE& ElementAt(int nIndex) { return m_data[static_cast<size_t>(nIndex)]; }
     TYPE& operator[](int nIndex) { return m_data[static_cast<size_t>(nIndex)]; }
     const TYPE& operator[](int nIndex) const { return m_data[static_cast<size_t>(nIndex)]; }
 

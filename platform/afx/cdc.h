@@ -19,7 +19,6 @@ public:
     CDC(const CDC&) = delete;
     CDC& operator=(const CDC&) = delete;
 
-    HDC GetSafeHdc() const { return m_hDC; }
     // FALSE, changing nothing, for NULL or when a context is attached already.
     BOOL Attach(HDC hDC);
     HDC Detach();

@@ -73,8 +73,6 @@ public:
     void Flush();
     void Close();
 
-    CString GetFilePath() const { return m_strFileName; }
-
 protected:
     // For derived classes that open the descriptor themselves.
     CFile(int hFile, LPCTSTR lpszFileName) : m_hFile(hFile), m_strFileName(lpszFileName) {}

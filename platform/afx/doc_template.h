@@ -39,7 +39,6 @@ public:
 
     // FALSE, with an empty string, for a field the string leaves out.
     BOOL GetDocString(CString& rString, DocStringIndex index) const;
-    UINT GetResourceId() const { return m_nIDResource; }
 
     virtual POSITION GetFirstDocPosition() const = 0;
     virtual CDocument* GetNextDoc(POSITION& rPos) const = 0;

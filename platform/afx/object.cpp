@@ -17,7 +17,8 @@ std::vector<const CRuntimeClass*>& Registry() {
 const CRuntimeClass CObject::classCObject = {"CObject", sizeof(CObject), 0xFFFF, nullptr, nullptr};
 static const AFX_CLASSINIT afxClassInit_CObject(RUNTIME_CLASS(CObject));
 
-void CObject::Serialize(CArchive& /*ar*/) {}
+void CObject::Serialize(CArchive& /*ar*/) {
+}
 
 const CRuntimeClass* CObject::GetRuntimeClass() const {
     return RUNTIME_CLASS(CObject);

@@ -15,7 +15,6 @@ public:
     CPrintInfo() = default;
 
     // The pages the document has. Without SetMaxPage a document has one page.
-    void SetMinPage(UINT nMinPage) { m_nMinPage = nMinPage; }
     void SetMaxPage(UINT nMaxPage) { m_nMaxPage = nMaxPage; }
     UINT GetMinPage() const { return m_nMinPage; }
     UINT GetMaxPage() const { return m_nMaxPage; }

@@ -2,8 +2,8 @@
 
 #include "platform/afx/cmd_ui.h"
 #include "platform/afx/exceptions.h"
-#include "platform/afx/message_box.h"
 #include "platform/afx/print_driver.h"
+#include "platform/afx/print_page.h"
 #include "platform/afx/printing.h"
 #include "platform/afx/standard_ids.h"
 #include "platform/win32/dialog.h"
@@ -56,10 +56,6 @@ private:
     std::shared_ptr<GdiDevice> m_printer;
     std::shared_ptr<Surface> m_page;
 };
-
-void Report(const std::string& text) {
-    AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
-}
 
 } // namespace
 
@@ -171,20 +167,13 @@ Surface CPreviewWnd::RenderPage(UINT nPage, int width, int height) {
     try {
         auto page = std::make_shared<Surface>(width, height, Surface::FromRgb(255, 255, 255));
         if (std::unique_ptr<CPreviewDC> dc = MakeDC(page)) {
-            m_pInfo->m_nCurPage = nPage;
             m_pInfo->m_bContinuePrinting = TRUE;
-            const int nSaved = dc->SaveDC();
+            const CSize extent = GetPageExtent();
             try {
-                m_pClient->OnPrepareDC(dc.get(), m_pInfo);
-                if (m_pInfo->m_bContinuePrinting) {
-                    const CSize extent = GetPageExtent();
-                    m_pInfo->m_rectDraw = CRect(0, 0, extent.cx, extent.cy);
-                    m_pClient->OnPrint(dc.get(), m_pInfo);
-                }
+                AfxPrintPage(dc.get(), m_pClient, m_pInfo, nPage, CRect(0, 0, extent.cx, extent.cy));
             } catch (...) {
                 AfxHandleCurrentException(FALSE);
             }
-            dc->RestoreDC(nSaved);
         }
         return std::move(*page);
     } catch (...) {
@@ -278,13 +267,13 @@ BOOL AfxRunPrintPreview(CWnd* pOwner, CPrintClient* pClient) {
         return FALSE;
     PrintDriver* driver = AfxGetPrintDriver();
     if (driver == nullptr) {
-        Report("Print preview is not available: the window system has no print engine.");
+        AfxReportPrintFault("Print preview is not available: the window system has no print engine.");
         return FALSE;
     }
     std::string error;
     std::shared_ptr<GdiDevice> printer = driver->OpenPrinterInfo(info.m_printer, error);
     if (!printer) {
-        Report(error);
+        AfxReportPrintFault(error);
         return FALSE;
     }
     CPreviewWnd preview(pClient, &info, std::move(printer));

@@ -70,8 +70,6 @@ public:
     // Called after every command that changes what the window shows or ends it.
     std::function<void()> m_onChange;
 
-    CPrintClient* GetClient() const { return m_pClient; }
-    CPrintInfo* GetPrintInfo() const { return m_pInfo; }
     // A preview device context drawing into page, which the caller keeps alive while the context
     // lives.
     std::unique_ptr<CPreviewDC> MakeDC(std::shared_ptr<Surface> page);

@@ -3,6 +3,7 @@
 #include "platform/afx/cdc.h"
 #include "platform/afx/message_box.h"
 #include "platform/afx/print_driver.h"
+#include "platform/afx/print_page.h"
 #include "platform/afx/resource_handle.h"
 #include "platform/afx/standard_ids.h"
 #include "platform/afx/wnd.h"
@@ -25,10 +26,6 @@ struct PrintState {
 PrintState& State() {
     static PrintState state;
     return state;
-}
-
-void Report(const std::string& text) {
-    AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 HWND OwnerWindow(CWnd* pOwner) {
@@ -88,7 +85,7 @@ bool AskPrinter(ModalKind kind, CWnd* pOwner, PrinterSetup& setup) {
         chosen = kind == ModalKind::Print ? driver->ShowPrintDialog(hOwner, choice)
                                           : driver->ShowPrintSetupDialog(hOwner, choice);
     else
-        Report(kNoEngine);
+        AfxReportPrintFault(kNoEngine);
     if (chosen)
         setup = choice;
     return chosen;
@@ -142,7 +139,7 @@ BOOL AfxDoPreparePrinting(CWnd* pOwner, CPrintInfo* pInfo) {
         return TRUE;
     if (pInfo->m_bDirect) {
         if (pInfo->m_printer.printer.empty()) {
-            Report(kNoPrinter);
+            AfxReportPrintFault(kNoPrinter);
             return FALSE;
         }
         return TRUE;
@@ -161,18 +158,18 @@ BOOL AfxRunPrint(CWnd* /*pOwner*/, CPrintClient* pClient, CPrintInfo* pInfo) {
         return FALSE;
     PrintDriver* driver = State().driver;
     if (driver == nullptr) {
-        Report(kNoEngine);
+        AfxReportPrintFault(kNoEngine);
         return FALSE;
     }
     std::string error;
     const std::shared_ptr<PrintJob> job = driver->StartJob(pInfo->m_printer, JobTitle(*pInfo), error);
     if (!job) {
-        Report(error);
+        AfxReportPrintFault(error);
         return FALSE;
     }
     CDC dc;
     if (!dc.Attach(CreateDeviceDC(job))) {
-        Report("Printing failed: no device context could be made for the printer.");
+        AfxReportPrintFault("Printing failed: no device context could be made for the printer.");
         return FALSE;
     }
     dc.m_bPrinting = TRUE;
@@ -184,23 +181,15 @@ BOOL AfxRunPrint(CWnd* /*pOwner*/, CPrintClient* pClient, CPrintInfo* pInfo) {
     bool ok = true;
     const UINT first = std::max<UINT>(pInfo->GetMinPage(), 1);
     for (UINT nPage = first; nPage <= pInfo->GetMaxPage(); ++nPage) {
-        pInfo->m_nCurPage = nPage;
-        // Every page starts from the context's state at the beginning of the document.
-        const int nSaved = dc.SaveDC();
-        pClient->OnPrepareDC(&dc, pInfo);
-        if (!pInfo->m_bContinuePrinting) {
-            dc.RestoreDC(nSaved);
-            break;
-        }
-        if (nPage != first && !job->NewPage()) {
-            dc.RestoreDC(nSaved);
+        const auto startPage = [&] {
+            if (nPage == first || job->NewPage())
+                return true;
             ok = false;
             error = "Printing failed: the printer refused a new page.";
+            return false;
+        };
+        if (!AfxPrintPage(&dc, pClient, pInfo, nPage, page, startPage))
             break;
-        }
-        pInfo->m_rectDraw = page;
-        pClient->OnPrint(&dc, pInfo);
-        dc.RestoreDC(nSaved);
         if (nPage == pInfo->GetMaxPage()) // the last page number may have no successor
             break;
     }
@@ -209,7 +198,7 @@ BOOL AfxRunPrint(CWnd* /*pOwner*/, CPrintClient* pClient, CPrintInfo* pInfo) {
     if (ok && !job->End(error))
         ok = false;
     if (!ok)
-        Report(error);
+        AfxReportPrintFault(error);
     return ok ? TRUE : FALSE;
 }
 
@@ -225,21 +214,23 @@ BOOL AfxPrintFromCommandLine(CPrintClient* pClient, LPCTSTR lpszPrinter, LPCTSTR
     setup.outputFile.clear();
     if (name.empty()) {
         if (names.empty()) {
-            Report(kNoPrinter);
+            AfxReportPrintFault(kNoPrinter);
             return FALSE;
         }
         setup.printer = names.front();
     } else if (name == kPdfPrinterName) {
         if (lpszPort == nullptr || *lpszPort == '\0') {
-            Report("Printing to PDF needs the name of the file to write: /pt FILE PDF PDF OUTPUT.pdf.");
+            AfxReportPrintFault(
+                "Printing to PDF needs the name of the file to write: /pt FILE PDF PDF OUTPUT.pdf.");
             return FALSE;
         }
         setup.printer = name;
         setup.outputFile = lpszPort;
     } else {
         if (std::find(names.begin(), names.end(), name) == names.end()) {
-            Report("The printer \"" + name +
-                   "\" is not known on this system. Name an installed printer, or PDF to write a PDF file.");
+            AfxReportPrintFault(
+                "The printer \"" + name +
+                "\" is not known on this system. Name an installed printer, or PDF to write a PDF file.");
             return FALSE;
         }
         setup.printer = name;

@@ -21,8 +21,6 @@ class CProfileFile {
 public:
     explicit CProfileFile(const std::string& path);
 
-    const std::string& GetPath() const { return m_path; }
-
     CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = nullptr) const;
     int GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault) const;
 

@@ -183,8 +183,8 @@ public:
         }
         if (offer.png) {
             const QByteArray bytes = data->data(kPngType);
-            ForeignPngResult result =
-                PackedDibFromPng(reinterpret_cast<const BYTE*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+            ForeignPngResult result = PackedDibFromPng(reinterpret_cast<const BYTE*>(bytes.constData()),
+                                                       static_cast<size_t>(bytes.size()));
             if (result.hDib != NULL)
                 return result.hDib;
             m_refusal = result.reason;

@@ -1,5 +1,7 @@
 #include "platform/rc/images.h"
 
+#include "platform/win32/dib_layout.h"
+
 #include <cstdint>
 #include <fstream>
 
@@ -84,7 +86,7 @@ public:
             h.biHeight /= 2;
         }
         const std::uint64_t maxColors = std::uint64_t{1} << h.biBitCount;
-        const std::uint64_t colors = h.biClrUsed == 0 ? maxColors : h.biClrUsed;
+        const auto colors = static_cast<std::uint64_t>(DibTableEntries(h));
         if (colors > maxColors)
             Fail("no more colours than the depth allows");
         const std::uint64_t width = static_cast<std::uint64_t>(h.biWidth);
@@ -140,7 +142,7 @@ Dib ReadBitmapFile(const std::filesystem::path& path, const SourceLocation& wher
     const ImageFile file(path, where);
     const ByteReader& r = file.Reader();
     file.Need(0, 14, "a 14-byte file header");
-    if (r.U16(0) != 0x4D42)
+    if (r.U16(0) != kDibFileType)
         file.Fail("'BM' at the start");
     const std::uint64_t pixelOffset = r.U32(10);
     if (pixelOffset < 14)

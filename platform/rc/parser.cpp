@@ -298,7 +298,7 @@ private:
                 if (!letterOrDigit)
                     throw CompileError(
                         where, "expected an upper-case letter or a digit as the key, found \"" + key + "\"");
-                accel.key = static_cast<WORD>(key[0]);
+                accel.key = static_cast<WORD>(static_cast<unsigned char>(key[0]));
             } else if (Current().kind == TokenKind::Number || Current().IsPunct("(")) {
                 accel.key = Word("a virtual key");
             } else {

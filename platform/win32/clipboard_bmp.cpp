@@ -53,7 +53,8 @@ HGLOBAL PackedDibFromBmpFile(const BYTE* data, size_t size, std::string& reason)
         return hDib;
     if (hDib != NULL)
         GlobalFree(hDib);
-    reason = result.status == bmpdecode::Status::kDecoded ? "The bitmap's pixel data is incomplete" : result.message;
+    reason = result.status == bmpdecode::Status::kDecoded ? "The bitmap's pixel data is incomplete"
+                                                          : result.message;
     return NULL;
 }
 

@@ -1,11 +1,5 @@
 #include "platform/win32/dib_layout.h"
 
-LONGLONG DibTableEntries(const BITMAPINFOHEADER& header) {
-    if (header.biBitCount <= 8 && header.biClrUsed == 0)
-        return 1LL << header.biBitCount;
-    return header.biClrUsed;
-}
-
 BOOL CalcDibLayout(LONGLONG width, LONGLONG height, LONGLONG bitCount, LONGLONG numColors,
                    LONGLONG headerSize, DibLayout& layout) {
     if (width < 0 || height < 0 || numColors < 0 || headerSize < 0 || bitCount < 0 || bitCount > 0xFFFF)

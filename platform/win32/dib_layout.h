@@ -19,9 +19,17 @@ constexpr LONGLONG kMaxDibBytes = 0x7FFFFFFF;
 // so the height is bounded to keep that table within 128 MB.
 constexpr LONGLONG kMaxDibHeight = 1 << 24;
 
+// The bfType that opens a .BMP file: "BM" read as a little-endian WORD.
+constexpr WORD kDibFileType = 0x4D42;
+
 // The entries of the colour table that follows a DIB's header: biClrUsed, or for 8 bits or less
-// the depth's full table when that is 0.
-LONGLONG DibTableEntries(const BITMAPINFOHEADER& header);
+// the depth's full table when that is 0. Inline so that the resource compiler, which links no part
+// of the system, reads its bitmaps by the same rule.
+constexpr LONGLONG DibTableEntries(const BITMAPINFOHEADER& header) {
+    if (header.biBitCount <= 8 && header.biClrUsed == 0)
+        return 1LL << header.biBitCount;
+    return header.biClrUsed;
+}
 
 // Works out the layout in 64-bit arithmetic. FALSE when a width, height or colour count is negative,
 // the bit count is not a 16-bit value, the height exceeds kMaxDibHeight, or a size exceeds

@@ -42,8 +42,7 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppv
         !CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, 0, 0, layout))
         return NULL;
     const int bytesPerLine = layout.bytesPerLine;
-    const LONGLONG numColors =
-        header.biBitCount <= 8 && header.biClrUsed == 0 ? 1LL << header.biBitCount : header.biClrUsed;
+    const LONGLONG numColors = DibTableEntries(header);
     if (numColors * 4 > 0x7FFFFFFF)
         return NULL;
     const DeviceContext* dc = nullptr;

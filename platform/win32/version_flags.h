@@ -4,6 +4,6 @@
 
 #define VS_VERSION_INFO 1
 #define VS_FFI_FILEFLAGSMASK 0x0000003FL
-#define VOS__WINDOWS32 0x00000004L
+#define VOS__WINDOWS32 0x00000004L // NOLINT(bugprone-reserved-identifier): the system's name
 #define VFT_APP 0x00000001L
 #define VFT2_UNKNOWN 0x00000000L

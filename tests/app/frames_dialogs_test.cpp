@@ -19,6 +19,7 @@
 #include "res/resource.h"
 #include "res/resources.h"
 #include "support/modal_answers.h"
+#include "support/test_palette.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -205,15 +206,10 @@ TEST_F(FramesTest, TheSystemsPaletteMessagesReachTheViewsThroughTheFrame) {
 
     const DisplayKind before = GetDisplayKind();
     SetDisplayKind(DisplayKind::Palette);
-    std::vector<BYTE> block(4 + 4 * 8);
-    auto* pal = reinterpret_cast<LOGPALETTE*>(block.data());
-    pal->palVersion = 0x300;
-    pal->palNumEntries = 8;
-    for (int i = 0; i < 8; ++i) {
-        const PALETTEENTRY entry{static_cast<BYTE>(40 + i), 50, 60, 0};
-        std::memcpy(block.data() + 4 + 4 * i, &entry, 4);
-    }
-    HPALETTE hPal = CreatePalette(pal);
+    std::vector<PALETTEENTRY> entries;
+    for (int i = 0; i < 8; ++i)
+        entries.push_back({static_cast<BYTE>(40 + i), 50, 60, 0});
+    HPALETTE hPal = MakePalette(entries);
     HDC hdc = CreateCompatibleDC(nullptr); // a context of no window: another program's
     HPALETTE hOld = SelectPalette(hdc, hPal, FALSE);
     EXPECT_GT(RealizePalette(hdc), 0u);

@@ -29,6 +29,7 @@
 #include "support/modal_answers.h"
 #include "support/process_limits.h"
 #include "support/scratch_folder.h"
+#include "support/test_palette.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -265,15 +266,20 @@ TEST_F(PixmoraTest, AFailedOpenShowsItsMessageAndLeavesNoWindowNorRecentEntry) {
         // What the display storage cannot hold is told with its reason, not as memory run out.
         {"2bpp.bmp", Depth(2, 8, 8).Bytes(), kTwoBitsMessage},
         {"64bpp.bmp", Depth(64, 4, 4).Bytes(),
-         "Can not display a bitmap of 64 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per pixel are supported"},
+         "Can not display a bitmap of 64 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per pixel are "
+         "supported"},
         {"30000bpp.bmp", Depth(30000, 1, 1).Bytes(),
          "Can not display a bitmap of 30000 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per pixel are "
          "supported"},
         {"0bpp.bmp", Depth(0, 4, 4).Bytes(),
-         "Can not display a bitmap of 0 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per pixel are supported"},
-        {"no-rows.bmp", Depth(24, 5, 0).Bytes(), "Can not display a bitmap of 5 x 0 pixels: it has no pixels"},
-        {"no-columns.bmp", Depth(24, 0, 5).Bytes(), "Can not display a bitmap of 0 x 5 pixels: it has no pixels"},
-        {"no-columns-1bpp.bmp", Depth(1, 0, 3).Bytes(), "Can not display a bitmap of 0 x 3 pixels: it has no pixels"},
+         "Can not display a bitmap of 0 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per pixel are "
+         "supported"},
+        {"no-rows.bmp", Depth(24, 5, 0).Bytes(),
+         "Can not display a bitmap of 5 x 0 pixels: it has no pixels"},
+        {"no-columns.bmp", Depth(24, 0, 5).Bytes(),
+         "Can not display a bitmap of 0 x 5 pixels: it has no pixels"},
+        {"no-columns-1bpp.bmp", Depth(1, 0, 3).Bytes(),
+         "Can not display a bitmap of 0 x 3 pixels: it has no pixels"},
         {"no-rows-no-columns.bmp", Depth(8, 0, 0).Bytes(),
          "Can not display a bitmap of 0 x 0 pixels: it has no pixels"},
     };
@@ -538,9 +544,9 @@ TEST_F(PixmoraTest, ADocumentWithoutAPictureOffersNoCommand) {
     Command(ID_EDIT_COPY);
     ASSERT_TRUE(IsClipboardDibAvailable());
     pDoc->GetDib()->Destroy();
-    const UINT commands[] = {ID_CONVERT_1BPP, ID_CONVERT_4BPP, ID_CONVERT_8BPP, ID_CONVERT_16BPP,
-                             ID_CONVERT_24BPP, ID_CONVERT_32BPP, ID_FILE_INFO,    ID_EDIT_COPY,
-                             ID_EDIT_PASTE};
+    const UINT commands[] = {ID_CONVERT_1BPP,  ID_CONVERT_4BPP,  ID_CONVERT_8BPP,
+                             ID_CONVERT_16BPP, ID_CONVERT_24BPP, ID_CONVERT_32BPP,
+                             ID_FILE_INFO,     ID_EDIT_COPY,     ID_EDIT_PASTE};
     ModalAnswers answers(std::vector<int>{IDOK});
     for (UINT nID : commands) {
         EXPECT_FALSE(Enabled(nID)) << nID;
@@ -691,15 +697,10 @@ TEST_F(PixmoraTest, PaletteMessagesRealizeTheActiveViewInTheForegroundOnThePalet
             views.push_back(pDoc->GetNextView(pos));
     ASSERT_EQ(views.size(), 3u);
 
-    std::vector<BYTE> block(4 + 4 * 236);
-    auto* pal = reinterpret_cast<LOGPALETTE*>(block.data());
-    pal->palVersion = 0x300;
-    pal->palNumEntries = 236;
-    for (int i = 0; i < 236; ++i) {
-        const PALETTEENTRY entry{static_cast<BYTE>(i), 7, 99, 0};
-        std::memcpy(block.data() + 4 + 4 * i, &entry, 4);
-    }
-    HPALETTE hPal = CreatePalette(pal);
+    std::vector<PALETTEENTRY> entries;
+    for (int i = 0; i < 236; ++i)
+        entries.push_back({static_cast<BYTE>(i), 7, 99, 0});
+    HPALETTE hPal = MakePalette(entries);
     InvalidationRecorder recorder;
     HDC hOther = CreateCompatibleDC(nullptr); // a context of no window of ours: another program's
     HPALETTE hOld = SelectPalette(hOther, hPal, FALSE);

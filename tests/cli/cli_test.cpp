@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h> // environ
 
 #include <algorithm>
 #include <cstring>
@@ -19,13 +19,12 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 const std::string kSource = PIXMORA_SOURCE_DIR;
 constexpr const char* kTruncated = "Can not read complete bitmap.\nBitmap will appear truncated";
-constexpr const char* kNormalizeHint = "pixmora-cli normalize writes this file in the form that the viewer opens";
+constexpr const char* kNormalizeHint =
+    "pixmora-cli normalize writes this file in the form that the viewer opens";
 
 // The lines on stderr about a file: each names the program and the file.
 std::string Line(const std::string& file, const std::string& text) {
@@ -253,8 +252,14 @@ TEST(CliResave, APipeWithoutAReaderFailsAtOnce) {
 TEST(Cli, UsageErrorsExitTwoAndHelpAndVersionExitZero) {
     ScratchFolder folder;
     const std::vector<std::vector<std::string>> misuses = {
-        {},         {"view", "a.bmp"}, {"info"}, {"info", "a.bmp", "b.bmp"}, {"resave", "a.bmp"},
-        {"--info"}, {"--help", "x"}, {"normalize", "a.bmp"},
+        {},
+        {"view", "a.bmp"},
+        {"info"},
+        {"info", "a.bmp", "b.bmp"},
+        {"resave", "a.bmp"},
+        {"--info"},
+        {"--help", "x"},
+        {"normalize", "a.bmp"},
     };
     for (const auto& args : misuses) {
         const Outcome run = Cli(args, folder.Path());
@@ -316,10 +321,28 @@ TEST(CliNormalize, WritesThePlainFormThatTheViewerReadsAsItIs) {
         uint32_t colors;
     };
     const Case cases[] = {
-        {"plain 8 bpp with a short table", {.width = 7, .height = 3, .xPelsPerMeter = 3780, .clrUsed = 9}, 8, 9},
-        {"RLE8", {.width = 5, .height = 2, .compression = 1, .pixelData = std::string("\x05\x02\x00\x00\x03\x01\x00\x01", 8)}, 8, 256},
-        {"108-byte header, 24 bpp", {.headerSize = 108, .width = 9, .bitCount = 24, .afterHeader = std::string(68, '\0')}, 24, 0},
-        {"5-6-5 masks", {.width = 3, .bitCount = 16, .compression = 3, .afterHeader = std::string("\x00\xF8\0\0\xE0\x07\0\0\x1F\0\0\0", 12)}, 24, 0},
+        {"plain 8 bpp with a short table",
+         {.width = 7, .height = 3, .xPelsPerMeter = 3780, .clrUsed = 9},
+         8,
+         9},
+        {"RLE8",
+         {.width = 5,
+          .height = 2,
+          .compression = 1,
+          .pixelData = std::string("\x05\x02\x00\x00\x03\x01\x00\x01", 8)},
+         8,
+         256},
+        {"108-byte header, 24 bpp",
+         {.headerSize = 108, .width = 9, .bitCount = 24, .afterHeader = std::string(68, '\0')},
+         24,
+         0},
+        {"5-6-5 masks",
+         {.width = 3,
+          .bitCount = 16,
+          .compression = 3,
+          .afterHeader = std::string("\x00\xF8\0\0\xE0\x07\0\0\x1F\0\0\0", 12)},
+         24,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,7 +386,8 @@ TEST(CliNormalize, FailuresNameTheFileAndLeaveNoOutput) {
     folder.Write("jpeg.bmp", BmpBuilder{.bitCount = 24, .compression = 4}.Bytes());
     const Outcome refused = Cli({"normalize", "jpeg.bmp", "out.bmp"}, folder.Path());
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err, Line("jpeg.bmp", "The bitmap holds an embedded JPEG picture (BI_JPEG), which is not decoded"));
+    EXPECT_EQ(refused.err,
+              Line("jpeg.bmp", "The bitmap holds an embedded JPEG picture (BI_JPEG), which is not decoded"));
     EXPECT_FALSE(std::filesystem::exists(folder.Path("out.bmp")));
 
     const Outcome missing = Cli({"normalize", "missing.bmp", "out.bmp"}, folder.Path());
@@ -376,12 +400,17 @@ TEST(CliNormalize, FailuresNameTheFileAndLeaveNoOutput) {
     EXPECT_EQ(fifo.exitCode, 1);
     EXPECT_EQ(fifo.err.rfind("pixmora-cli: fifo: The file is too short", 0), 0u) << fifo.err;
 
-    folder.Write("cut.bmp", BmpBuilder{.width = 4, .height = 4, .compression = 1, .pixelData = std::string("\x04\x07", 2)}.Bytes());
+    folder.Write(
+        "cut.bmp",
+        BmpBuilder{.width = 4, .height = 4, .compression = 1, .pixelData = std::string("\x04\x07", 2)}
+            .Bytes());
     const Outcome warned = Cli({"normalize", "cut.bmp", "out.bmp"}, folder.Path());
     EXPECT_EQ(warned.exitCode, 0);
-    EXPECT_EQ(warned.err, Line("cut.bmp", "The compressed pixels end before the picture does: the rest is left blank"));
+    EXPECT_EQ(warned.err,
+              Line("cut.bmp", "The compressed pixels end before the picture does: the rest is left blank"));
 
     const Outcome unwritable = Cli({"normalize", "cut.bmp", "no-such-folder/out.bmp"}, folder.Path());
     EXPECT_EQ(unwritable.exitCode, 1);
-    EXPECT_NE(unwritable.err.find("pixmora-cli: no-such-folder/out.bmp: "), std::string::npos) << unwritable.err;
+    EXPECT_NE(unwritable.err.find("pixmora-cli: no-such-folder/out.bmp: "), std::string::npos)
+        << unwritable.err;
 }

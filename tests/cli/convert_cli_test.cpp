@@ -32,7 +32,7 @@ protected:
             colors[i] =
                 RGBQUAD{static_cast<BYTE>(rng()), static_cast<BYTE>(rng()), static_cast<BYTE>(rng()), 0};
         dib.SetColorTable(0, colors.GetSize(), colors);
-        const fs::path path = m_dir / name;
+        fs::path path = m_dir / name;
         CString errorText;
         EXPECT_TRUE(dib.Save(path.c_str(), errorText)) << errorText.GetString();
         return path;

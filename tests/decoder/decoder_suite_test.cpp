@@ -30,10 +30,11 @@ struct Normalized {
 Normalized Normalize(const std::string& bytes) {
     Normalized n;
     std::vector<uint8_t> block;
-    n.result = bmpdecode::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), [&block](size_t size) {
-        block.assign(size, 0);
-        return block.data();
-    });
+    n.result = bmpdecode::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                 [&block](size_t size) {
+                                     block.assign(size, 0);
+                                     return block.data();
+                                 });
     if (n.result.status == Status::kDecoded) {
         uint8_t header[bmpdecode::kFileHeaderSize];
         bmpdecode::WriteFileHeader(block.data(), block.size(), header);
@@ -119,9 +120,10 @@ TEST(DecoderSuite, GoodFilesShowThePixelsOfAnIndependentDecoderAndOpenInTheViewe
         int differing = 0;
         for (int y = 0; y < reference.height(); ++y)
             for (int x = 0; x < reference.width(); ++x)
-                if (Shown(dib, x, y) != Reference(reference, x, y, path.filename().string()) && differing++ < 3)
-                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << Shown(dib, x, y) << " vs "
-                                  << Reference(reference, x, y, path.filename().string());
+                if (Shown(dib, x, y) != Reference(reference, x, y, path.filename().string()) &&
+                    differing++ < 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << Shown(dib, x, y)
+                                  << " vs " << Reference(reference, x, y, path.filename().string());
         EXPECT_EQ(differing, 0);
     }
 }
@@ -182,9 +184,8 @@ TEST(DecoderSuite, QuestionableFilesNormalizeWithTheirStatedMeaningOrAreRefused)
     const ScratchFolder folder;
     for (const fs::path& path : files) {
         SCOPED_TRACE(path.filename().string());
-        const auto stated = std::find_if(std::begin(kQuestionable), std::end(kQuestionable), [&](const Questionable& q) {
-            return path.filename() == q.file;
-        });
+        const auto stated = std::find_if(std::begin(kQuestionable), std::end(kQuestionable),
+                                         [&](const Questionable& q) { return path.filename() == q.file; });
         ASSERT_NE(stated, std::end(kQuestionable)) << "a file without a stated outcome";
         const Normalized n = Normalize(ReadBytes(path.string()));
         if (stated->bitCount == 0) {

@@ -37,7 +37,8 @@ struct Decoded {
         const BITMAPINFOHEADER h = Header();
         const size_t stride = (static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
         const size_t used = (static_cast<size_t>(h.biWidth) * h.biBitCount + 7) / 8;
-        return std::string(reinterpret_cast<const char*>(block.data()) + 40 + 4 * h.biClrUsed + y * stride, used);
+        return std::string(reinterpret_cast<const char*>(block.data()) + 40 + 4 * h.biClrUsed + y * stride,
+                           used);
     }
     std::string Rows() const {
         std::string rows;
@@ -49,11 +50,12 @@ struct Decoded {
 
 Decoded Decode(const std::string& file) {
     Decoded d;
-    d.result = bmpdecode::Decode(reinterpret_cast<const uint8_t*>(file.data()), file.size(), [&d](size_t size) {
-        ++d.allocations;
-        d.block.assign(size, 0);
-        return d.block.data();
-    });
+    d.result =
+        bmpdecode::Decode(reinterpret_cast<const uint8_t*>(file.data()), file.size(), [&d](size_t size) {
+            ++d.allocations;
+            d.block.assign(size, 0);
+            return d.block.data();
+        });
     return d;
 }
 
@@ -65,8 +67,8 @@ std::string Bytes(std::initializer_list<int> values) {
 }
 
 std::string Le32(uint32_t v) {
-    return Bytes({static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF),
-                  static_cast<int>(v >> 24)});
+    return Bytes({static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+                  static_cast<int>((v >> 16) & 0xFF), static_cast<int>(v >> 24)});
 }
 
 std::string Masks(std::initializer_list<uint32_t> masks) {
@@ -86,7 +88,8 @@ std::string WithHeaderSize(BmpBuilder b, DWORD size, const std::string& rest = {
     }
     std::string file = b.Bytes();
     file.erase(14 + size, 40 - size);
-    const DWORD offBits = b.offBits.value_or(static_cast<DWORD>(54 + 4 * b.Colors().size() + b.gap)) - (40 - size);
+    const DWORD offBits =
+        b.offBits.value_or(static_cast<DWORD>(54 + 4 * b.Colors().size() + b.gap)) - (40 - size);
     file.replace(10, 4, Le32(offBits));
     return file;
 }
@@ -99,8 +102,8 @@ std::string CoreFile(const BmpBuilder& b) {
     const std::string pixels = b.Pixels();
     const uint32_t offBits = 14 + 12 + static_cast<uint32_t>(table.size());
     return "BM" + Le32(offBits + static_cast<uint32_t>(pixels.size())) + Le32(0) + Le32(offBits) + Le32(12) +
-           Bytes({b.width & 0xFF, b.width >> 8, b.height & 0xFF, b.height >> 8, 1, 0, b.bitCount, 0}) + table +
-           pixels;
+           Bytes({b.width & 0xFF, b.width >> 8, b.height & 0xFF, b.height >> 8, 1, 0, b.bitCount, 0}) +
+           table + pixels;
 }
 
 TEST(BmpDecoder, EveryHeaderKindGivesThePlainFileOfTheSamePicture) {
@@ -115,14 +118,10 @@ TEST(BmpDecoder, EveryHeaderKindGivesThePlainFileOfTheSamePicture) {
         std::string file;
     };
     const Case cases[] = {
-        {"OS/2 2.x, 16 bytes", WithHeaderSize(plain, 16)},
-        {"OS/2 2.x, 36 bytes", WithHeaderSize(plain, 36)},
-        {"V2, 52 bytes", WithHeaderSize(plain, 52)},
-        {"V3, 56 bytes", WithHeaderSize(plain, 56)},
-        {"OS/2 2.x, 64 bytes", WithHeaderSize(plain, 64)},
-        {"V4, 108 bytes", WithHeaderSize(plain, 108)},
-        {"V5, 124 bytes", WithHeaderSize(plain, 124)},
-        {"pixels far past the table", farPixels},
+        {"OS/2 2.x, 16 bytes", WithHeaderSize(plain, 16)}, {"OS/2 2.x, 36 bytes", WithHeaderSize(plain, 36)},
+        {"V2, 52 bytes", WithHeaderSize(plain, 52)},       {"V3, 56 bytes", WithHeaderSize(plain, 56)},
+        {"OS/2 2.x, 64 bytes", WithHeaderSize(plain, 64)}, {"V4, 108 bytes", WithHeaderSize(plain, 108)},
+        {"V5, 124 bytes", WithHeaderSize(plain, 124)},     {"pixels far past the table", farPixels},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,7 +154,8 @@ TEST(BmpDecoder, PlainFilesComeOutWithTheSamePixelsAndTableAndTopDownRowsTurnOve
     for (WORD bitCount : {1, 4, 8, 16, 24, 32}) {
         for (LONG width : {1, 7, 33}) {
             SCOPED_TRACE(testing::Message() << bitCount << " bpp, width " << width);
-            const BmpBuilder b{.width = width, .height = 3, .bitCount = bitCount, .clrUsed = bitCount == 24 ? 3u : 0u};
+            const BmpBuilder b{
+                .width = width, .height = 3, .bitCount = bitCount, .clrUsed = bitCount == 24 ? 3u : 0u};
             const std::string file = b.Bytes();
             const Decoded d = Decode(file);
             ASSERT_EQ(d.result.status, Status::kDecoded) << d.result.message;
@@ -183,7 +183,8 @@ TEST(BmpDecoder, PlainFilesComeOutWithTheSamePixelsAndTableAndTopDownRowsTurnOve
 }
 
 TEST(BmpDecoder, TwoBitIndicesWidenToFourAndSixtyFourBitsBecomeThirtyTwoWithAlpha) {
-    const Decoded two = Decode(BmpBuilder{.width = 6, .height = 1, .bitCount = 2, .pixelData = Bytes({0x1B, 0xE0, 0, 0})}.Bytes());
+    const Decoded two = Decode(
+        BmpBuilder{.width = 6, .height = 1, .bitCount = 2, .pixelData = Bytes({0x1B, 0xE0, 0, 0})}.Bytes());
     ASSERT_EQ(two.result.status, Status::kDecoded) << two.result.message;
     EXPECT_EQ(two.Header().biBitCount, 4);
     EXPECT_EQ(two.Header().biClrUsed, 4u);
@@ -192,7 +193,8 @@ TEST(BmpDecoder, TwoBitIndicesWidenToFourAndSixtyFourBitsBecomeThirtyTwoWithAlph
     // s2.13 linear channels: 1.0, 0.5, 0 and out-of-range values clamped; alpha scaled.
     const std::string pixel = Bytes({0x00, 0x20, 0x00, 0x10, 0x00, 0x00, 0x00, 0x20}) +
                               Bytes({0xFF, 0xFF, 0x00, 0x30, 0x00, 0x00, 0x00, 0x10});
-    const Decoded wide = Decode(BmpBuilder{.width = 2, .height = 1, .bitCount = 64, .pixelData = pixel}.Bytes());
+    const Decoded wide =
+        Decode(BmpBuilder{.width = 2, .height = 1, .bitCount = 64, .pixelData = pixel}.Bytes());
     ASSERT_EQ(wide.result.status, Status::kDecoded) << wide.result.message;
     EXPECT_EQ(wide.Header().biBitCount, 32);
     EXPECT_EQ(wide.Row(0), Bytes({255, 188, 0, 255, 0, 255, 0, 128}));
@@ -207,17 +209,40 @@ struct RleCase {
 
 TEST(BmpDecoder, RunLengthEscapesClipAndKeepWhatEndsEarly) {
     const RleCase rle8[] = {
-        {"runs, end of line, end of picture", Bytes({3, 5, 0, 0, 2, 7, 0, 1}), {Bytes({5, 5, 5, 0}), Bytes({7, 7, 0, 0}), Bytes({0, 0, 0, 0})}, true},
-        {"absolute run and its padding", Bytes({0, 3, 1, 2, 3, 0, 1, 9, 0, 1}), {Bytes({1, 2, 3, 9}), Bytes({0, 0, 0, 0}), Bytes({0, 0, 0, 0})}, true},
-        {"delta", Bytes({0, 2, 1, 1, 2, 9, 0, 1}), {Bytes({0, 0, 0, 0}), Bytes({0, 9, 9, 0}), Bytes({0, 0, 0, 0})}, true},
-        {"run past the row clipped", Bytes({6, 4, 2, 8, 0, 1}), {Bytes({4, 4, 4, 4}), Bytes({0, 0, 0, 0}), Bytes({0, 0, 0, 0})}, true},
-        {"past the top ignored", Bytes({0, 2, 0, 2, 4, 3, 0, 0, 4, 6}), {Bytes({0, 0, 0, 0}), Bytes({0, 0, 0, 0}), Bytes({3, 3, 3, 3})}, true},
-        {"stream ends early", Bytes({2, 5}), {Bytes({5, 5, 0, 0}), Bytes({0, 0, 0, 0}), Bytes({0, 0, 0, 0})}, false},
-        {"absolute run cut off", Bytes({1, 6, 0, 5, 1, 2}), {Bytes({6, 0, 0, 0}), Bytes({0, 0, 0, 0}), Bytes({0, 0, 0, 0})}, false},
+        {"runs, end of line, end of picture",
+         Bytes({3, 5, 0, 0, 2, 7, 0, 1}),
+         {Bytes({5, 5, 5, 0}), Bytes({7, 7, 0, 0}), Bytes({0, 0, 0, 0})},
+         true},
+        {"absolute run and its padding",
+         Bytes({0, 3, 1, 2, 3, 0, 1, 9, 0, 1}),
+         {Bytes({1, 2, 3, 9}), Bytes({0, 0, 0, 0}), Bytes({0, 0, 0, 0})},
+         true},
+        {"delta",
+         Bytes({0, 2, 1, 1, 2, 9, 0, 1}),
+         {Bytes({0, 0, 0, 0}), Bytes({0, 9, 9, 0}), Bytes({0, 0, 0, 0})},
+         true},
+        {"run past the row clipped",
+         Bytes({6, 4, 2, 8, 0, 1}),
+         {Bytes({4, 4, 4, 4}), Bytes({0, 0, 0, 0}), Bytes({0, 0, 0, 0})},
+         true},
+        {"past the top ignored",
+         Bytes({0, 2, 0, 2, 4, 3, 0, 0, 4, 6}),
+         {Bytes({0, 0, 0, 0}), Bytes({0, 0, 0, 0}), Bytes({3, 3, 3, 3})},
+         true},
+        {"stream ends early",
+         Bytes({2, 5}),
+         {Bytes({5, 5, 0, 0}), Bytes({0, 0, 0, 0}), Bytes({0, 0, 0, 0})},
+         false},
+        {"absolute run cut off",
+         Bytes({1, 6, 0, 5, 1, 2}),
+         {Bytes({6, 0, 0, 0}), Bytes({0, 0, 0, 0}), Bytes({0, 0, 0, 0})},
+         false},
     };
     for (const RleCase& c : rle8) {
         SCOPED_TRACE(c.name);
-        const Decoded d = Decode(BmpBuilder{.width = 4, .height = 3, .bitCount = 8, .compression = 1, .pixelData = c.stream}.Bytes());
+        const Decoded d =
+            Decode(BmpBuilder{.width = 4, .height = 3, .bitCount = 8, .compression = 1, .pixelData = c.stream}
+                       .Bytes());
         ASSERT_EQ(d.result.status, Status::kDecoded) << d.result.message;
         EXPECT_EQ(d.Header().biBitCount, 8);
         EXPECT_EQ(d.Header().biCompression, 0u);
@@ -234,7 +259,9 @@ TEST(BmpDecoder, RunLengthEscapesClipAndKeepWhatEndsEarly) {
     };
     for (const RleCase& c : rle4) {
         SCOPED_TRACE(c.name);
-        const Decoded d = Decode(BmpBuilder{.width = 5, .height = 1, .bitCount = 4, .compression = 2, .pixelData = c.stream}.Bytes());
+        const Decoded d =
+            Decode(BmpBuilder{.width = 5, .height = 1, .bitCount = 4, .compression = 2, .pixelData = c.stream}
+                       .Bytes());
         ASSERT_EQ(d.result.status, Status::kDecoded) << d.result.message;
         EXPECT_EQ(d.Header().biBitCount, 4);
         EXPECT_EQ(d.result.message.empty(), c.complete) << d.result.message;
@@ -242,9 +269,12 @@ TEST(BmpDecoder, RunLengthEscapesClipAndKeepWhatEndsEarly) {
     }
 
     // OS/2 RLE24 (compression 4 in a 2.x header): runs and absolute runs of 3-byte pixels.
-    const Decoded d = Decode(WithHeaderSize(
-        BmpBuilder{.width = 4, .height = 1, .bitCount = 24, .compression = 4,
-                   .pixelData = Bytes({2, 1, 2, 3, 1, 9, 8, 7, 0, 1})}, 64));
+    const Decoded d = Decode(WithHeaderSize(BmpBuilder{.width = 4,
+                                                       .height = 1,
+                                                       .bitCount = 24,
+                                                       .compression = 4,
+                                                       .pixelData = Bytes({2, 1, 2, 3, 1, 9, 8, 7, 0, 1})},
+                                            64));
     ASSERT_EQ(d.result.status, Status::kDecoded) << d.result.message;
     EXPECT_EQ(d.Header().biBitCount, 24);
     EXPECT_EQ(d.Row(0), Bytes({1, 2, 3, 1, 2, 3, 9, 8, 7, 0, 0, 0}));
@@ -324,23 +354,36 @@ TEST(BmpDecoder, ColourMasksOfAnyWidthScaleByRounding) {
     };
     const Case cases[] = {
         {"5-6-5 white", 16, Masks({0xF800, 0x07E0, 0x001F, 0}), 0xFFFF, 24, Bytes({255, 255, 255})},
-        {"5-6-5 one step of green", 16, Masks({0xF800, 0x07E0, 0x001F, 0}), 0x0020, 24, Bytes({0, Scaled(1, 6), 0})},
+        {"5-6-5 one step of green", 16, Masks({0xF800, 0x07E0, 0x001F, 0}), 0x0020, 24,
+         Bytes({0, Scaled(1, 6), 0})},
         {"5-5-5 stays 16 bpp", 16, Masks({0x7C00, 0x03E0, 0x001F, 0}), 0x7C1F, 16, Bytes({0x1F, 0x7C})},
         {"1-bit channels", 16, Masks({0x4, 0x2, 0x1, 0}), 0x5, 24, Bytes({255, 0, 255})},
-        {"4-4-4-4 alpha kept", 16, Masks({0x0F00, 0x00F0, 0x000F, 0xF000}), 0x8421, 32, Bytes({Scaled(1, 4), Scaled(2, 4), Scaled(4, 4), Scaled(8, 4)})},
-        {"8-8-8 stays 32 bpp", 32, Masks({0xFF0000, 0xFF00, 0xFF, 0}), 0x00123456, 32, Bytes({0x56, 0x34, 0x12, 0})},
-        {"10-10-10-2", 32, Masks({0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000}), 0x80080200u, 32, Bytes({Scaled(0x200, 10), Scaled(0x200, 10), Scaled(0, 10), Scaled(2, 2)})},
-        {"a 32-bit channel", 32, Masks({0xFFFFFFFF, 0, 0, 0}), 0x80000000u, 24, Bytes({0, 0, Scaled(0x80000000u, 32)})},
-        {"a missing channel reads 0", 16, Masks({0xFF00, 0x00FF, 0, 0}), 0xFF80, 24, Bytes({0, Scaled(0x80, 8), 255})},
+        {"4-4-4-4 alpha kept", 16, Masks({0x0F00, 0x00F0, 0x000F, 0xF000}), 0x8421, 32,
+         Bytes({Scaled(1, 4), Scaled(2, 4), Scaled(4, 4), Scaled(8, 4)})},
+        {"8-8-8 stays 32 bpp", 32, Masks({0xFF0000, 0xFF00, 0xFF, 0}), 0x00123456, 32,
+         Bytes({0x56, 0x34, 0x12, 0})},
+        {"10-10-10-2", 32, Masks({0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000}), 0x80080200u, 32,
+         Bytes({Scaled(0x200, 10), Scaled(0x200, 10), Scaled(0, 10), Scaled(2, 2)})},
+        {"a 32-bit channel", 32, Masks({0xFFFFFFFF, 0, 0, 0}), 0x80000000u, 24,
+         Bytes({0, 0, Scaled(0x80000000u, 32)})},
+        {"a missing channel reads 0", 16, Masks({0xFF00, 0x00FF, 0, 0}), 0xFF80, 24,
+         Bytes({0, Scaled(0x80, 8), 255})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string pixel = c.bitCount == 16 ? Le32(c.pixel).substr(0, 2) + Bytes({0, 0}) : Le32(c.pixel);
+        const std::string pixel =
+            c.bitCount == 16 ? Le32(c.pixel).substr(0, 2) + Bytes({0, 0}) : Le32(c.pixel);
         // After a 40-byte header (BI_ALPHABITFIELDS for four masks), and inside a V5 header.
-        const Decoded after = Decode(BmpBuilder{.width = 1, .height = 1, .bitCount = c.bitCount, .compression = 6,
-                                                .afterHeader = c.masks, .pixelData = pixel}.Bytes());
+        const Decoded after = Decode(BmpBuilder{.width = 1,
+                                                .height = 1,
+                                                .bitCount = c.bitCount,
+                                                .compression = 6,
+                                                .afterHeader = c.masks,
+                                                .pixelData = pixel}
+                                         .Bytes());
         const Decoded inside = Decode(WithHeaderSize(
-            BmpBuilder{.width = 1, .height = 1, .bitCount = c.bitCount, .compression = 3, .pixelData = pixel}, 124, c.masks));
+            BmpBuilder{.width = 1, .height = 1, .bitCount = c.bitCount, .compression = 3, .pixelData = pixel},
+            124, c.masks));
         for (const Decoded* d : {&after, &inside}) {
             ASSERT_EQ(d->result.status, Status::kDecoded) << d->result.message;
             EXPECT_EQ(d->Header().biBitCount, c.outBitCount);
@@ -349,8 +392,13 @@ TEST(BmpDecoder, ColourMasksOfAnyWidthScaleByRounding) {
         }
     }
     // Three masks after a 40-byte header for BI_BITFIELDS, and none read without it.
-    const Decoded three = Decode(BmpBuilder{.width = 1, .height = 1, .bitCount = 16, .compression = 3,
-                                            .afterHeader = Masks({0xF800, 0x07E0, 0x001F}), .pixelData = Bytes({0x00, 0xF8, 0, 0})}.Bytes());
+    const Decoded three = Decode(BmpBuilder{.width = 1,
+                                            .height = 1,
+                                            .bitCount = 16,
+                                            .compression = 3,
+                                            .afterHeader = Masks({0xF800, 0x07E0, 0x001F}),
+                                            .pixelData = Bytes({0x00, 0xF8, 0, 0})}
+                                     .Bytes());
     ASSERT_EQ(three.result.status, Status::kDecoded) << three.result.message;
     EXPECT_EQ(three.Row(0), Bytes({0, 0, 255}));
 }
@@ -374,17 +422,30 @@ TEST(BmpDecoder, RefusesWithAMessageThatNamesTheFaultAndAllocatesNothing) {
         {"OS/2 Huffman 1D", WithHeaderSize(BmpBuilder{.bitCount = 1, .compression = 3}, 64), "Huffman"},
         {"unknown compression", BmpBuilder{.compression = 9}.Bytes(), "compression 9"},
         {"RLE8 of 4 bpp", BmpBuilder{.bitCount = 4, .compression = 1}.Bytes(), "RLE8"},
-        {"masks of 24 bpp", BmpBuilder{.bitCount = 24, .compression = 3, .afterHeader = Masks({0xFF0000, 0xFF00, 0xFF})}.Bytes(), "16 or 32"},
-        {"masks cut", BmpBuilder{.bitCount = 16, .compression = 3, .colorEntries = 0, .gap = 0, .pixelData = ""}.Bytes(), "masks"},
-        {"masks not one run", BmpBuilder{.bitCount = 16, .compression = 3, .afterHeader = Masks({0x0F0F, 0x00F0, 0})}.Bytes(), "red mask 0x00000F0F"},
-        {"masks overlap", BmpBuilder{.bitCount = 16, .compression = 3, .afterHeader = Masks({0x0FF0, 0x00FF, 0})}.Bytes(), "overlap"},
-        {"mask past the pixel", BmpBuilder{.bitCount = 16, .compression = 3, .afterHeader = Masks({0x10000, 0xFF, 0})}.Bytes(), "beyond the pixel's 16 bits"},
+        {"masks of 24 bpp",
+         BmpBuilder{.bitCount = 24, .compression = 3, .afterHeader = Masks({0xFF0000, 0xFF00, 0xFF})}.Bytes(),
+         "16 or 32"},
+        {"masks cut",
+         BmpBuilder{.bitCount = 16, .compression = 3, .colorEntries = 0, .gap = 0, .pixelData = ""}.Bytes(),
+         "masks"},
+        {"masks not one run",
+         BmpBuilder{.bitCount = 16, .compression = 3, .afterHeader = Masks({0x0F0F, 0x00F0, 0})}.Bytes(),
+         "red mask 0x00000F0F"},
+        {"masks overlap",
+         BmpBuilder{.bitCount = 16, .compression = 3, .afterHeader = Masks({0x0FF0, 0x00FF, 0})}.Bytes(),
+         "overlap"},
+        {"mask past the pixel",
+         BmpBuilder{.bitCount = 16, .compression = 3, .afterHeader = Masks({0x10000, 0xFF, 0})}.Bytes(),
+         "beyond the pixel's 16 bits"},
         {"compressed top-down", BmpBuilder{.height = -2, .compression = 1}.Bytes(), "top-down"},
-        {"colour table past the file", BmpBuilder{.offBits = 54 + 400000, .clrUsed = 100000, .colorEntries = 4}.Bytes(), "100000 entries"},
+        {"colour table past the file",
+         BmpBuilder{.offBits = 54 + 400000, .clrUsed = 100000, .colorEntries = 4}.Bytes(), "100000 entries"},
         {"pixels past the file", BmpBuilder{.offBits = 5000}.Bytes(), "offset 5000"},
         {"depth", BmpBuilder{.bitCount = 30000}.Bytes(), "30000 bits"},
-        {"over 2 GB", BmpBuilder{.width = 0x7FFFFFFF, .height = 2, .bitCount = 32, .pixelBytes = 0}.Bytes(), "2 GB"},
-        {"too many rows", BmpBuilder{.width = 1, .height = (1 << 24) + 1, .compression = 1, .pixelData = ""}.Bytes(), "rows"},
+        {"over 2 GB", BmpBuilder{.width = 0x7FFFFFFF, .height = 2, .bitCount = 32, .pixelBytes = 0}.Bytes(),
+         "2 GB"},
+        {"too many rows",
+         BmpBuilder{.width = 1, .height = (1 << 24) + 1, .compression = 1, .pixelData = ""}.Bytes(), "rows"},
         {"INT32_MIN rows", BmpBuilder{.width = 1, .height = INT32_MIN, .pixelBytes = 0}.Bytes(), "rows"},
     };
     for (const Case& c : cases) {
@@ -411,13 +472,14 @@ TEST(BmpDecoder, ShortFilesKeepTheirRowsAndTinyFilesPromiseNoMoreThanTheLimits) 
     // exactly the plain form's size, and the decoder itself keeps only a small colour table.
     const std::string tiny =
         BmpBuilder{.width = 8192, .height = 8192, .compression = 1, .pixelData = Bytes({0, 1})}.Bytes();
-    const bmpdecode::Result inspected = bmpdecode::Inspect(reinterpret_cast<const uint8_t*>(tiny.data()), tiny.size());
+    const bmpdecode::Result inspected =
+        bmpdecode::Inspect(reinterpret_cast<const uint8_t*>(tiny.data()), tiny.size());
     ASSERT_EQ(inspected.status, Status::kDecoded);
     EXPECT_EQ(inspected.blockSize, 40u + 1024u + 8192u * 8192u);
 
     const std::string good = BmpBuilder{}.Bytes();
-    const bmpdecode::Result none = bmpdecode::Decode(reinterpret_cast<const uint8_t*>(good.data()), good.size(),
-                                                      [](size_t) { return nullptr; });
+    const bmpdecode::Result none = bmpdecode::Decode(reinterpret_cast<const uint8_t*>(good.data()),
+                                                     good.size(), [](size_t) { return nullptr; });
     EXPECT_EQ(none.status, Status::kOutOfMemory);
 }
 

@@ -1,5 +1,5 @@
-#include "platform/win32/clipboard_bmp.h"
 #include "dib/packed_dib.h"
+#include "platform/win32/clipboard_bmp.h"
 #include "support/bmp_builder.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +49,16 @@ TEST(ForeignBmpTest, EveryVariantTheDecoderReadsBecomesABlockTheModelHolds) {
         {"plain 8 bpp", {.width = 5, .height = 3}, 8},
         {"top-down 24 bpp", {.width = 5, .height = -3, .bitCount = 24, .pixelBytes = 48}, 24},
         {"2 bpp", {.width = 5, .height = 3, .bitCount = 2}, 4},
-        {"RLE8", {.width = 5, .height = 3, .compression = BI_RLE8, .pixelData = std::string("\x05\x09\x00\x01", 4)}, 8},
-        {"5-6-5 masks", {.width = 2, .height = 1, .bitCount = 16, .compression = BI_BITFIELDS, .afterHeader = std::string("\x00\xF8\0\0\xE0\x07\0\0\x1F\0\0\0", 12)}, 24},
+        {"RLE8",
+         {.width = 5, .height = 3, .compression = BI_RLE8, .pixelData = std::string("\x05\x09\x00\x01", 4)},
+         8},
+        {"5-6-5 masks",
+         {.width = 2,
+          .height = 1,
+          .bitCount = 16,
+          .compression = BI_BITFIELDS,
+          .afterHeader = std::string("\x00\xF8\0\0\xE0\x07\0\0\x1F\0\0\0", 12)},
+         24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -76,8 +84,10 @@ TEST(ForeignBmpTest, WhatCannotBeTakenIsRefusedWithTheReason) {
         {"nothing", "", "too short"},
         {"no rows", BmpBuilder{.width = 10, .height = 0}.Bytes(), "no pixels"},
         {"embedded JPEG", BmpBuilder{.bitCount = 24, .compression = 4}.Bytes(), "JPEG"},
-        {"pixels cut short", BmpBuilder{.width = 1000, .height = 1000, .bitCount = 24, .pixelBytes = 3000}.Bytes(), "incomplete"},
-        {"over 2 GB of pixels", BmpBuilder{.width = 0x7FFFFFFF, .height = 8, .bitCount = 32, .pixelBytes = 16}.Bytes(), "too large"},
+        {"pixels cut short",
+         BmpBuilder{.width = 1000, .height = 1000, .bitCount = 24, .pixelBytes = 3000}.Bytes(), "incomplete"},
+        {"over 2 GB of pixels",
+         BmpBuilder{.width = 0x7FFFFFFF, .height = 8, .bitCount = 32, .pixelBytes = 16}.Bytes(), "too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -270,7 +270,9 @@ TEST_F(DibClipboardTest, FailuresAreToldWithTheClipboardClosedAndTheDibUnchanged
              foreign.refusal = "The picture has no pixels: width 10, height 0";
              SetClipboardDriver(&foreign);
          },
-         false, "Error: the bitmap in the clipboard can not be pasted.\nThe picture has no pixels: width 10, height 0"},
+         false,
+         "Error: the bitmap in the clipboard can not be pasted.\nThe picture has no pixels: width 10, height "
+         "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "dib/dib.h"
-#include "tests/platform/test_pictures.h"
+#include "support/test_pictures.h"
 
 #include <cstring>
 

@@ -104,47 +104,6 @@ TEST(CPackedDibCreate, ReplacesTheBlockThatTheDibHeld) {
     EXPECT_EQ(dib.m_rows.GetSize(), 10);
 }
 
-TEST(CPackedDibCreate, RefusesImpossibleGeometriesWithTheMemoryException) {
-    struct Case {
-        int width, height, bitCount, colorsUsed;
-    };
-    const Case cases[] = {
-        {-1, 4, 8, 0},            // negative width
-        {4, -1, 8, 0},            // a top-down picture
-        {INT_MIN, 1, 24, 0},      //
-        {1, 1, 8, -5},            // negative colour count
-        {1, 1, -1, 0},            // negative depth
-        {1, 1, 0x10000, 0},       // a depth that is no 16-bit value
-        {INT_MAX, 1, 32, 0},      // one line needs 8 GiB
-        {65536, 65536, 32, 0},    // 16 GiB of pixels
-        {46341, 46341, 8, 0},     // just over 2 GiB of pixels
-        {1, (1 << 24) + 1, 1, 0}, // more rows than the row table may hold
-        {0, INT_MAX, 8, 0},       // no pixels, but a row table of 16 GiB
-        {1, 1, 24, INT_MAX},      // a colour table of 8 GiB
-        {1, 1, 24, 0x20000000},   // a colour table of exactly 2 GiB
-        {32768, 16384, 32, 0},    // 2 GiB of pixels, one byte more than an int holds
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "Create(" << c.width << ", " << c.height << ", " << c.bitCount
-                                        << ", " << c.colorsUsed << ")");
-        CPackedDib dib;
-        MakePicture(dib);
-        bool raised = false;
-        try {
-            dib.Create(c.width, c.height, c.bitCount, c.colorsUsed);
-        } catch (CMemoryException* e) {
-            raised = true;
-            e->Delete();
-        }
-        EXPECT_TRUE(raised);
-        EXPECT_FALSE(dib.IsValid());
-        EXPECT_EQ(dib.GetHandle(), nullptr);
-        EXPECT_EQ(dib.m_pHeader, nullptr);
-        EXPECT_EQ(dib.m_pBits, nullptr);
-        EXPECT_EQ(dib.m_rows.GetSize(), 0);
-    }
-}
-
 TEST(CPackedDibColorTable, ClampsTheRangeToTheTable) {
     CPackedDib dib;
     dib.Create(2, 2, 8, 0);

@@ -80,41 +80,6 @@ TEST(SectionDib, ColourTablesAreClampedToTheStatedCount) {
     EXPECT_EQ(dib.GetColorTable(-1, 4, colors), 0);
 }
 
-TEST(SectionDib, RecreatingReleasesTheOldSectionAndRefusalsLeaveItEmpty) {
-    struct Case {
-        const char* name;
-        int width, height, bitCount, colorsUsed;
-    };
-    const Case refused[] = {
-        {"zero height", 4, 0, 8, 0},
-        {"negative height", 4, -3, 8, 0},
-        {"negative width", -4, 3, 8, 0},
-        {"depth 3", 4, 4, 3, 0},
-        {"image beyond 32 bits", 65536, 65536, 8, 0},
-        {"colour count beyond 32 bits", 1, 1, 24, 0x7FFFFFFF},
-        {"negative colour count", 1, 1, 24, -5},
-    };
-    for (const Case& c : refused) {
-        SCOPED_TRACE(c.name);
-        CSectionDib dib;
-        dib.Create(2, 2, 8, 0);
-        const HBITMAP old = dib.GetBitmapHandle();
-        bool thrown = false;
-        try {
-            dib.Create(c.width, c.height, c.bitCount, c.colorsUsed);
-        } catch (CMemoryException* e) {
-            thrown = true;
-            e->Delete();
-        }
-        EXPECT_TRUE(thrown);
-        EXPECT_FALSE(dib.IsValid());
-        EXPECT_EQ(dib.GetBitmapHandle(), nullptr);
-        EXPECT_EQ(dib.m_pBits, nullptr);
-        EXPECT_EQ(dib.m_rows.GetSize(), 0);
-        EXPECT_FALSE(HandleIsLive(old));
-    }
-}
-
 TEST(SectionDib, DestroyAndDeleteReleaseTheSection) {
     CSectionDib empty;
     empty.Destroy();

@@ -38,8 +38,9 @@ CFileException* OpenError(const std::string& path, UINT flags) {
 std::string MessageOf(const CFileException& e, UINT bufferSize = 256) {
     std::string buffer(bufferSize + 16, '#');
     EXPECT_TRUE(e.GetErrorMessage(buffer.data(), bufferSize));
-    EXPECT_LT(std::strlen(buffer.c_str()), bufferSize);
-    return buffer.c_str();
+    buffer.resize(std::strlen(buffer.c_str())); // the text ends at the terminator the call wrote
+    EXPECT_LT(buffer.size(), bufferSize);
+    return buffer;
 }
 
 bool IsWholeUtf8(const std::string& s) {

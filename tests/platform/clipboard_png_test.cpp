@@ -3,7 +3,7 @@
 #include "platform/win32/clipboard_png.h"
 #include "platform/win32/dib_layout.h"
 #include "support/process_limits.h"
-#include "tests/platform/test_pictures.h"
+#include "support/test_pictures.h"
 
 #include <png.h>
 #include <zlib.h>

@@ -265,7 +265,8 @@ TEST_F(QtClipboardTest, ForeignBmpIsTakenExactlyOrDecodedAndBadDataRefused) {
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB)) << "offered, though it will not be read";
     ASSERT_TRUE(OpenClipboard(NULL));
     EXPECT_EQ(GetClipboardData(CF_DIB), nullptr);
-    EXPECT_EQ(std::string(GetClipboardRefusal()).rfind("Can not read the PNG image", 0), 0u) << GetClipboardRefusal();
+    EXPECT_EQ(std::string(GetClipboardRefusal()).rfind("Can not read the PNG image", 0), 0u)
+        << GetClipboardRefusal();
     CloseClipboard();
     Offer({{"text/plain", QByteArray("text")}});
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));

@@ -53,7 +53,11 @@ TEST(CommandLine, SwitchesEndAtTheDoubleDashAndMistakesAreWrongUsage) {
         {{"/p"}, C::FilePrint, "", "", "/p takes one FILE to print"},
         {{"/p", "a.bmp", "b.bmp"}, C::FilePrint, "a.bmp", "", "/p takes one FILE to print"},
         {{"/pt"}, C::FilePrintTo, "", "", "/pt takes a FILE, a PRINTER, a DRIVER and a PORT"},
-        {{"/pt", "a.bmp", "PDF", "PDF"}, C::FilePrintTo, "a.bmp", "", "/pt takes a FILE, a PRINTER, a DRIVER and a PORT"},
+        {{"/pt", "a.bmp", "PDF", "PDF"},
+         C::FilePrintTo,
+         "a.bmp",
+         "",
+         "/pt takes a FILE, a PRINTER, a DRIVER and a PORT"},
     };
     for (const Case& c : cases) {
         const Parsed parsed = Parse(c.args);

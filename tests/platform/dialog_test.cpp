@@ -205,8 +205,7 @@ TEST_F(DialogTest, AboutBoxLayoutFromDialogUnits) {
                  {
                      {Kind::Icon, IDC_STATIC, "", 11, 17, 21, 20, false, false},
                      {Kind::Label, IDC_STATIC, "Pixmora Version 1.0", 40, 10, 119, 8, false, false},
-                     {Kind::Label, IDC_STATIC, "Copyright (C) 2026 Pixmora", 40, 46, 119, 8,
-                      false, false},
+                     {Kind::Label, IDC_STATIC, "Copyright (C) 2026 Pixmora", 40, 46, 119, 8, false, false},
                      {Kind::Button, IDOK, "OK", 187, 7, 32, 14, true, true},
                      {Kind::Label, IDC_STATIC,
                       "Simple MFC application which demonstrates\nuse of CDib and derived classes", 40, 23,

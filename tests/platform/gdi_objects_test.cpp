@@ -1,7 +1,8 @@
 // Handles, DIB sections and the state of device contexts.
 #include "platform/win32/gdi.h"
 #include "platform/win32/gdi_device.h"
-#include "tests/platform/test_pictures.h"
+#include "support/test_palette.h"
+#include "support/test_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -32,16 +33,6 @@ std::vector<BYTE> SectionInfo(LONG width, LONG height, WORD bitCount, DWORD clrU
 
 const BITMAPINFO* AsInfo(const std::vector<BYTE>& block) {
     return reinterpret_cast<const BITMAPINFO*>(block.data());
-}
-
-HPALETTE MakePalette(const std::vector<PALETTEENTRY>& entries) {
-    std::vector<BYTE> block(4 + 4 * entries.size());
-    auto* pal = reinterpret_cast<LOGPALETTE*>(block.data());
-    pal->palVersion = 0x300;
-    pal->palNumEntries = static_cast<WORD>(entries.size());
-    if (!entries.empty())
-        std::memcpy(block.data() + 4, entries.data(), 4 * entries.size());
-    return CreatePalette(pal);
 }
 
 } // namespace

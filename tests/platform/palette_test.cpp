@@ -3,6 +3,7 @@
 #include "platform/win32/gdi_device.h"
 #include "platform/win32/window.h"
 #include "platform/win32/window_dc.h"
+#include "support/test_palette.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,6 @@
 #include <vector>
 
 namespace {
-
-HPALETTE MakePalette(const std::vector<PALETTEENTRY>& entries) {
-    std::vector<BYTE> block(4 + 4 * entries.size());
-    auto* pal = reinterpret_cast<LOGPALETTE*>(block.data());
-    pal->palVersion = 0x300;
-    pal->palNumEntries = static_cast<WORD>(entries.size());
-    if (!entries.empty())
-        std::memcpy(block.data() + 4, entries.data(), 4 * entries.size());
-    return CreatePalette(pal);
-}
 
 // n colours that are not among the static ones.
 std::vector<PALETTEENTRY> Distinct(int n, BYTE blue) {
@@ -374,7 +365,8 @@ TEST_F(PaletteDisplay, WindowsShowOnlyTheSystemPalettesColoursTheForegroundOnesE
         EXPECT_FALSE(back->AllExact());
         std::set<Surface::Pixel> shown;
         for (int i = 0; i < 256; ++i) {
-            EXPECT_EQ(back->Shown(i), NearestSystemColour(back->Dc(), back->Colours()[static_cast<std::size_t>(i)]))
+            EXPECT_EQ(back->Shown(i),
+                      NearestSystemColour(back->Dc(), back->Colours()[static_cast<std::size_t>(i)]))
                 << i;
             // The static colours are exact in every window.
             if (i < 20) {
@@ -393,10 +385,12 @@ TEST_F(PaletteDisplay, DefaultPaletteShowsTheNearestStaticColourAndMemoryKeepsTr
     const BYTE bits[12] = {10, 10, 250, 100, 100, 100, 3, 2, 1, 130, 0, 0}; // blue, green, red
     BITMAPINFO info = {};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), 4, 1, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    const std::array<Surface::Pixel, 4> exact = {Surface::FromRgb(250, 10, 10), Surface::FromRgb(100, 100, 100),
-                                                 Surface::FromRgb(1, 2, 3), Surface::FromRgb(0, 0, 130)};
-    const std::array<Surface::Pixel, 4> statics = {Surface::FromRgb(255, 0, 0), Surface::FromRgb(128, 128, 128),
-                                                   Surface::FromRgb(0, 0, 0), Surface::FromRgb(0, 0, 128)};
+    const std::array<Surface::Pixel, 4> exact = {Surface::FromRgb(250, 10, 10),
+                                                 Surface::FromRgb(100, 100, 100), Surface::FromRgb(1, 2, 3),
+                                                 Surface::FromRgb(0, 0, 130)};
+    const std::array<Surface::Pixel, 4> statics = {Surface::FromRgb(255, 0, 0),
+                                                   Surface::FromRgb(128, 128, 128), Surface::FromRgb(0, 0, 0),
+                                                   Surface::FromRgb(0, 0, 128)};
     auto window = std::make_shared<Surface>(4, 1);
     auto memory = std::make_shared<Surface>(4, 1);
     const HWND hWnd = CreateWindowEx(0, DefWindowProc, "window", 0, 0, 0, 4, 1, NULL, 0, nullptr);

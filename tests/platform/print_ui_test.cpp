@@ -1,5 +1,6 @@
 // Printing and print preview in-process on Qt's offscreen platform: a test client draws a known
 // picture fitted to the page, printed into PDF files that poppler turns back into pixels.
+#include "app/page_fit.h"
 #include "dib/packed_dib.h"
 #include "dib/section_dc.h"
 #include "dib/section_dib.h"
@@ -96,24 +97,14 @@ public:
     void OnPrepareDC(CDC*, CPrintInfo* pInfo) override {
         m_calls.push_back("dc " + std::to_string(pInfo->m_nCurPage));
     }
-    // The page-fitting arithmetic of the program's view.
+    // Fitted to the page as the program's view fits it.
     void OnPrint(CDC* pDC, CPrintInfo* pInfo) override {
         m_calls.push_back("print " + std::to_string(pInfo->m_nCurPage));
         pDC->SaveDC();
-        const double horz = GetDeviceCaps(pDC->m_hAttribDC, HORZRES);
-        const double vert = GetDeviceCaps(pDC->m_hAttribDC, VERTRES);
-        const double aspectX = GetDeviceCaps(pDC->m_hAttribDC, ASPECTX);
-        const double aspectY = GetDeviceCaps(pDC->m_hAttribDC, ASPECTY);
-        const double w = m_dib.GetWidth();
-        const double h = m_dib.GetHeight();
-        CRect dest(0, 0, 0, 0);
-        if ((horz * aspectX) / (vert * aspectY) > w / h) {
-            dest.bottom = static_cast<int>(vert);
-            dest.right = static_cast<int>((w * aspectY) / (h * aspectX) * vert);
-        } else {
-            dest.right = static_cast<int>(horz);
-            dest.bottom = static_cast<int>((h * aspectX) / (w * aspectY) * horz);
-        }
+        const CRect dest = FitPictureToPage(
+            m_dib.GetWidth(), m_dib.GetHeight(), GetDeviceCaps(pDC->m_hAttribDC, HORZRES),
+            GetDeviceCaps(pDC->m_hAttribDC, VERTRES), GetDeviceCaps(pDC->m_hAttribDC, ASPECTX),
+            GetDeviceCaps(pDC->m_hAttribDC, ASPECTY));
         m_dest = dest;
         if (m_storage == Storage::Section) {
             CSectionDC source;
@@ -537,9 +528,9 @@ TEST_F(PrintTest, JobAndOfferedPdfFileAreNamedAfterTheDocument) {
     EXPECT_EQ(PdfTitle(chosen), "Pixmora - holiday photo.bmp");
     ASSERT_TRUE(view.OnCmdMsg(ID_FILE_PRINT, CN_COMMAND, nullptr, nullptr));
     view.SetDocument(nullptr);
-    EXPECT_EQ(offered, (std::vector<std::string>{
-                           (std::filesystem::current_path() / "holiday photo.pdf").string(),
-                           m_folder.Path("holiday photo.pdf")}));
+    EXPECT_EQ(offered,
+              (std::vector<std::string>{(std::filesystem::current_path() / "holiday photo.pdf").string(),
+                                        m_folder.Path("holiday photo.pdf")}));
 
     // A client without a document prints as the application.
     PictureClient client;

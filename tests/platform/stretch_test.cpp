@@ -1,7 +1,8 @@
 // StretchDIBits and StretchBlt, pixel for pixel.
 #include "platform/win32/gdi.h"
 #include "platform/win32/gdi_device.h"
-#include "tests/platform/test_pictures.h"
+#include "support/test_palette.h"
+#include "support/test_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -173,13 +174,7 @@ TEST(Stretch, PaletteIndicesGoThroughTheSelectedPalette) {
     // Entries name palette indices: 0 -> 1, 1 -> 0, 2 -> explicit system entry, 3 -> past the palette.
     const WORD indices[4] = {1, 0, 2, 7};
     std::memcpy(dib.info.data() + sizeof(BITMAPINFOHEADER), indices, sizeof indices);
-    std::vector<BYTE> block(4 + 4 * 3);
-    auto* pal = reinterpret_cast<LOGPALETTE*>(block.data());
-    pal->palVersion = 0x300;
-    pal->palNumEntries = 3;
-    const PALETTEENTRY entries[3] = {{10, 20, 30, 0}, {40, 50, 60, 0}, {249, 0, 0, PC_EXPLICIT}};
-    std::memcpy(block.data() + 4, entries, sizeof entries);
-    HPALETTE palette = CreatePalette(pal);
+    HPALETTE palette = MakePalette({{10, 20, 30, 0}, {40, 50, 60, 0}, {249, 0, 0, PC_EXPLICIT}});
 
     SurfaceTarget target(8, 1);
     SelectPalette(target.dc, palette, TRUE);

@@ -13,6 +13,7 @@
 #include "platform/win32/key_state.h"
 #include "res/resource.h"
 #include "res/resources.h"
+#include "support/test_palette.h"
 
 #include <QApplication>
 #include <QDir>
@@ -376,16 +377,10 @@ TEST_F(FrameTest, PaletteMessagesReachTheMainFrame) {
     // Another program's realization changes the system palette: the main frame hears of it.
     const DisplayKind before = GetDisplayKind();
     SetDisplayKind(DisplayKind::Palette);
-    std::vector<BYTE> block(4 + 4 * 8);
-    auto* pal = reinterpret_cast<LOGPALETTE*>(block.data());
-    pal->palVersion = 0x300;
-    pal->palNumEntries = 8;
-    for (int i = 0; i < 8; ++i) {
-        pal->palPalEntry[0] = {};
-        PALETTEENTRY entry{static_cast<BYTE>(10 + i), 20, 30, 0};
-        std::memcpy(block.data() + 4 + 4 * i, &entry, 4);
-    }
-    HPALETTE hPal = CreatePalette(pal);
+    std::vector<PALETTEENTRY> entries;
+    for (int i = 0; i < 8; ++i)
+        entries.push_back({static_cast<BYTE>(10 + i), 20, 30, 0});
+    HPALETTE hPal = MakePalette(entries);
     HDC hdc = CreateCompatibleDC(nullptr);
     HPALETTE hOld = SelectPalette(hdc, hPal, FALSE);
     EXPECT_GT(RealizePalette(hdc), 0u);

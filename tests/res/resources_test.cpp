@@ -572,8 +572,7 @@ TEST(Dialogs, AboutBoxControlByControl) {
         {
             {kStatic, IDC_STATIC, "", IDR_MAINFRAME, 11, 17, 21, 20, SS_ICON},
             {kStatic, IDC_STATIC, "Pixmora Version 1.0", 0, 40, 10, 119, 8, SS_LEFT | SS_NOPREFIX | WS_GROUP},
-            {kStatic, IDC_STATIC, "Copyright (C) 2026 Pixmora", 0, 40, 46, 119, 8,
-             SS_LEFT | WS_GROUP},
+            {kStatic, IDC_STATIC, "Copyright (C) 2026 Pixmora", 0, 40, 46, 119, 8, SS_LEFT | WS_GROUP},
             {kButton, IDOK, "OK", 0, 187, 7, 32, 14, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
             {kStatic, IDC_STATIC,
              "Simple MFC application which demonstrates\nuse of CDib and derived classes", 0, 40, 23, 144, 18,

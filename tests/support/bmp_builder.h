@@ -30,7 +30,7 @@ struct BmpBuilder {
     DWORD gap = 2;                                       // zero bytes between the colour table and the pixels
     std::optional<LONGLONG> pixelBytes = std::nullopt;   // default: the whole image
     std::optional<size_t> cutTo = std::nullopt;          // the file ends after this many bytes
-    std::string afterHeader = {};                         // the rest of a larger header, or colour masks
+    std::string afterHeader = {};                        // the rest of a larger header, or colour masks
     std::optional<std::string> pixelData = std::nullopt; // default: Pixels() (say, a compressed stream)
 
     // The colour-count rule and the scan-line rule on the header's fields, in 64 bits.

@@ -23,7 +23,8 @@ int Copy(const char* path) {
     std::ifstream in(path, std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string reason;
-    const HGLOBAL hDib = PackedDibFromBmpFile(reinterpret_cast<const BYTE*>(file.data()), file.size(), reason);
+    const HGLOBAL hDib =
+        PackedDibFromBmpFile(reinterpret_cast<const BYTE*>(file.data()), file.size(), reason);
     if (hDib == NULL || !OpenClipboard(NULL))
         return 2;
     EmptyClipboard();
