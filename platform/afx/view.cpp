@@ -131,8 +131,9 @@ IMPLEMENT_DYNAMIC(CScrollView, CView)
 
 const CSize CScrollView::sizeDefault(0, 0);
 
-void CScrollView::SetScrollSizes(int nMapMode, SIZE sizeTotal, const SIZE& sizePage, const SIZE& sizeLine) {
-    m_nMapMode = nMapMode;
+// MM_TEXT is the one mode: logical units are device pixels.
+void CScrollView::SetScrollSizes(int /*nMapMode*/, SIZE sizeTotal, const SIZE& sizePage,
+                                 const SIZE& sizeLine) {
     m_totalLog =
         CSize(std::max(0, static_cast<int>(sizeTotal.cx)), std::max(0, static_cast<int>(sizeTotal.cy)));
     m_pageDev = CSize(sizePage.cx, sizePage.cy);

@@ -98,7 +98,6 @@ public:
     void SetScrollSizes(int nMapMode, SIZE sizeTotal, const SIZE& sizePage = sizeDefault,
                         const SIZE& sizeLine = sizeDefault);
     CSize GetTotalSize() const { return m_totalLog; }
-    int GetMapMode() const { return m_nMapMode; }
     // The top-left point of the picture shown in the window's top-left corner.
     POINT GetScrollPosition() const;
     void ScrollToPosition(POINT pt);
@@ -112,7 +111,6 @@ private:
     void UpdateBars();
     friend class ViewPeer;
 
-    int m_nMapMode = 0;
     CSize m_totalLog;
     CSize m_pageDev;
     CSize m_lineDev;
