@@ -4,6 +4,7 @@
 // table and writing every row. After the runs a table gives each conversion's time as a multiple
 // of its memcpy, the warm one (both buffers already touched: bandwidth only) and the cold one (into
 // a new block each time, as the conversion's target is).
+#include "bench/median_reporter.h"
 #include "dib/convert.h"
 #include "dib/packed_dib.h"
 #include "platform/afx/exceptions.h"
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,19 +205,8 @@ void BM_MemcpyCold(benchmark::State& state, Conversion c) {
 }
 
 // The console output as usual, then the ratios of each conversion to its two memcpys.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public MedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            // With repetitions the median stands for the run.
-            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median"))
-                continue;
-            m_seconds[run.run_name.str()] =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-    }
-
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-14s %9s %11s %9s %9s %11s %10s\n", "pair", "new ms", "cold cp ms", "new/cold",
@@ -237,14 +226,6 @@ public:
             }
         }
     }
-
-private:
-    double Seconds(const std::string& name) const {
-        auto it = m_seconds.find(name);
-        return it == m_seconds.end() ? 0.0 : it->second;
-    }
-
-    std::map<std::string, double> m_seconds;
 };
 
 } // namespace

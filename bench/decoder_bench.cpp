@@ -2,6 +2,7 @@
 // between two touched buffers; a table after the runs gives each decode as a multiple of its memcpy.
 // The decoder writes into a block that is already touched, as the memcpy does: handing out zeroed
 // memory is the allocator's work (calloc's fresh pages), measured by neither.
+#include "bench/median_reporter.h"
 #include "decoder/bmp_decoder.h"
 
 #include <benchmark/benchmark.h>
@@ -148,29 +149,19 @@ void BM_Memcpy(benchmark::State& state, const Case& c) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public MedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median"))
-                m_seconds[run.run_name.str()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-10s %12s %11s %10s\n", "file", "normalize ms", "memcpy ms", "ratio");
         for (const Case& c : kCases) {
-            const double normalize = m_seconds[std::string("normalize/") + c.name];
-            const double copy = m_seconds[std::string("memcpy/") + c.name];
+            const double normalize = Seconds(std::string("normalize/") + c.name);
+            const double copy = Seconds(std::string("memcpy/") + c.name);
             if (normalize > 0 && copy > 0)
                 std::printf("%-10s %12.1f %11.1f %10.2f\n", c.name, normalize * 1e3, copy * 1e3,
                             normalize / copy);
         }
     }
-
-private:
-    std::map<std::string, double> m_seconds;
 };
 
 } // namespace
