@@ -51,6 +51,31 @@ public:
         }
     }
 
+    // The codes of a photograph, runs and absolute runs of up to 64 pixels that stay inside the row
+    // and the stream, each as one store of 64 bytes from either the value spread out or the
+    // stream's bytes, chosen without a branch. Stops at the first other code, with x and at past
+    // those written.
+    void Straight(const ByteReader& file, int64_t y, int64_t width, int64_t& x, uint64_t& at) {
+        const int64_t row = y * m_stride;
+        ClearUpTo(row + x);
+        int64_t last = -1;
+        while (at + 2 + kSpan <= file.Size() && row + x + kSpan <= m_size) {
+            const uint8_t* p = file.At(at);
+            const bool run = p[0] != 0;
+            const int64_t n = run ? p[0] : p[1];
+            if ((!run && n <= kDelta) || n > kSpan || x + n > width)
+                break;
+            uint8_t spread[kSpan];
+            std::memset(spread, p[1], kSpan);
+            std::memcpy(m_rows + row + x, run ? spread : p + 2, kSpan);
+            last = x;
+            x += n;
+            at += run ? 2 : 2 + n + (n & 1);
+        }
+        if (last >= 0)
+            Wrote(row + x, row + last + kSpan);
+    }
+
 private:
     static constexpr int64_t kSpan = 64;
 
@@ -132,6 +157,8 @@ bool Decode(const ByteReader& file, const Plan& plan, uint8_t* rows) {
     // How many of n pixels from x fall inside the row.
     auto visible = [&](int64_t n) { return std::clamp<int64_t>(plan.width - x, 0, n); };
     while (y < plan.height) {
+        if constexpr (requires { writer.Straight(file, y, plan.width, x, at); })
+            writer.Straight(file, y, plan.width, x, at);
         if (!file.Has(at, 2))
             return false;
         const uint8_t* p = file.At(at);
