@@ -132,8 +132,8 @@ TEST(PngOfCopy, ABlockThatDoesNotHoldItsPictureOrAFailedWriteGivesNoPng) {
 
 // ---- paste
 
-struct PngSpec {
-    PngSpec(int w, int h, int type, int depth, bool adam7 = false)
+struct PngShape {
+    PngShape(int w, int h, int type, int depth, bool adam7 = false)
         : width(w), height(h), colorType(type), bitDepth(depth), interlaced(adam7) {}
     int width;
     int height;
@@ -148,7 +148,7 @@ struct PngSpec {
 
 // Writes the rows (top first, as PNG stores them) with libpng's full interface; the last row given
 // stands for those after it.
-std::string WritePng(const PngSpec& spec, const std::vector<std::vector<png_byte>>& rows) {
+std::string WritePng(const PngShape& shape, const std::vector<std::vector<png_byte>>& rows) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -163,19 +163,19 @@ std::string WritePng(const PngSpec& spec, const std::vector<std::vector<png_byte
         },
         [](png_structp) {});
     png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height),
-                 spec.bitDepth, spec.colorType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(shape.width), static_cast<png_uint_32>(shape.height),
+                 shape.bitDepth, shape.colorType, shape.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-    if (!spec.alphas.empty())
-        png_set_tRNS(png, info, spec.alphas.data(), static_cast<int>(spec.alphas.size()), nullptr);
-    if (spec.hasTransparent)
-        png_set_tRNS(png, info, nullptr, 0, &spec.transparent);
+    if (!shape.palette.empty())
+        png_set_PLTE(png, info, shape.palette.data(), static_cast<int>(shape.palette.size()));
+    if (!shape.alphas.empty())
+        png_set_tRNS(png, info, shape.alphas.data(), static_cast<int>(shape.alphas.size()), nullptr);
+    if (shape.hasTransparent)
+        png_set_tRNS(png, info, nullptr, 0, &shape.transparent);
     png_write_info(png, info);
     const int passes = png_set_interlace_handling(png);
     for (int pass = 0; pass < passes; ++pass) {
-        for (int y = 0; y < spec.height; ++y)
+        for (int y = 0; y < shape.height; ++y)
             png_write_row(png,
                           rows[std::min<std::size_t>(static_cast<std::size_t>(y), rows.size() - 1)].data());
     }
@@ -208,19 +208,19 @@ TEST(PngPaste, EveryKindOfPngBecomesABottomUpDib) {
     using Rows = std::vector<std::vector<png_byte>>;
     struct Case {
         const char* what;
-        PngSpec spec;
+        PngShape shape;
         Rows rows;
         WORD bitCount;
         std::vector<BYTE> want; // the block's rows, the bottom line first, padding included
     };
     const std::vector<png_color> palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
-    PngSpec greyKey{2, 1, PNG_COLOR_TYPE_GRAY, 8};
+    PngShape greyKey{2, 1, PNG_COLOR_TYPE_GRAY, 8};
     greyKey.hasTransparent = true;
     greyKey.transparent.gray = 7;
-    PngSpec indexedAlpha{2, 1, PNG_COLOR_TYPE_PALETTE, 2};
+    PngShape indexedAlpha{2, 1, PNG_COLOR_TYPE_PALETTE, 2};
     indexedAlpha.palette = palette;
     indexedAlpha.alphas = {0x80};
-    PngSpec indexed{3, 2, PNG_COLOR_TYPE_PALETTE, 4};
+    PngShape indexed{3, 2, PNG_COLOR_TYPE_PALETTE, 4};
     indexed.palette = palette;
     // 9 x 9 covers all seven passes of the interlacing; each pixel holds its own coordinates.
     Rows interlacedRows;
@@ -236,26 +236,26 @@ TEST(PngPaste, EveryKindOfPngBecomesABottomUpDib) {
             interlacedWant.insert(interlacedWant.end(), {200, static_cast<BYTE>(y), static_cast<BYTE>(x)});
         interlacedWant.push_back(0);
     }
-    PngSpec interlaced{9, 9, PNG_COLOR_TYPE_RGB, 8, true};
+    PngShape interlaced{9, 9, PNG_COLOR_TYPE_RGB, 8, true};
 
     const Case cases[] = {
         {"RGB, two rows",
-         PngSpec(2, 2, PNG_COLOR_TYPE_RGB, 8),
+         PngShape(2, 2, PNG_COLOR_TYPE_RGB, 8),
          {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}},
          24,
          {9, 8, 7, 12, 11, 10, 0, 0, 3, 2, 1, 6, 5, 4, 0, 0}},
-        {"RGBA", PngSpec(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8), {{1, 2, 3, 128}}, 32, {3, 2, 1, 128}},
+        {"RGBA", PngShape(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8), {{1, 2, 3, 128}}, 32, {3, 2, 1, 128}},
         {"16-bit RGB, rounded",
-         PngSpec(1, 1, PNG_COLOR_TYPE_RGB, 16),
+         PngShape(1, 1, PNG_COLOR_TYPE_RGB, 16),
          {{0x12, 0xF0, 0xFF, 0xFF, 0x00, 0x7F}},
          24,
          {0, 255, 0x13, 0}},
         {"grey, 1 bit",
-         PngSpec(3, 1, PNG_COLOR_TYPE_GRAY, 1),
+         PngShape(3, 1, PNG_COLOR_TYPE_GRAY, 1),
          {{0xA0}},
          24,
          {255, 255, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0}},
-        {"grey and alpha", PngSpec(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8), {{9, 99}}, 32, {9, 9, 9, 99}},
+        {"grey and alpha", PngShape(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8), {{9, 99}}, 32, {9, 9, 9, 99}},
         {"grey with a transparent value", greyKey, {{7, 8}}, 32, {7, 7, 7, 0, 8, 8, 8, 255}},
         {"palette, 4 bits", indexed, {{0x01, 0x20}, {0x22, 0x10}}, 24, {90, 80, 70, 90, 80, 70, 60, 50,
                                                                         40, 0,  0,  0,  30, 20, 10, 60,
@@ -264,11 +264,11 @@ TEST(PngPaste, EveryKindOfPngBecomesABottomUpDib) {
         {"interlaced", interlaced, interlacedRows, 24, interlacedWant},
     };
     for (const Case& c : cases) {
-        const Pasted pasted = Paste(WritePng(c.spec, c.rows));
+        const Pasted pasted = Paste(WritePng(c.shape, c.rows));
         ASSERT_TRUE(pasted.reason.empty()) << c.what << ": " << pasted.reason;
         EXPECT_EQ(pasted.header.biSize, 40u) << c.what;
-        EXPECT_EQ(pasted.header.biWidth, c.spec.width) << c.what;
-        EXPECT_EQ(pasted.header.biHeight, c.spec.height) << c.what;
+        EXPECT_EQ(pasted.header.biWidth, c.shape.width) << c.what;
+        EXPECT_EQ(pasted.header.biHeight, c.shape.height) << c.what;
         EXPECT_EQ(pasted.header.biBitCount, c.bitCount) << c.what;
         EXPECT_EQ(pasted.header.biCompression, static_cast<DWORD>(BI_RGB)) << c.what;
         EXPECT_EQ(pasted.rows, c.want) << c.what;
@@ -307,7 +307,7 @@ std::string Promising(png_uint_32 width, png_uint_32 height, const std::string& 
 }
 
 TEST(PngPaste, RefusalsSayWhy) {
-    const std::string good = WritePng(PngSpec(4, 4, PNG_COLOR_TYPE_RGB, 8),
+    const std::string good = WritePng(PngShape(4, 4, PNG_COLOR_TYPE_RGB, 8),
                                       std::vector<std::vector<png_byte>>(4, std::vector<png_byte>(12, 0x55)));
     ASSERT_FALSE(good.empty());
     std::string badChecksum = good;
@@ -348,7 +348,7 @@ TEST(PngPaste, RefusalsSayWhy) {
 TEST(PngPaste, PicturesPastLibpngsDefaultLimitsAreTaken) {
     for (const auto& [width, height] : {std::pair{1'200'000, 1}, std::pair{1, 1'200'000}}) {
         const std::vector<png_byte> row(static_cast<std::size_t>(width) * 3, 7);
-        const Pasted pasted = Paste(WritePng(PngSpec(width, height, PNG_COLOR_TYPE_RGB, 8), {row}));
+        const Pasted pasted = Paste(WritePng(PngShape(width, height, PNG_COLOR_TYPE_RGB, 8), {row}));
         ASSERT_TRUE(pasted.reason.empty()) << pasted.reason;
         EXPECT_EQ(pasted.header.biWidth, width);
         EXPECT_EQ(pasted.header.biHeight, height);
