@@ -36,6 +36,36 @@ struct ErrorText {
 void OnWarning(png_structp, png_const_charp) {
 }
 
+// libpng's read or write struct with its info struct, destroyed together; Info() is null when
+// either could not be made.
+template <bool kWrite>
+class PngStructs {
+public:
+    explicit PngStructs(ErrorText& error) {
+        if constexpr (kWrite)
+            m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnError, OnWarning);
+        else
+            m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnError, OnWarning);
+        if (m_png != nullptr)
+            m_info = png_create_info_struct(m_png);
+    }
+    ~PngStructs() {
+        if constexpr (kWrite)
+            png_destroy_write_struct(&m_png, &m_info);
+        else
+            png_destroy_read_struct(&m_png, &m_info, nullptr);
+    }
+    PngStructs(const PngStructs&) = delete;
+    PngStructs& operator=(const PngStructs&) = delete;
+
+    png_structp Png() const { return m_png; }
+    png_infop Info() const { return m_info; }
+
+private:
+    png_structp m_png = nullptr;
+    png_infop m_info = nullptr;
+};
+
 // ---- writing
 
 // A fast setting: on a photograph of 12 million pixels it writes three and a half times as fast as
@@ -55,27 +85,6 @@ void OnWrite(png_structp png, png_bytep data, png_size_t length) {
 
 void OnFlush(png_structp) {
 }
-
-class PngWriter {
-public:
-    explicit PngWriter(WriteState& state) {
-        m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state.error, OnError, OnWarning);
-        if (m_png != nullptr)
-            m_info = png_create_info_struct(m_png);
-        if (m_info != nullptr)
-            png_set_write_fn(m_png, &state, OnWrite, OnFlush);
-    }
-    ~PngWriter() { png_destroy_write_struct(&m_png, &m_info); }
-    PngWriter(const PngWriter&) = delete;
-    PngWriter& operator=(const PngWriter&) = delete;
-
-    png_structp Png() const { return m_png; }
-    png_infop Info() const { return m_info; }
-
-private:
-    png_structp m_png = nullptr;
-    png_infop m_info = nullptr;
-};
 
 // The rows, each read into `row` as the screen shows it. Surface pixels lie in memory as blue,
 // green, red and a filler byte, which libpng turns round and drops.
@@ -122,27 +131,6 @@ void OnRead(png_structp png, png_bytep out, png_size_t length) {
     std::memcpy(out, state->data + state->offset, length);
     state->offset += length;
 }
-
-class PngReader {
-public:
-    explicit PngReader(ReadState& state) {
-        m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state.error, OnError, OnWarning);
-        if (m_png != nullptr)
-            m_info = png_create_info_struct(m_png);
-        if (m_info != nullptr)
-            png_set_read_fn(m_png, &state, OnRead);
-    }
-    ~PngReader() { png_destroy_read_struct(&m_png, &m_info, nullptr); }
-    PngReader(const PngReader&) = delete;
-    PngReader& operator=(const PngReader&) = delete;
-
-    png_structp Png() const { return m_png; }
-    png_infop Info() const { return m_info; }
-
-private:
-    png_structp m_png = nullptr;
-    png_infop m_info = nullptr;
-};
 
 // Deflate codes at most 258 bytes in 2 bits: no file holds more than 1032 times its own size of
 // compressed data.
@@ -291,8 +279,11 @@ BOOL PackedDibToPng(const BYTE* block, std::size_t size, const PngOutput& output
         std::vector<Pixel> row(static_cast<std::size_t>(pixels.width));
         WriteState state;
         state.output = &output;
-        const PngWriter writer(state);
-        return writer.Info() != nullptr && WriteRows(writer.Png(), writer.Info(), pixels, row.data());
+        const PngStructs<true> writer(state.error);
+        if (writer.Info() == nullptr)
+            return FALSE;
+        png_set_write_fn(writer.Png(), &state, OnWrite, OnFlush);
+        return WriteRows(writer.Png(), writer.Info(), pixels, row.data());
     } catch (const std::bad_alloc&) {
         return FALSE;
     }
@@ -306,12 +297,15 @@ ForeignPngResult PackedDibFromPng(const BYTE* data, std::size_t size) {
     if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
         state.refusal = Refusal::kNotPng;
     } else {
-        const PngReader reader(state);
-        if (reader.Info() == nullptr)
+        const PngStructs<false> reader(state.error);
+        if (reader.Info() == nullptr) {
             state.refusal = Refusal::kMemory;
-        else if (StatedSizeFits(state) && !ReadRows(reader.Png(), reader.Info(), state) &&
-                 state.refusal == Refusal::kNone)
-            state.refusal = Refusal::kDamaged;
+        } else {
+            png_set_read_fn(reader.Png(), &state, OnRead);
+            if (StatedSizeFits(state) && !ReadRows(reader.Png(), reader.Info(), state) &&
+                state.refusal == Refusal::kNone)
+                state.refusal = Refusal::kDamaged;
+        }
     }
     if (state.block != nullptr)
         GlobalUnlock(state.hDib);
