@@ -13,6 +13,7 @@
 #include "platform/afx/message_box.h"
 #include "platform/afx/standard_ids.h"
 #include "platform/afx/wait_cursor.h"
+#include "platform/win32/dib_layout.h"
 #include "res/resource.h"
 
 IMPLEMENT_DYNCREATE(CPixmoraDoc, CDocument)
@@ -43,7 +44,7 @@ CString WhyNotDisplayable(LPCTSTR lpszPathName) {
     CString reason;
     if (header.biSize != sizeof header)
         return reason;
-    if (!IsSupportedBitCount(header.biBitCount)) {
+    if (!IsDibDepth(header.biBitCount)) {
         reason.Format("Can not display a bitmap of %u bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per "
                       "pixel are supported",
                       static_cast<unsigned>(header.biBitCount));

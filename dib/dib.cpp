@@ -13,20 +13,6 @@ int CalcBytesPerLine(int width, int bitCount) {
     return static_cast<int>(bytes);
 }
 
-BOOL IsSupportedBitCount(int bitCount) {
-    switch (bitCount) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        return TRUE;
-    default:
-        return FALSE;
-    }
-}
-
 CDib::CDib() : m_pHeader(nullptr), m_pBits(nullptr) {
 }
 

@@ -17,10 +17,6 @@ using CRowArray = CArray<BYTE*, BYTE*>;
 
 // Bytes in a scan line of `width` pixels at `bitCount` bits: the bits rounded up to 32-bit words.
 int CalcBytesPerLine(int width, int bitCount);
-// Whether the system works with bitmaps of this depth: 1, 4, 8, 16, 24 or 32 bits per pixel. The
-// display storage holds no other.
-BOOL IsSupportedBitCount(int bitCount);
-
 class CDib : public CObject {
     DECLARE_DYNAMIC(CDib)
 public:

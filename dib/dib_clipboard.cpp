@@ -5,6 +5,7 @@
 #include "platform/afx/message_box.h"
 #include "platform/afx/win_app.h"
 #include "platform/win32/clipboard.h"
+#include "platform/win32/dib_layout.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ CString WhyNotPastable(const CPackedDib& dib) {
         reason.Format("Error: the bitmap in the clipboard is compressed (compression %u); only "
                       "uncompressed bitmaps can be pasted",
                       static_cast<unsigned>(dib.m_pHeader->biCompression));
-    } else if (!IsSupportedBitCount(dib.GetBitCount())) {
+    } else if (!IsDibDepth(dib.GetBitCount())) {
         reason.Format("Error: the bitmap in the clipboard has %d bits per pixel; only 1, 4, 8, 16, 24 "
                       "and 32 can be pasted",
                       dib.GetBitCount());

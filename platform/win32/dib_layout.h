@@ -22,6 +22,12 @@ constexpr LONGLONG kMaxDibHeight = 1 << 24;
 // The bfType that opens a .BMP file: "BM" read as a little-endian WORD.
 constexpr WORD kDibFileType = 0x4D42;
 
+// The depths that DIBs here have.
+constexpr bool IsDibDepth(int bitCount) {
+    return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
+           bitCount == 32;
+}
+
 // The entries of the colour table that follows a DIB's header: biClrUsed, or for 8 bits or less
 // the depth's full table when that is 0. Inline so that the resource compiler, which links no part
 // of the system, reads its bitmaps by the same rule.

@@ -163,8 +163,8 @@ BOOL PackedDibPixels(const BYTE* block, std::size_t size, DibPixels& pixels) {
         return FALSE;
     std::memcpy(&header, block, sizeof header);
     DibLayout layout;
-    if (header.biSize < sizeof header || header.biCompression != BI_RGB ||
-        !gdi::IsDibDepth(header.biBitCount) || header.biWidth <= 0 || header.biHeight <= 0 ||
+    if (header.biSize < sizeof header || header.biCompression != BI_RGB || !IsDibDepth(header.biBitCount) ||
+        header.biWidth <= 0 || header.biHeight <= 0 ||
         !CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, DibTableEntries(header),
                        header.biSize, layout) ||
         static_cast<std::size_t>(layout.blockSize) > size)

@@ -89,12 +89,6 @@ std::vector<ObjectRef> AllDeviceContexts();
 ObjectRef StockBitmap();
 ObjectRef StockPalette();
 
-// The depths that DIBs here have.
-inline bool IsDibDepth(int bitCount) {
-    return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
-           bitCount == 32;
-}
-
 // The colour that palette index `index` of the context's palette stands for: the entry's colour,
 // or for a PC_EXPLICIT entry the system palette entry it names; black beyond the palette.
 RGBQUAD ResolvePaletteIndex(const DcState& state, unsigned index);
