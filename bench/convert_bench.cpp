@@ -245,11 +245,6 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("memcpy_warm/" + pair).c_str(), BM_MemcpyWarm, c)
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, reporter);
 }

@@ -30,3 +30,14 @@ protected:
 private:
     std::map<std::string, double> m_seconds;
 };
+
+// main()'s part once the benchmarks are registered: runs them through the reporter, and returns the
+// exit status.
+inline int RunBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& reporter) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

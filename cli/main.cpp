@@ -158,14 +158,15 @@ std::string ProductVersion() {
 struct Command {
     const char* name;
     int argumentCount;
+    int inputArgument; // the one that names the file being read
     int (*run)(char** args);
 };
 
 constexpr Command kCommands[] = {
-    {"info", 1, Info},
-    {"resave", 2, Resave},
-    {"convert", 4, Convert},
-    {"normalize", 2, Normalize},
+    {"info", 1, 0, Info},
+    {"resave", 2, 0, Resave},
+    {"convert", 4, 2, Convert},
+    {"normalize", 2, 0, Normalize},
 };
 
 } // namespace
@@ -186,8 +187,7 @@ int main(int argc, char** argv) {
                 return command.run(argv + 2);
             } catch (CMemoryException* e) {
                 e->Delete();
-                // Every command's first argument names the file being read.
-                Report(argv[command.argumentCount == 4 ? 4 : 2], "Out of memory");
+                Report(argv[2 + command.inputArgument], "Out of memory");
                 return kExitFailure;
             }
         }

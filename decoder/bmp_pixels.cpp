@@ -53,7 +53,8 @@ inline uint32_t Load(const uint8_t* p, int bytes) {
     return value;
 }
 
-template <int kInBytes, int kOutBytes>
+// 32-bit pixels; 16-bit ones go through Table16.
+template <int kOutBytes>
 void DecodeMaskedRow(const uint8_t* in, uint8_t* out, int64_t width, const ChannelScale (&scale)[4]) {
     // Blue, green, red, alpha: the order of the output's bytes.
     const ChannelScale* order[4] = {&scale[2], &scale[1], &scale[0], &scale[3]};
@@ -67,15 +68,15 @@ void DecodeMaskedRow(const uint8_t* in, uint8_t* out, int64_t width, const Chann
             shift[c] = order[c]->Shift();
             table[c] = order[c]->Table();
         }
-        for (int64_t x = 0; x < width; ++x, in += kInBytes, out += kOutBytes) {
-            const uint32_t pixel = Load(in, kInBytes);
+        for (int64_t x = 0; x < width; ++x, in += 4, out += kOutBytes) {
+            const uint32_t pixel = Load(in, 4);
             for (int c = 0; c < kOutBytes; ++c)
                 out[c] = table[c][(pixel & mask[c]) >> shift[c]];
         }
         return;
     }
-    for (int64_t x = 0; x < width; ++x, in += kInBytes, out += kOutBytes) {
-        const uint32_t pixel = Load(in, kInBytes);
+    for (int64_t x = 0; x < width; ++x, in += 4, out += kOutBytes) {
+        const uint32_t pixel = Load(in, 4);
         for (int c = 0; c < kOutBytes; ++c)
             out[c] = (*order[c])(pixel);
     }
@@ -182,9 +183,9 @@ bool DecodeUncompressed(const ByteReader& file, const Plan& plan, uint8_t* rows)
             else if (plan.bitCount == 16)
                 DecodeRow16<4>(in, out, plan.width, table16.data());
             else if (plan.outBitCount == 24)
-                DecodeMaskedRow<4, 3>(in, out, plan.width, scale);
+                DecodeMaskedRow<3>(in, out, plan.width, scale);
             else
-                DecodeMaskedRow<4, 4>(in, out, plan.width, scale);
+                DecodeMaskedRow<4>(in, out, plan.width, scale);
             break;
         case Transfer::kRgba64:
             for (int64_t x = 0; x < plan.width; ++x) {
