@@ -1,7 +1,7 @@
 // Any bytes through the foreign-bitmap decoder: what it decodes must be the plain form it promises,
 // with every pixel row inside the block it was given.
 #include "decoder/bmp_decoder.h"
-#include "dib/dib.h"
+#include "platform/win32/dib_layout.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t bitCount = Field(block, 12) >> 16;
     const uint64_t stride = (uint64_t{width} * bitCount + 31) / 32 * 4;
     if (Field(block, 0) != 40 || Field(block, 16) != 0 || width == 0 || height == 0 || height > 0x7FFFFFFF ||
-        !IsSupportedBitCount(static_cast<int>(bitCount)) || Field(block, 20) != stride * height ||
+        !IsDibDepth(static_cast<int>(bitCount)) || Field(block, 20) != stride * height ||
         40 + 4 * uint64_t{Field(block, 32)} + stride * height != block.size())
         std::abort();
     return 0;
