@@ -1,7 +1,6 @@
 #include "platform/afx/command_text.h"
 
 #include "platform/afx/resource_handle.h"
-#include "platform/win32/resources.h"
 
 CommandText SplitCommandText(std::string_view text) {
     const std::size_t newline = text.find('\n');
@@ -12,5 +11,5 @@ CommandText SplitCommandText(std::string_view text) {
 }
 
 CommandText LoadCommandText(UINT nID) {
-    return SplitCommandText(FindString(AfxGetResourceHandle(), nID).value_or(""));
+    return SplitCommandText(ResourceString(nID));
 }

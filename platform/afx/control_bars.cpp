@@ -15,10 +15,6 @@ static_assert((CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC) == 0x34);
 
 namespace {
 
-std::string StringOf(UINT nID) {
-    return std::string(FindString(AfxGetResourceHandle(), nID).value_or(""));
-}
-
 // The id of item nIndex; 0 outside the items.
 UINT ItemAt(const std::vector<UINT>& ids, int nIndex) {
     return nIndex >= 0 && static_cast<std::size_t>(nIndex) < ids.size()
@@ -32,7 +28,9 @@ public:
     CStatusCmdUI(CStatusBar* pBar, int nIndex) : m_pBar(pBar), m_nIndex(nIndex) {}
 
 protected:
-    void OnEnable(BOOL bOn) override { m_pBar->SetPaneText(m_nIndex, bOn ? StringOf(m_nID).c_str() : ""); }
+    void OnEnable(BOOL bOn) override {
+        m_pBar->SetPaneText(m_nIndex, bOn ? std::string(ResourceString(m_nID)).c_str() : "");
+    }
     void OnSetCheck(int) override {}
     void OnSetText(LPCTSTR lpszText) override { m_pBar->SetPaneText(m_nIndex, lpszText); }
 

@@ -6,11 +6,11 @@
 #include "platform/afx/doc_template.h"
 #include "platform/afx/document.h"
 #include "platform/afx/frame_peer.h"
+#include "platform/afx/resource_handle.h"
 #include "platform/afx/standard_ids.h"
 #include "platform/afx/view.h"
 #include "platform/afx/win_app.h"
 #include "platform/win32/key_state.h"
-#include "platform/win32/resources.h"
 
 #include <string>
 
@@ -343,7 +343,7 @@ void CFrameWnd::SetMessageText(LPCTSTR lpszText) {
 void CFrameWnd::SetMessageText(UINT nID) {
     CString message;
     if (nID == AFX_IDS_IDLEMESSAGE) {
-        message = CString(std::string(FindString(AfxGetResourceHandle(), nID).value_or("")));
+        message = CString(std::string(ResourceString(nID)));
     } else {
         GetMessageString(nID, message);
     }

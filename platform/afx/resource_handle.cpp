@@ -13,3 +13,7 @@ HINSTANCE AfxGetResourceHandle() {
 void AfxSetResourceHandle(HINSTANCE hInstance) {
     g_hResources = hInstance;
 }
+
+std::string_view ResourceString(UINT nID) {
+    return FindString(g_hResources, nID).value_or("");
+}

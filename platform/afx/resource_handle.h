@@ -4,5 +4,9 @@
 
 #include "platform/win32/resources.h"
 
+#include <string_view>
+
 HINSTANCE AfxGetResourceHandle();
 void AfxSetResourceHandle(HINSTANCE hInstance);
+// String nID of those resources; empty where there is no such string.
+std::string_view ResourceString(UINT nID);

@@ -47,10 +47,6 @@ Qt::ToolBarArea AreaOf(DWORD dwStyle) {
     return dwStyle & CBRS_ALIGN_RIGHT ? Qt::RightToolBarArea : Qt::TopToolBarArea;
 }
 
-std::string_view StringOf(UINT nID) {
-    return FindString(AfxGetResourceHandle(), nID).value_or("");
-}
-
 // A command's tooltip; empty without one.
 QString TooltipOf(UINT nID) {
     const std::string_view tooltip = LoadCommandText(nID).tooltip.value_or("");
@@ -201,11 +197,11 @@ void QtBar::SetPanes(std::span<const UINT> paneIds) {
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setTextFormat(Qt::PlainText);
         if (nID == ID_SEPARATOR) {
-            label->setText(QString::fromUtf8(std::string(StringOf(AFX_IDS_IDLEMESSAGE)).c_str()));
+            label->setText(QString::fromUtf8(std::string(ResourceString(AFX_IDS_IDLEMESSAGE)).c_str()));
             statusBar->addWidget(label, 1);
         } else {
             // Wide enough for the indicator's text.
-            const QString text = QString::fromUtf8(std::string(StringOf(nID)).c_str());
+            const QString text = QString::fromUtf8(std::string(ResourceString(nID)).c_str());
             label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 2 * label->frameWidth() +
                                    8);
             label->setAlignment(Qt::AlignCenter);
