@@ -426,6 +426,7 @@ void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate) {
     }
 }
 
+// The shown children where as many new ones would go, the active one on top.
 void CMDIFrameWnd::MDICascade() {
     m_pPeer->Cascade();
 }
