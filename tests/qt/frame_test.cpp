@@ -15,6 +15,7 @@
 #include "res/resources.h"
 #include "support/test_palette.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -434,6 +435,31 @@ TEST_F(FrameTest, AFrameRefusedOnCreationIsDeletedAndLeavesNoWidgetBehind) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(QApplication::topLevelWidgets().size(), windows) << inPreCreate;
     }
+}
+
+// A view whose class refuses its window once the framework's part has run.
+class CRefusingView : public CTestView {
+public:
+    CRefusingView() : CTestView(nullptr) {}
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+        CTestView::PreCreateWindow(cs);
+        return FALSE;
+    }
+};
+
+TEST_F(FrameTest, AViewRefusedBeforeItsWindowLeavesItsWidgetToNoOtherWindow) {
+    CTestChild* pChild = OpenPlaced("a.bmp");
+    ASSERT_NE(pChild, nullptr);
+    EXPECT_FALSE((new CRefusingView)->CreateEx(0, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, pChild->m_hWnd, 0));
+    const HWND hWnd =
+        ::CreateWindowEx(0, &::DefWindowProc, "", WS_CHILD, 0, 0, 0, 0, pChild->m_hWnd, 0, nullptr);
+    ASSERT_NE(hWnd, nullptr);
+    EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(m_system->Widget(hWnd)), nullptr);
+    ::DestroyWindow(hWnd);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QAbstractScrollArea*> views =
+        QtFrameOf(pChild)->Client()->findChildren<QAbstractScrollArea*>();
+    EXPECT_EQ(views.size(), 1); // the child's own view
 }
 
 TEST_F(FrameTest, ClosingTheMainWindowEndsTheProgram) {
