@@ -290,7 +290,7 @@ void QtFrame::ActivateChild(FramePeer& child) {
 // The shown children go where that many new ones would, bottom first and the active one last, on
 // top; a maximised child is restored. The next new child continues from the last place.
 void QtFrame::Cascade() {
-    if (m_area == nullptr) {
+    if (m_area == nullptr || m_main == nullptr) {
         return;
     }
     QList<QMdiSubWindow*> order = ShownChildren();
