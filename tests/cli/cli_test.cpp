@@ -175,6 +175,39 @@ TEST(CliInfo, StorageThatCannotBeHadIsReportedAsOutOfMemory) {
 }
 #endif
 
+// A device that never ends is read no further than a bitmap could go, and a buffer that cannot
+// grow that far is memory run out, not an abort.
+TEST(CliInput, ADeviceThatNeverEndsEndsTheCommand) {
+    ScratchFolder folder;
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        // The reader refuses at once, and the hint for normalize reads nothing more.
+        {{"info", "/dev/zero"}, Line("/dev/zero", "File is not an .BMP bitmap")},
+    // AddressSanitizer needs far more address space than the limit below leaves.
+#ifndef PIXMORA_UNDER_ASAN
+        {{"normalize", "/dev/zero", "out.bmp"}, Line("/dev/zero", "Out of memory")},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+#ifdef PIXMORA_UNDER_ASAN
+        const std::string limit;
+#else
+        const std::string limit = "ulimit -v 300000 && ";
+#endif
+        std::vector<std::string> args = {"-c", limit + "exec /usr/bin/timeout 20 \"$0\" \"$@\"", PIXMORA_CLI};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome run = RunProgram("/bin/sh", args, folder.Path());
+        EXPECT_EQ(run.exitCode, 1) << "124 when it went on reading";
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_FALSE(std::filesystem::exists(folder.Path("out.bmp")));
+    }
+}
+
 TEST(CliResave, WritesWhatSaveWritesAndReadsBackTheSame) {
     ScratchFolder folder;
     std::vector<std::string> inputs;
