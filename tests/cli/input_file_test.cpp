@@ -28,6 +28,8 @@ TEST(InputFile, AFileCutShortAfterOpenIsNoticedInsteadOfABusError) {
     ScratchFolder folder;
     const std::string path = folder.Write("big", std::string(1 << 20, '\xAB'));
     const auto pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    struct sigaction before = {};
+    ASSERT_EQ(sigaction(SIGBUS, nullptr, &before), 0);
     {
         InputFile input;
         std::string error;
@@ -45,9 +47,10 @@ TEST(InputFile, AFileCutShortAfterOpenIsNoticedInsteadOfABusError) {
         EXPECT_TRUE(input.Changed());
     }
     // Closed, the file leaves bus errors as they were.
-    struct sigaction action = {};
-    ASSERT_EQ(sigaction(SIGBUS, nullptr, &action), 0);
-    EXPECT_EQ(action.sa_handler, SIG_DFL);
+    struct sigaction after = {};
+    ASSERT_EQ(sigaction(SIGBUS, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_sigaction, before.sa_sigaction);
+    EXPECT_EQ(after.sa_flags, before.sa_flags);
 }
 
 // Only the input's own pages are stood in for: a fault in any other mapping still ends the process.
