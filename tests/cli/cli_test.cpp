@@ -172,6 +172,26 @@ TEST(CliInfo, StorageThatCannotBeHadIsReportedAsOutOfMemory) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, Line("huge.bmp", "Out of memory"));
+
+    // A colour table of 100 million entries in a sparse file, which the decoder holds in a vector.
+    {
+        const int fd = open(folder.Path("table.bmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string head =
+            BmpBuilder{
+                .offBits = 54 + 400000000, .width = 4, .height = 4, .clrUsed = 100000000, .colorEntries = 0}
+                .Bytes()
+                .substr(0, 54);
+        EXPECT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+        EXPECT_EQ(ftruncate(fd, 54 + 400000000 + 16), 0);
+        close(fd);
+    }
+    const Outcome table = RunProgram(
+        "/bin/sh", {"-c", "ulimit -v 700000 && exec \"$0\" normalize table.bmp out.bmp", PIXMORA_CLI},
+        folder.Path());
+    EXPECT_EQ(table.exitCode, 1);
+    EXPECT_EQ(table.err, Line("table.bmp", "Out of memory"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("out.bmp")));
 }
 #endif
 
