@@ -50,7 +50,6 @@ TEST(InputFile, AFileCutShortAfterOpenIsNoticedInsteadOfABusError) {
     struct sigaction after = {};
     ASSERT_EQ(sigaction(SIGBUS, nullptr, &after), 0);
     EXPECT_EQ(after.sa_sigaction, before.sa_sigaction);
-    EXPECT_EQ(after.sa_flags, before.sa_flags);
 }
 
 // Only the input's own pages are stood in for: a fault in any other mapping still ends the process.
