@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The real viewer under Xvfb with openbox, driven as a user would with xdotool: without a file the
 main window comes up empty; a bitmap on the command line shows at one pixel per pixel and heads the
-recent-file list, for every depth; a text file gives its message and the program ends without a
+recent-file list, for every depth; Window > Cascade puts the active window on top; a text file gives its message and the program ends without a
 main window; Copy and Paste meet xclip; and /pt prints into a PDF whose picture fills the page's
 width. With SCREENSHOT it also saves the main window showing a sample as a PNG there, the picture
 that the AppStream metainfo offers. Exits 77 (skipped) where the X tools are missing.
@@ -55,6 +55,26 @@ def main():
                 save_window(shown[0], SCREENSHOT)
             stop(proc)
             check("File1=" + path in session.profile(), name + " heads the recent-file list")
+
+        # Window > Cascade after Tile: the active window on top, a caption lower and to the right of
+        # the other; each picture's top-left corner is found where it stands.
+        rings = os.path.join(SOURCE, "samples", "rings-24bpp.bmp")
+        plasma = os.path.join(SOURCE, "samples", "plasma-32bpp.bmp")
+        proc = session.start(rings, plasma)
+        main_window = wait_for(lambda: windows("^Pixmora - plasma"))
+        if main_window:
+            keys(main_window[0], "alt+w", "t")
+            keys(main_window[0], "alt+w", "c")
+            corners = [[row[:30] for row in read_bmp(path)[:3]] for path in (rings, plasma)]
+
+            def cascaded():
+                screen = session.screenshot()
+                back, front = (find_picture(screen, corner) for corner in corners)
+                return back and front and front[0] - back[0] == front[1] - back[1] > 10
+            check(wait_for(cascaded) is not None, "Cascade puts the active window on top, a caption lower and right")
+        else:
+            check(False, "the viewer shows its window for Cascade")
+        stop(proc)
 
         # A text file: the message, then the program ends without its main window.
         text_file = os.path.join(session.work, "notes.bmp")
