@@ -36,7 +36,7 @@ bool WritePlainFile(const char* outName, const uint8_t* block, size_t blockSize,
         file.Commit();
         return true;
     } catch (CFileException* e) {
-        error = TakeFileErrorText(e).GetString();
+        error = TakeErrorText(e).GetString();
         return false;
     }
 }

@@ -127,7 +127,7 @@ BOOL CDib::Read(LPCTSTR fileName, CString& errorText) {
     } catch (CFileException* e) {
         if (IsValid())
             Destroy();
-        errorText = TakeFileErrorText(e);
+        errorText = TakeErrorText(e);
         return FALSE;
     }
 }
@@ -160,7 +160,7 @@ BOOL CDib::Save(LPCTSTR fileName, CString& errorText) const {
         file.Commit();
         return TRUE;
     } catch (CFileException* e) {
-        errorText = TakeFileErrorText(e);
+        errorText = TakeErrorText(e);
         return FALSE;
     }
 }

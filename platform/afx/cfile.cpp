@@ -144,13 +144,6 @@ BOOL CFileException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnH
     return TRUE;
 }
 
-CString TakeFileErrorText(CFileException* e) {
-    TCHAR text[256];
-    e->GetErrorMessage(text, sizeof text);
-    e->Delete();
-    return text;
-}
-
 void AfxThrowFileException(int cause, LONG lOsError, LPCTSTR lpszFileName) {
     throw new CFileException(cause, lOsError, lpszFileName);
 }

@@ -41,10 +41,6 @@ public:
     BOOL m_bMayBeDamaged = FALSE;
 };
 
-// The exception's text, at most 255 characters, and the exception released: all that a handler
-// which only reports the failure needs.
-CString TakeFileErrorText(CFileException* e);
-
 // Raises a CFileException for the system error number and the file.
 [[noreturn]] void AfxThrowFileException(int cause, LONG lOsError, LPCTSTR lpszFileName);
 
