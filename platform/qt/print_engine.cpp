@@ -4,6 +4,7 @@
 #include "platform/afx/print_driver.h"
 #include "platform/afx/print_preview.h"
 #include "platform/afx/replace_file.h"
+#include "platform/qt/cups_queue.h"
 #include "platform/qt/paper_sizes.h"
 #include "platform/qt/peer_widgets.h"
 #include "platform/qt/print_preview_window.h"
@@ -134,14 +135,6 @@ private:
     PrinterCaps m_caps;
 };
 
-// The text of a framework exception, which is freed.
-std::string TakeMessage(CException* e) {
-    std::array<char, 256> text{};
-    e->GetErrorMessage(text.data(), static_cast<UINT>(text.size()));
-    e->Delete();
-    return text.data();
-}
-
 // Qt's PDF engine reports no failed write: its end() succeeds whatever reached the file. A complete
 // PDF ends with "startxref", the offset of its cross-reference table, and "%%EOF"; a table at that
 // offset shows that nothing before it was lost either. Raises CFileException when the file cannot
@@ -232,8 +225,15 @@ public:
             error = "Printing failed: the printer did not take the document.";
             return false;
         }
-        if (m_target.empty())
-            return true;
+        if (m_target.empty()) {
+            // The queue may have stopped taking jobs since Check asked.
+            const std::string failure = CupsLastFailure();
+            if (failure.empty())
+                return true;
+            error = "The printer \"" + m_name + "\" did not take the document (" + failure +
+                    "); nothing was printed.";
+            return false;
+        }
         const bool delivered = Deliver(error);
         m_folder.reset();
         return delivered;
@@ -248,7 +248,7 @@ private:
         try {
             CReplaceFile::CheckWritable(m_target.c_str());
         } catch (CException* e) {
-            error = CouldNotWrite() + " " + TakeMessage(e);
+            error = CouldNotWrite() + " " + TakeErrorText(e).GetString();
             return false;
         }
         m_folder = std::make_unique<QTemporaryDir>();
@@ -284,7 +284,7 @@ private:
             out.Commit();
             return true;
         } catch (CException* e) {
-            error = CouldNotWrite() + " " + TakeMessage(e);
+            error = CouldNotWrite() + " " + TakeErrorText(e).GetString();
         } catch (const std::bad_alloc&) {
             error = CouldNotWrite() + " Out of memory.";
         }
@@ -323,6 +323,12 @@ bool Check(const PrinterSetup& setup, bool needFile, std::string& error) {
     // comes out.
     if (needFile && IsStopped(setup.printer)) {
         error = "The printer \"" + setup.printer + "\" is stopped; nothing was printed.";
+        return false;
+    }
+    // A queue that rejects jobs refuses this one only once every page is drawn, and Qt does not
+    // say so.
+    if (needFile && !CupsQueueAcceptsJobs(setup.printer)) {
+        error = "The printer \"" + setup.printer + "\" is not accepting jobs; nothing was printed.";
         return false;
     }
     return true;
