@@ -51,9 +51,8 @@ inline uint32_t Load(const uint8_t* p, int bytes) {
     return value;
 }
 
-// Pixels of kInBytes bytes with channels of any width; 16-bit ones of narrow channels go through
-// DecodeRgb16Row.
-template <int kInBytes, int kOutBytes>
+// 32-bit pixels; 16-bit ones go through Table16.
+template <int kOutBytes>
 void DecodeMaskedRow(const uint8_t* in, uint8_t* out, int64_t width, const ChannelScale (&scale)[4]) {
     // Blue, green, red, alpha: the order of the output's bytes.
     const ChannelScale* order[4] = {&scale[2], &scale[1], &scale[0], &scale[3]};
@@ -67,17 +66,44 @@ void DecodeMaskedRow(const uint8_t* in, uint8_t* out, int64_t width, const Chann
             shift[c] = order[c]->Shift();
             table[c] = order[c]->Table();
         }
-        for (int64_t x = 0; x < width; ++x, in += kInBytes, out += kOutBytes) {
-            const uint32_t pixel = Load(in, kInBytes);
+        for (int64_t x = 0; x < width; ++x, in += 4, out += kOutBytes) {
+            const uint32_t pixel = Load(in, 4);
             for (int c = 0; c < kOutBytes; ++c)
                 out[c] = table[c][(pixel & mask[c]) >> shift[c]];
         }
         return;
     }
-    for (int64_t x = 0; x < width; ++x, in += kInBytes, out += kOutBytes) {
-        const uint32_t pixel = Load(in, kInBytes);
+    for (int64_t x = 0; x < width; ++x, in += 4, out += kOutBytes) {
+        const uint32_t pixel = Load(in, 4);
         for (int c = 0; c < kOutBytes; ++c)
             out[c] = (*order[c])(pixel);
+    }
+}
+
+// 16-bit pixels through one table of every value's output bytes (blue, green, red, alpha), where
+// DecodeRgb16Row cannot take them.
+std::vector<uint32_t> Table16(const ChannelScale (&scale)[4]) {
+    std::vector<uint32_t> table(65536);
+    for (uint32_t p = 0; p < table.size(); ++p)
+        table[p] = uint32_t{scale[2](p)} | uint32_t{scale[1](p)} << 8 | uint32_t{scale[0](p)} << 16 |
+                   uint32_t{scale[3](p)} << 24;
+    return table;
+}
+
+template <int kOutBytes>
+void DecodeRow16(const uint8_t* in, uint8_t* out, int64_t width, const uint32_t* table) {
+    // Four bytes a store; for 24 bpp the fourth is the next pixel's first, written over by it, so
+    // the last pixel is stored byte by byte.
+    const int64_t whole = kOutBytes == 4 ? width : width - 1;
+    for (int64_t x = 0; x < whole; ++x, in += 2, out += kOutBytes) {
+        const uint32_t v = table[Load(in, 2)];
+        std::memcpy(out, &v, 4);
+    }
+    if constexpr (kOutBytes == 3) {
+        const uint32_t v = table[Load(in, 2)];
+        out[0] = static_cast<uint8_t>(v);
+        out[1] = static_cast<uint8_t>(v >> 8);
+        out[2] = static_cast<uint8_t>(v >> 16);
     }
 }
 
@@ -124,7 +150,11 @@ bool DecodeUncompressed(const ByteReader& file, const Plan& plan, uint8_t* rows)
     const ChannelScale scale[4] = {ChannelScale(plan.red), ChannelScale(plan.green), ChannelScale(plan.blue),
                                    ChannelScale(plan.alpha)};
     Rgb16 rgb16;
-    const bool narrow16 = plan.transfer == Transfer::kMasks && plan.bitCount == 16 && MakeRgb16(plan, rgb16);
+    const bool masks16 = plan.transfer == Transfer::kMasks && plan.bitCount == 16;
+    const bool vectors16 = masks16 && MakeRgb16(plan, rgb16);
+    std::vector<uint32_t> table16;
+    if (masks16 && !vectors16)
+        table16 = Table16(scale);
     std::optional<Rgba64Scale> rgba64;
     if (plan.transfer == Transfer::kRgba64)
         rgba64.emplace();
@@ -150,16 +180,16 @@ bool DecodeUncompressed(const ByteReader& file, const Plan& plan, uint8_t* rows)
             Widen2Row(in, out, plan.width);
             break;
         case Transfer::kMasks:
-            if (narrow16)
+            if (vectors16)
                 DecodeRgb16Row(in, out, plan.width, plan.outBitCount / 8, rgb16);
             else if (plan.bitCount == 16 && plan.outBitCount == 24)
-                DecodeMaskedRow<2, 3>(in, out, plan.width, scale);
+                DecodeRow16<3>(in, out, plan.width, table16.data());
             else if (plan.bitCount == 16)
-                DecodeMaskedRow<2, 4>(in, out, plan.width, scale);
+                DecodeRow16<4>(in, out, plan.width, table16.data());
             else if (plan.outBitCount == 24)
-                DecodeMaskedRow<4, 3>(in, out, plan.width, scale);
+                DecodeMaskedRow<3>(in, out, plan.width, scale);
             else
-                DecodeMaskedRow<4, 4>(in, out, plan.width, scale);
+                DecodeMaskedRow<4>(in, out, plan.width, scale);
             break;
         case Transfer::kRgba64:
             for (int64_t x = 0; x < plan.width; ++x) {

@@ -86,7 +86,8 @@ struct Rgb16Channel {
 struct Rgb16 {
     Rgb16Channel channel[4]; // blue, green, red, alpha: the order of the output's bytes
 };
-// False when a channel of the plan is wider than 8 bits.
+// False when a channel of the plan is wider than 8 bits, or the processor cannot decode many
+// pixels at once.
 bool MakeRgb16(const Plan& plan, Rgb16& rgb16);
 // One row of width pixels to 3 or 4 bytes each.
 void DecodeRgb16Row(const uint8_t* in, uint8_t* out, int64_t width, int outBytes, const Rgb16& rgb16);

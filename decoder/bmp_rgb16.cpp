@@ -1,7 +1,8 @@
 // 16-bit pixels whose channels have at most 8 bits each (5-6-5, 5-5-5 with alpha, 4-4-4-4 and
-// their kin) to 24 or 32 bpp. Each channel's round(v x 255 / (2^n - 1)) is an exact multiply, add and
-// shift in 16 bits, which AVX2 does for sixteen pixels at once where the processor has it; the last
-// pixels of a row, and other processors, take the same arithmetic one pixel at a time.
+// their kin) to 24 or 32 bpp, sixteen at a time on processors with AVX2 (found at run time). Each
+// channel's round(v x 255 / (2^n - 1)) is an exact multiply, add and shift in 16 bits; the last
+// pixels of a row take the same arithmetic one at a time. Other processors, and wider channels, go
+// through the table of every 16-bit value in bmp_pixels.cpp.
 #include "decoder/bmp_plan.h"
 
 #if defined(__x86_64__)
@@ -41,12 +42,12 @@ inline uint32_t Pixel(const uint8_t* in, const Rgb16& k) {
            Scaled(pixel, k.channel[2]) << 16 | Scaled(pixel, k.channel[3]) << 24;
 }
 
-void PixelsOneByOne(const uint8_t* in, uint8_t* out, int64_t from, int64_t width, int outBytes,
-                    const Rgb16& k) {
+template <int kOutBytes>
+void PixelsOneByOne(const uint8_t* in, uint8_t* out, int64_t from, int64_t width, const Rgb16& k) {
     for (int64_t x = from; x < width; ++x) {
         const uint32_t v = Pixel(in + 2 * x, k);
-        for (int c = 0; c < outBytes; ++c)
-            out[outBytes * x + c] = static_cast<uint8_t>(v >> (8 * c));
+        for (int c = 0; c < kOutBytes; ++c)
+            out[kOutBytes * x + c] = static_cast<uint8_t>(v >> (8 * c));
     }
 }
 
@@ -63,9 +64,8 @@ PIXMORA_AVX2 __m256i Scaled(__m256i pixels, const Rgb16Channel& c) {
         kShift);
 }
 
-// Returns the first pixel not written.
 template <int kOutBytes>
-PIXMORA_AVX2 int64_t PixelsSixteenAtOnce(const uint8_t* in, uint8_t* out, int64_t width, const Rgb16& k) {
+PIXMORA_AVX2 void Row(const uint8_t* in, uint8_t* out, int64_t width, const Rgb16& k) {
     // Each 16-byte store of three-byte pixels ends in four bytes of the next two pixels, which are
     // written after it: two pixels must follow the sixteen.
     constexpr int64_t kFollowing = kOutBytes == 3 ? 2 : 0;
@@ -96,41 +96,51 @@ PIXMORA_AVX2 int64_t PixelsSixteenAtOnce(const uint8_t* in, uint8_t* out, int64_
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 36), _mm256_extracti128_si256(high24, 1));
         }
     }
-    return x;
+    PixelsOneByOne<kOutBytes>(in, out, x, width, k);
 }
 
-bool HasAvx2() {
+// One pixel at a time, the table of every value is faster than this arithmetic: only processors
+// that do sixteen at once take this way.
+bool HasVectors() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
+}
+#else
+constexpr bool HasVectors() {
+    return false;
+}
+
+template <int kOutBytes>
+void Row(const uint8_t* in, uint8_t* out, int64_t width, const Rgb16& k) {
+    PixelsOneByOne<kOutBytes>(in, out, 0, width, k);
 }
 #endif
 
 } // namespace
 
-bool MakeRgb16(const Plan& plan, Rgb16& k) {
+bool MakeRgb16(const Plan& plan, Rgb16& rgb16) {
+    if (!HasVectors())
+        return false;
     const Channel* order[4] = {&plan.blue, &plan.green, &plan.red, &plan.alpha};
     for (int c = 0; c < 4; ++c) {
         const Channel& channel = *order[c];
         if (channel.bits > 8)
             return false;
         // An absent channel reads as 0: nothing of the pixel, times nothing.
-        k.channel[c] = {};
-        if (channel.bits == 0)
-            continue;
-        k.channel[c] = {static_cast<uint16_t>(channel.shift), static_cast<uint16_t>((1u << channel.bits) - 1),
-                        kMul[channel.bits - 1], kAdd[channel.bits - 1]};
+        rgb16.channel[c] = {};
+        if (channel.bits != 0)
+            rgb16.channel[c] = {static_cast<uint16_t>(channel.shift),
+                                static_cast<uint16_t>((1u << channel.bits) - 1), kMul[channel.bits - 1],
+                                kAdd[channel.bits - 1]};
     }
     return true;
 }
 
-void DecodeRgb16Row(const uint8_t* in, uint8_t* out, int64_t width, int outBytes, const Rgb16& k) {
-    int64_t x = 0;
-#if defined(__x86_64__)
-    if (HasAvx2())
-        x = outBytes == 4 ? PixelsSixteenAtOnce<4>(in, out, width, k)
-                          : PixelsSixteenAtOnce<3>(in, out, width, k);
-#endif
-    PixelsOneByOne(in, out, x, width, outBytes, k);
+void DecodeRgb16Row(const uint8_t* in, uint8_t* out, int64_t width, int outBytes, const Rgb16& rgb16) {
+    if (outBytes == 4)
+        Row<4>(in, out, width, rgb16);
+    else
+        Row<3>(in, out, width, rgb16);
 }
 
 } // namespace bmpdecode
