@@ -17,6 +17,12 @@ namespace bmpdecode {
 inline constexpr int64_t kMaxBytes = 0x7FFFFFFF;
 inline constexpr int64_t kMaxRows = int64_t{1} << 24;
 
+// The bytes of one row of pixels, padded to 32 bits, in 64 bits for any width and depth a header
+// can state.
+constexpr int64_t RowStride(int64_t width, int bitCount) {
+    return (width * bitCount + 31) / 32 * 4;
+}
+
 inline constexpr size_t kFileHeaderSize = 14;
 inline constexpr size_t kInfoHeaderSize = 40;
 

@@ -31,10 +31,6 @@ std::string Hex(uint32_t value) {
     return text;
 }
 
-int64_t Stride(int64_t width, int bitCount) {
-    return (width * bitCount + 31) / 32 * 4;
-}
-
 // A mask of one contiguous run of bits within the pixel, or refused.
 bool MakeChannel(const char* name, uint32_t mask, int bitCount, Channel& channel, std::string& message) {
     channel = {};
@@ -293,8 +289,8 @@ bool MakePlan(const ByteReader& file, Plan& plan, std::string& message) {
         plan.outBitCount = 24;
         break;
     }
-    plan.sourceStride = Stride(width, bitCount);
-    plan.outStride = Stride(width, plan.outBitCount);
+    plan.sourceStride = RowStride(width, bitCount);
+    plan.outStride = RowStride(width, plan.outBitCount);
     if (height > kMaxRows || plan.outStride > kMaxBytes || plan.outStride * height > kMaxBytes ||
         static_cast<int64_t>(kInfoHeaderSize + plan.colors.size()) + plan.outStride * height > kMaxBytes) {
         message = "The picture is too large: " + std::to_string(width) + " x " + std::to_string(height) +

@@ -38,9 +38,7 @@ public:
     }
 
 private:
-    static uint8_t Scale(uint64_t v, uint64_t max) {
-        return static_cast<uint8_t>((2 * v * 255 + max) / (2 * max));
-    }
+    static uint8_t Scale(uint64_t v, uint64_t max) { return ScaleTo8(v, max); }
 
     Channel m_channel;
     std::vector<uint8_t> m_table;
@@ -82,7 +80,8 @@ void DecodeMaskedRow(const uint8_t* in, uint8_t* out, int64_t width, const Chann
     }
 }
 
-// 16-bit pixels through one table of every value's output bytes (blue, green, red, alpha).
+// 16-bit pixels through one table of every value's output bytes (blue, green, red, alpha), where
+// DecodeRgb16Row cannot take them.
 std::vector<uint32_t> Table16(const ChannelScale (&scale)[4]) {
     std::vector<uint32_t> table(65536);
     for (uint32_t p = 0; p < table.size(); ++p)
@@ -150,8 +149,11 @@ bool DecodeUncompressed(const ByteReader& file, const Plan& plan, uint8_t* rows)
     const int64_t outUsed = (plan.width * plan.outBitCount + 7) / 8;
     const ChannelScale scale[4] = {ChannelScale(plan.red), ChannelScale(plan.green), ChannelScale(plan.blue),
                                    ChannelScale(plan.alpha)};
+    Rgb16 rgb16;
+    const bool masks16 = plan.transfer == Transfer::kMasks && plan.bitCount == 16;
+    const bool vectors16 = masks16 && MakeRgb16(plan, rgb16);
     std::vector<uint32_t> table16;
-    if (plan.transfer == Transfer::kMasks && plan.bitCount == 16)
+    if (masks16 && !vectors16)
         table16 = Table16(scale);
     std::optional<Rgba64Scale> rgba64;
     if (plan.transfer == Transfer::kRgba64)
@@ -178,7 +180,9 @@ bool DecodeUncompressed(const ByteReader& file, const Plan& plan, uint8_t* rows)
             Widen2Row(in, out, plan.width);
             break;
         case Transfer::kMasks:
-            if (plan.bitCount == 16 && plan.outBitCount == 24)
+            if (vectors16)
+                DecodeRgb16Row(in, out, plan.width, plan.outBitCount / 8, rgb16);
+            else if (plan.bitCount == 16 && plan.outBitCount == 24)
                 DecodeRow16<3>(in, out, plan.width, table16.data());
             else if (plan.bitCount == 16)
                 DecodeRow16<4>(in, out, plan.width, table16.data());

@@ -38,7 +38,12 @@ private:
     size_t m_size;
 };
 
-// One colour channel of a masked pixel: its bits, scaled to 8 bits by rounding v x 255 / (2^n - 1).
+// A channel's value v of at most max scaled to 8 bits: round(v x 255 / max), halves rounded up.
+constexpr uint8_t ScaleTo8(uint64_t v, uint64_t max) {
+    return static_cast<uint8_t>((2 * v * 255 + max) / (2 * max));
+}
+
+// One colour channel of a masked pixel: its bits, scaled to 8 bits by ScaleTo8.
 struct Channel {
     uint32_t mask = 0;
     int shift = 0;
@@ -73,6 +78,19 @@ struct Plan {
     int64_t outImageSize = 0;
     int64_t blockSize = 0;
 };
+
+// 16-bit pixels whose channels have at most 8 bits each, scaled by exact 16-bit arithmetic.
+struct Rgb16Channel {
+    uint16_t shift = 0, max = 0, mul = 0, add = 0; // all 0: an absent channel, read as 0
+};
+struct Rgb16 {
+    Rgb16Channel channel[4]; // blue, green, red, alpha: the order of the output's bytes
+};
+// False when a channel of the plan is wider than 8 bits, or the processor cannot decode many
+// pixels at once.
+bool MakeRgb16(const Plan& plan, Rgb16& rgb16);
+// One row of width pixels to 3 or 4 bytes each.
+void DecodeRgb16Row(const uint8_t* in, uint8_t* out, int64_t width, int outBytes, const Rgb16& rgb16);
 
 // The plan for a file, or a message saying why there is none.
 bool MakePlan(const ByteReader& file, Plan& plan, std::string& message);

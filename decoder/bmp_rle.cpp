@@ -17,6 +17,9 @@ constexpr uint8_t kDelta = 2;
 // put right by the next run, which starts where it ended, or cleared before a write that leaves a
 // gap: writes only move forward through the block, row after row.
 class Rle8Writer {
+    // Sixteen bytes that the compiler keeps in one vector register (SSE2 on x86-64).
+    using Words2 = uint64_t __attribute__((vector_size(16)));
+
 public:
     static constexpr uint64_t kValueBytes = 1;
     static uint64_t AbsoluteBytes(uint64_t n) { return n; }
@@ -53,25 +56,52 @@ public:
 
     // The codes of a photograph, runs and absolute runs of up to 64 pixels that stay inside the row
     // and the stream, each as one store of 64 bytes from either the value spread out or the
-    // stream's bytes, chosen without a branch. Stops at the first other code, with x and at past
-    // those written.
+    // stream's bytes. The two kinds alternate at random in a photograph, so they are told apart by
+    // a mask rather than a branch, and the store takes four 16-byte vectors. Stops at the first
+    // other code, with x and at past those written.
     void Straight(const ByteReader& file, int64_t y, int64_t width, int64_t& x, uint64_t& at) {
+        if (file.Size() < 2 + kSpan)
+            return;
+        // The last places where a code and a whole store's bytes after it lie in the stream, and
+        // where a whole store fits in the block.
+        const uint8_t* const stream = file.At(0);
+        const uint8_t* const lastCode = stream + (file.Size() - 2 - kSpan);
         const int64_t row = y * m_stride;
-        ClearUpTo(row + x);
+        uint8_t* const rowStart = m_rows + row;
+        const int64_t lastStore = m_size - row - kSpan;
+        const uint8_t* p = stream + at;
         int64_t last = -1;
-        while (at + 2 + kSpan <= file.Size() && row + x + kSpan <= m_size) {
-            const uint8_t* p = file.At(at);
-            const bool run = p[0] != 0;
-            const int64_t n = run ? p[0] : p[1];
-            if ((!run && n <= kDelta) || n > kSpan || x + n > width)
+        ClearUpTo(row + x);
+        while (p <= lastCode && x <= lastStore) {
+            // All ones for an absolute run (whose first byte is the escape 0), zero for a run.
+            const int64_t literal = (int64_t{p[0]} - 1) >> 63;
+            const int64_t n = p[0] | (p[1] & literal);
+            // Runs take 1 to 64 pixels here, absolute runs 3 to 64: below 3 they are escapes.
+            const int64_t least = 1 + (literal & kDelta);
+            if (static_cast<uint64_t>(n - least) > static_cast<uint64_t>(kSpan - least) || x + n > width)
                 break;
-            uint8_t spread[kSpan];
-            std::memset(spread, p[1], kSpan);
-            std::memcpy(m_rows + row + x, run ? spread : p + 2, kSpan);
+            // An absolute run's bytes are padded to an even count.
+            const int64_t advance = 2 + (((p[1] + 1) & ~1) & literal);
+            // The run's value in every byte, or zeros where the stream's bytes are taken.
+            const uint64_t value = (p[1] * uint64_t{0x0101010101010101}) & ~static_cast<uint64_t>(literal);
+            const Words2 spread = Words2{} + value;
+            const Words2 keep = Words2{} + static_cast<uint64_t>(literal);
+            uint8_t* const out = rowStart + x;
+            auto store = [&](int offset) {
+                Words2 values;
+                std::memcpy(&values, p + 2 + offset, 16);
+                const Words2 bytes = (values & keep) | spread;
+                std::memcpy(out + offset, &bytes, 16);
+            };
+            store(0);
+            store(16);
+            store(32);
+            store(48);
             last = x;
             x += n;
-            at += run ? 2 : 2 + n + (n & 1);
+            p += advance;
         }
+        at = static_cast<uint64_t>(p - stream);
         if (last >= 0)
             Wrote(row + x, row + last + kSpan);
     }

@@ -2,14 +2,11 @@
 // ours offered as a .BMP file. What is taken must attach as the model's packed DIB.
 #include "decoder/bmp_decoder.h"
 #include "dib/packed_dib.h"
+#include "fuzz/promised_size.h"
 #include "platform/win32/clipboard_bmp.h"
 
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-constexpr size_t kMaxFuzzedBlock = 16 << 20;
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Pictures that would need a large block only spend the run on clearing memory.

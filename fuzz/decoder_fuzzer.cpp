@@ -1,6 +1,7 @@
 // Any bytes through the foreign-bitmap decoder: what it decodes must be the plain form it promises,
 // with every pixel row inside the block it was given.
 #include "decoder/bmp_decoder.h"
+#include "fuzz/promised_size.h"
 #include "platform/win32/dib_layout.h"
 
 #include <cstdlib>
@@ -8,10 +9,6 @@
 #include <vector>
 
 namespace {
-
-// Pictures that would need a larger block only spend the run on clearing memory; the unit tests
-// cover those promises and their limits.
-constexpr size_t kMaxFuzzedBlock = 16 << 20;
 
 uint32_t Field(const std::vector<uint8_t>& block, size_t offset) {
     uint32_t value = 0;
@@ -22,6 +19,8 @@ uint32_t Field(const std::vector<uint8_t>& block, size_t offset) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Pictures that would need a larger block only spend the run on clearing memory; the unit tests
+    // cover those promises and their limits.
     const bmpdecode::Result inspected = bmpdecode::Inspect(data, size);
     if (inspected.blockSize > kMaxFuzzedBlock)
         return 0;
@@ -41,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t width = Field(block, 4);
     const uint32_t height = Field(block, 8);
     const uint32_t bitCount = Field(block, 12) >> 16;
-    const uint64_t stride = (uint64_t{width} * bitCount + 31) / 32 * 4;
+    const auto stride = static_cast<uint64_t>(bmpdecode::RowStride(width, static_cast<int>(bitCount)));
     if (Field(block, 0) != 40 || Field(block, 16) != 0 || width == 0 || height == 0 || height > 0x7FFFFFFF ||
         !IsDibDepth(static_cast<int>(bitCount)) || Field(block, 20) != stride * height ||
         40 + 4 * uint64_t{Field(block, 32)} + stride * height != block.size())

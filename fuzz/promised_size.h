@@ -3,23 +3,26 @@
 // unit tests cover those refusals and their memory use), and fuzzing is about the bytes that follow.
 #pragma once
 
+#include "decoder/bmp_decoder.h"
 #include "platform/win32/types.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+// The most pixel bytes, or the largest decoded block, that a fuzzed input may promise.
+inline constexpr size_t kMaxFuzzedBlock = 16 << 20;
+
 inline bool PromisesHugePicture(const uint8_t* header, size_t size) {
     constexpr long long kMaxRows = 1 << 16;
-    constexpr long long kMaxImage = 16LL * 1024 * 1024;
     if (size < sizeof(BITMAPINFOHEADER))
         return false;
     BITMAPINFOHEADER info;
     std::memcpy(&info, header, sizeof info);
     const long long width = info.biWidth < 0 ? 0 : info.biWidth;
     const long long height = info.biHeight < 0 ? 0 : info.biHeight;
-    const long long bytesPerLine = (width * info.biBitCount + 31) / 32 * 4;
-    return height > kMaxRows || bytesPerLine * height > kMaxImage;
+    const long long bytesPerLine = bmpdecode::RowStride(width, info.biBitCount);
+    return height > kMaxRows || bytesPerLine * height > static_cast<long long>(kMaxFuzzedBlock);
 }
 
 // The same for a PNG file, from the size that its header chunk states.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <random>
 #include <string>
@@ -35,7 +36,7 @@ struct Decoded {
     // Storage row y (0 is the bottom line), the bytes its pixels take.
     std::string Row(int y) const {
         const BITMAPINFOHEADER h = Header();
-        const size_t stride = (static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
+        const auto stride = static_cast<size_t>(bmpdecode::RowStride(h.biWidth, h.biBitCount));
         const size_t used = (static_cast<size_t>(h.biWidth) * h.biBitCount + 7) / 8;
         return std::string(reinterpret_cast<const char*>(block.data()) + 40 + 4 * h.biClrUsed + y * stride,
                            used);
@@ -401,6 +402,64 @@ TEST(BmpDecoder, ColourMasksOfAnyWidthScaleByRounding) {
                                      .Bytes());
     ASSERT_EQ(three.result.status, Status::kDecoded) << three.result.message;
     EXPECT_EQ(three.Row(0), Bytes({0, 0, 255}));
+}
+
+// Every 16-bit value in a picture whose width leaves a tail after any group of pixels decoded at
+// once: each channel must come out as the rounding rule says, whichever path decodes it.
+TEST(BmpDecoder, SixteenBitPixelsOfEveryValueScaleByRounding) {
+    struct Case {
+        const char* name;
+        uint32_t masks[4]; // red, green, blue, alpha
+        int outBitCount;
+    };
+    const Case cases[] = {
+        {"5-6-5", {0xF800, 0x07E0, 0x001F, 0}, 24},
+        {"6-5-5", {0xFC00, 0x03E0, 0x001F, 0}, 24},
+        {"1-5-5-5 with alpha", {0x7C00, 0x03E0, 0x001F, 0x8000}, 32},
+        {"4-4-4-4", {0x0F00, 0x00F0, 0x000F, 0xF000}, 32},
+        {"3-3-2 and 8 bits unused", {0xE0, 0x1C, 0x03, 0}, 24},
+        {"8-8, no blue", {0xFF00, 0x00FF, 0, 0}, 24},
+        {"7-1-8", {0xFE00, 0x0100, 0x00FF, 0}, 24},
+        {"3-10-3, wider than 8", {0xE000, 0x1FF8, 0x0007, 0}, 24},
+    };
+    constexpr LONG kWidth = 251, kHeight = 262; // 65762 pixels
+    const size_t stride = static_cast<size_t>(bmpdecode::RowStride(kWidth, 16));
+    std::string pixels(stride * kHeight, '\0');
+    for (size_t i = 0; i < size_t{kWidth} * kHeight; ++i) {
+        const size_t at = i / kWidth * stride + i % kWidth * 2;
+        pixels[at] = static_cast<char>(i & 0xFF);
+        pixels[at + 1] = static_cast<char>((i >> 8) & 0xFF);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded d =
+            Decode(BmpBuilder{.width = kWidth,
+                              .height = kHeight,
+                              .bitCount = 16,
+                              .compression = 6,
+                              .afterHeader = Masks({c.masks[0], c.masks[1], c.masks[2], c.masks[3]}),
+                              .pixelData = pixels}
+                       .Bytes());
+        ASSERT_EQ(d.result.status, Status::kDecoded) << d.result.message;
+        ASSERT_EQ(d.Header().biBitCount, c.outBitCount);
+        const int outBytes = c.outBitCount / 8;
+        for (int y = 0; y < kHeight; ++y) {
+            std::string expected;
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t v = static_cast<uint32_t>(y * kWidth + x) & 0xFFFF;
+                // Blue, green, red, alpha.
+                for (int channel : {2, 1, 0, 3}) {
+                    const uint32_t mask = c.masks[channel];
+                    if (channel == 3 && outBytes == 3)
+                        continue;
+                    const int shift = mask == 0 ? 0 : std::countr_zero(mask);
+                    expected +=
+                        static_cast<char>(mask == 0 ? 0 : Scaled((v & mask) >> shift, std::popcount(mask)));
+                }
+            }
+            ASSERT_EQ(d.Row(y), expected) << "row " << y;
+        }
+    }
 }
 
 TEST(BmpDecoder, RefusesWithAMessageThatNamesTheFaultAndAllocatesNothing) {
