@@ -142,6 +142,10 @@ protected:
         painter.drawImage(QRectF(painted.left() / ratio, painted.top() / ratio, painted.width() / ratio,
                                  painted.height() / ratio),
                           image, QRectF(painted));
+        painter.end();
+        // The pixels now live in the window's backing store: the surface would only double them
+        // between paints.
+        m_surface.reset();
     }
     void resizeEvent(QResizeEvent* event) override {
         QAbstractScrollArea::resizeEvent(event);
