@@ -5,7 +5,6 @@
 #include "dib/dib_clipboard.h"
 #include "dib/packed_dib.h"
 #include "dib/section_dib.h"
-#include "platform/afx/cfile.h"
 #include "platform/afx/cmd_ui.h"
 #include "platform/afx/doc_template.h"
 #include "platform/afx/exceptions.h"
@@ -15,6 +14,8 @@
 #include "platform/afx/wait_cursor.h"
 #include "platform/win32/dib_layout.h"
 #include "res/resource.h"
+
+#include <optional>
 
 IMPLEMENT_DYNCREATE(CPixmoraDoc, CDocument)
 
@@ -26,33 +27,40 @@ CString NoPixelsReason(long width, long height) {
     return reason;
 }
 
-// The display storage refuses the pictures it cannot hold as if memory had run out. For a file
-// that the reader took up to that point, the reason from its header: a depth the viewer cannot
-// display, or a picture without pixels; empty when the header names neither.
-CString WhyNotDisplayable(LPCTSTR lpszPathName) {
-    BITMAPFILEHEADER fileHeader;
-    BITMAPINFOHEADER header;
-    try {
-        CFile file(lpszPathName, CFile::modeRead | CFile::shareDenyWrite);
-        if (file.Read(&fileHeader, sizeof fileHeader) < sizeof fileHeader ||
-            file.Read(&header, sizeof header) < sizeof header)
-            return CString();
-    } catch (CFileException* e) {
-        e->Delete();
-        return CString();
+// The display storage, which remembers the geometry it was last asked to hold: it refuses the
+// pictures it cannot hold as if memory had run out, and the reader asks it for what the file's
+// header describes.
+class CDisplayDib final : public CSectionDib {
+public:
+    void Create(int width, int height, int bitCount, int colorsUsed) override {
+        m_asked = Asked{width, height, bitCount};
+        CSectionDib::Create(width, height, bitCount, colorsUsed);
     }
-    CString reason;
-    if (header.biSize != sizeof header)
+
+    // Why the storage refused the picture the reader asked for: a depth the viewer cannot
+    // display, or a picture without pixels; empty when it was neither, or nothing was asked.
+    CString WhyNotDisplayable() const {
+        CString reason;
+        if (!m_asked)
+            return reason;
+        if (!IsDibDepth(m_asked->bitCount)) {
+            reason.Format("Can not display a bitmap of %u bits per pixel: only 1, 4, 8, 16, 24 and 32 bits "
+                          "per pixel are supported",
+                          static_cast<unsigned>(m_asked->bitCount));
+        } else if (m_asked->width == 0 || m_asked->height == 0) {
+            reason = NoPixelsReason(m_asked->width, m_asked->height);
+        }
         return reason;
-    if (!IsDibDepth(header.biBitCount)) {
-        reason.Format("Can not display a bitmap of %u bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per "
-                      "pixel are supported",
-                      static_cast<unsigned>(header.biBitCount));
-    } else if (header.biWidth == 0 || header.biHeight == 0) {
-        reason = NoPixelsReason(header.biWidth, header.biHeight);
     }
-    return reason;
-}
+
+private:
+    struct Asked {
+        int width;
+        int height;
+        int bitCount;
+    };
+    std::optional<Asked> m_asked;
+};
 
 // A new, empty DIB of the same storage class as pDib.
 CDib* NewDibLike(const CDib* pDib) {
@@ -114,14 +122,15 @@ BOOL CPixmoraDoc::OnOpenDocument(LPCTSTR lpszPathName) {
     SetModifiedFlag(FALSE);
     const CString path(lpszPathName);
     CString errorText;
-    m_pDib = new CSectionDib;
+    auto* pDib = new CDisplayDib;
+    m_pDib = pDib;
     BOOL ok = FALSE;
     try {
         ok = m_pDib->Read(path, errorText);
     } catch (CMemoryException* e) {
+        const CString reason = pDib->WhyNotDisplayable();
         delete m_pDib;
         m_pDib = nullptr;
-        const CString reason = WhyNotDisplayable(path);
         if (reason.IsEmpty())
             throw;
         e->Delete();

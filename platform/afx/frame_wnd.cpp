@@ -31,16 +31,6 @@ constexpr UINT AFX_IDW_DOCKBAR_LEFT = 0xE81C;
 constexpr UINT AFX_IDW_DOCKBAR_RIGHT = 0xE81D;
 constexpr UINT AFX_IDW_DOCKBAR_BOTTOM = 0xE81E;
 
-template <typename T>
-T* FrameOf(HWND hWnd) {
-    for (HWND h = hWnd; h != nullptr; h = ::GetParent(h)) {
-        if (auto* p = dynamic_cast<T*>(CWnd::FromHandlePermanent(h))) {
-            return p;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 // CFrameWnd
@@ -216,10 +206,6 @@ void CFrameWnd::SetActiveView(CView* pViewNew, BOOL bNotify) {
 
 CFrameWnd* CFrameWnd::GetActiveFrame() {
     return this;
-}
-
-CFrameWnd* CFrameWnd::GetParentFrame() const {
-    return m_hWnd != nullptr ? FrameOf<CFrameWnd>(::GetParent(m_hWnd)) : nullptr;
 }
 
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
@@ -440,6 +426,7 @@ void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate) {
     }
 }
 
+// The shown children where as many new ones would go, the active one on top.
 void CMDIFrameWnd::MDICascade() {
     m_pPeer->Cascade();
 }
@@ -533,7 +520,7 @@ BOOL CMDIChildWnd::PreCreateWindow(CREATESTRUCT& cs) {
 }
 
 CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const {
-    return m_hWnd != nullptr ? FrameOf<CMDIFrameWnd>(::GetParent(m_hWnd)) : nullptr;
+    return dynamic_cast<CMDIFrameWnd*>(GetParentFrame());
 }
 
 void CMDIChildWnd::MDIActivate() {

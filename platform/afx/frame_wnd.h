@@ -44,8 +44,6 @@ public:
     // The document is ready: the views get OnInitialUpdate, the first becomes active and, with
     // bMakeVisible, the frame shows and becomes the active one.
     virtual void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible);
-    // The frame this frame sits in: NULL for a main frame, the MDI frame for a child.
-    CFrameWnd* GetParentFrame() const;
 
     // Docking at the frame's edges (CBRS_ALIGN_...), and docking a bar by its own alignment.
     void EnableDocking(DWORD dwDockStyle);

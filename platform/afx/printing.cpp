@@ -133,7 +133,8 @@ BOOL AfxPrintSetup(CWnd* pOwner) {
 BOOL AfxDoPreparePrinting(CWnd* pOwner, CPrintInfo* pInfo) {
     if (pInfo == nullptr)
         return FALSE;
-    if (pInfo->m_printer.printer.empty())
+    const bool kept = pInfo->m_printer.printer.empty();
+    if (kept)
         pInfo->m_printer = AfxGetPrinterSetup();
     if (pInfo->m_bPreview)
         return TRUE;
@@ -142,6 +143,10 @@ BOOL AfxDoPreparePrinting(CWnd* pOwner, CPrintInfo* pInfo) {
             AfxReportPrintFault(kNoPrinter);
             return FALSE;
         }
+        // The PDF file chosen for one document is not the next one's: it is named after its
+        // document, as the print dialog would offer it. A file the caller named is kept.
+        if (kept && pInfo->m_printer.IsPdf())
+            pInfo->m_printer.outputFile = DefaultPdfFile(pInfo->m_printer.outputFile, pInfo->m_strDocTitle);
         return TRUE;
     }
     PrinterSetup choice = pInfo->m_printer;

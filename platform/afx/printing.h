@@ -10,6 +10,8 @@ class CWnd;
 // Fills pInfo->m_printer with the kept setup and, unless pInfo->m_bDirect or m_bPreview, shows the
 // print dialog (owned by pOwner) to change it. FALSE when the user cancels, or when there is no
 // printer to print to (a message says so). The choice of the dialog is kept like Print Setup's.
+// Printing from the kept setup into PDF files, the file is named after the document as the dialog
+// offers it.
 BOOL AfxDoPreparePrinting(CWnd* pOwner, CPrintInfo* pInfo);
 
 // Prints pages GetMinPage() to GetMaxPage() of pClient on pInfo->m_printer: OnBeginPrinting, then

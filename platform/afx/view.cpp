@@ -25,15 +25,6 @@ CView::~CView() {
     }
 }
 
-CFrameWnd* CView::GetParentFrame() const {
-    for (HWND h = m_hWnd != nullptr ? ::GetParent(m_hWnd) : nullptr; h != nullptr; h = ::GetParent(h)) {
-        if (auto* pFrame = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(h))) {
-            return pFrame;
-        }
-    }
-    return nullptr;
-}
-
 // The view's window goes into its frame's client area.
 BOOL CView::PreCreateWindow(CREATESTRUCT& cs) {
     if (!CWnd::PreCreateWindow(cs)) {

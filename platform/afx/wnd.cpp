@@ -2,6 +2,7 @@
 
 #include "platform/afx/cmd_ui.h"
 #include "platform/afx/exceptions.h"
+#include "platform/afx/frame_wnd.h"
 
 #include <string>
 #include <unordered_map>
@@ -156,6 +157,15 @@ void CWnd::GetWindowText(CString& rString) const {
 
 CWnd* CWnd::GetParent() const {
     return FromHandlePermanent(::GetParent(m_hWnd));
+}
+
+CFrameWnd* CWnd::GetParentFrame() const {
+    for (HWND h = m_hWnd != nullptr ? ::GetParent(m_hWnd) : nullptr; h != nullptr; h = ::GetParent(h)) {
+        if (auto* pFrame = dynamic_cast<CFrameWnd*>(FromHandlePermanent(h))) {
+            return pFrame;
+        }
+    }
+    return nullptr;
 }
 
 int CWnd::GetDlgCtrlID() const {

@@ -8,6 +8,8 @@
 #include "platform/afx/cstring.h"
 #include "platform/win32/window.h"
 
+class CFrameWnd;
+
 class CWnd : public CCmdTarget {
     DECLARE_DYNAMIC(CWnd)
 public:
@@ -44,6 +46,9 @@ public:
     void GetWindowText(CString& rString) const;
 
     CWnd* GetParent() const;
+    // The nearest frame among the windows above this one: a view's frame, a child frame's main
+    // frame; NULL for a main frame and for a window without one.
+    CFrameWnd* GetParentFrame() const;
     int GetDlgCtrlID() const;
     BOOL ShowWindow(int nCmdShow);
     // The whole client area, with the background erased when bErase is TRUE.

@@ -287,10 +287,30 @@ void QtFrame::ActivateChild(FramePeer& child) {
     }
 }
 
+// The shown children go where that many new ones would, bottom first and the active one last, on
+// top; a maximised child is restored. The next new child continues from the last place.
 void QtFrame::Cascade() {
-    if (m_area != nullptr) {
-        m_area->cascadeSubWindows();
+    if (m_area == nullptr || m_main == nullptr) {
+        return;
     }
+    QList<QMdiSubWindow*> order = ShownChildren();
+    if (order.isEmpty()) {
+        return;
+    }
+    std::reverse(order.begin(), order.end());
+    if (QMdiSubWindow* active = m_area->activeSubWindow(); order.removeOne(active)) {
+        order.append(active);
+    }
+    const std::vector<QRect> rects =
+        CascadeWindows(CascadeArea(), CascadeStep(order.constFirst()), static_cast<int>(order.size()));
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (order[i]->isMaximized()) {
+            order[i]->showNormal();
+        }
+        order[i]->setGeometry(rects[static_cast<std::size_t>(i)]);
+        order[i]->raise();
+    }
+    m_lastPlaced = rects.back().topLeft();
 }
 
 void QtFrame::Tile() {
@@ -410,6 +430,10 @@ bool QtFrame::TranslateSystemKey(int key, Qt::KeyboardModifiers modifiers) {
         m_area->activatePreviousSubWindow();
         return true;
     }
+    if (key == Qt::Key_Minus && modifiers == Qt::AltModifier) {
+        QtFrameOf(pChild)->SubWindow()->showSystemMenu();
+        return true;
+    }
     return false;
 }
 
@@ -432,11 +456,7 @@ void QtFrame::PlaceNewChild(FramePeer& child) {
     if (m_area == nullptr || m_main == nullptr || sub == nullptr || !sub->isHidden()) {
         return;
     }
-    // Files opened at start-up come before the main window shows: its layout gives the area's size.
-    if (m_main->layout() != nullptr) {
-        m_main->layout()->activate();
-    }
-    const QSize client = m_area->contentsRect().size();
+    const QSize client = CascadeArea();
     const QSize size = DefaultChildSize(client);
     std::vector<QPoint> taken;
     for (const QMdiSubWindow* other : ShownChildren()) {
@@ -444,11 +464,22 @@ void QtFrame::PlaceNewChild(FramePeer& child) {
             taken.push_back(other->pos());
         }
     }
-    const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) +
-                     sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
-    const QPoint place = CascadePosition(client, size, step, m_lastPlaced, taken);
+    const QPoint place = CascadePosition(client, size, CascadeStep(sub), m_lastPlaced, taken);
     sub->setGeometry(QRect(place, size));
     m_lastPlaced = place;
+}
+
+QSize QtFrame::CascadeArea() const {
+    // Files opened at start-up come before the main window shows: its layout gives the area's size.
+    if (m_main->layout() != nullptr) {
+        m_main->layout()->activate();
+    }
+    return m_area->contentsRect().size();
+}
+
+int QtFrame::CascadeStep(const QMdiSubWindow* sub) {
+    return sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) +
+           sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
 }
 
 QWidget* QtFrame::Widget() const {

@@ -69,13 +69,18 @@ private:
     void RunCommand(UINT nID, CommandSource source);
     bool TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers);
     // The keys the window system gives every MDI frame: Ctrl+F4 closes the active child, Ctrl+F6
-    // and Ctrl+Shift+F6 go to the next and the previous one; F10 opens the menu bar.
+    // and Ctrl+Shift+F6 go to the next and the previous one, Alt+minus opens its system menu; F10
+    // opens the menu bar.
     bool TranslateSystemKey(int key, Qt::KeyboardModifiers modifiers);
     // Whether key presses in this window are the frame's: its main window and its floating bars.
     bool IsFrameWindow(const QObject* window) const;
     void SetUpSystemMenu();
 
     CMDIChildWnd* ChildOf(QMdiSubWindow* sub) const;
+    // The room new and cascaded children are sized and placed in, and the cascade's step: a
+    // caption and a frame.
+    QSize CascadeArea() const;
+    static int CascadeStep(const QMdiSubWindow* sub);
 
     CFrameWnd* m_pOwner;
     QPointer<QMainWindow> m_main;

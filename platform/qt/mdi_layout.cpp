@@ -32,6 +32,20 @@ QPoint CascadePosition(QSize client, QSize size, int step, std::optional<QPoint>
     return p;
 }
 
+std::vector<QRect> CascadeWindows(QSize client, int step, int count) {
+    const QSize size = DefaultChildSize(client);
+    std::vector<QRect> rects;
+    std::vector<QPoint> taken;
+    std::optional<QPoint> previous;
+    for (int i = 0; i < count; ++i) {
+        const QPoint place = CascadePosition(client, size, step, previous, taken);
+        rects.emplace_back(place, size);
+        taken.push_back(place);
+        previous = place;
+    }
+    return rects;
+}
+
 std::vector<QRect> TileHorizontally(QSize client, int count) {
     std::vector<QRect> rects;
     if (count <= 0) {

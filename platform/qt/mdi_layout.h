@@ -19,6 +19,10 @@ QSize DefaultChildSize(QSize client);
 QPoint CascadePosition(QSize client, QSize size, int step, std::optional<QPoint> previous,
                        std::span<const QPoint> taken);
 
+// Cascade of count windows at the default size: the places that count new children would get one
+// after another, the first at the top-left corner; the last place is the topmost window's.
+std::vector<QRect> CascadeWindows(QSize client, int step, int count);
+
 // Horizontal tiling of count windows: one above another across the whole width; from four
 // windows on in columns of such stacks, the later columns taking the extra windows.
 std::vector<QRect> TileHorizontally(QSize client, int count);

@@ -4,6 +4,7 @@
 #include "platform/afx/print_driver.h"
 #include "platform/afx/print_preview.h"
 #include "platform/afx/replace_file.h"
+#include "platform/qt/cups_queue.h"
 #include "platform/qt/paper_sizes.h"
 #include "platform/qt/peer_widgets.h"
 #include "platform/qt/print_preview_window.h"
@@ -232,8 +233,15 @@ public:
             error = "Printing failed: the printer did not take the document.";
             return false;
         }
-        if (m_target.empty())
-            return true;
+        if (m_target.empty()) {
+            // The queue may have stopped taking jobs since Check asked.
+            const std::string failure = CupsLastFailure();
+            if (failure.empty())
+                return true;
+            error = "The printer \"" + m_name + "\" did not take the document (" + failure +
+                    "); nothing was printed.";
+            return false;
+        }
         const bool delivered = Deliver(error);
         m_folder.reset();
         return delivered;
@@ -323,6 +331,12 @@ bool Check(const PrinterSetup& setup, bool needFile, std::string& error) {
     // comes out.
     if (needFile && IsStopped(setup.printer)) {
         error = "The printer \"" + setup.printer + "\" is stopped; nothing was printed.";
+        return false;
+    }
+    // A queue that rejects jobs refuses this one only once every page is drawn, and Qt does not
+    // say so.
+    if (needFile && !CupsQueueAcceptsJobs(setup.printer)) {
+        error = "The printer \"" + setup.printer + "\" is not accepting jobs; nothing was printed.";
         return false;
     }
     return true;

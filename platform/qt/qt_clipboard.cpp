@@ -170,11 +170,11 @@ public:
     }
 
     HGLOBAL ReadForeignDib() override {
+        m_refusal.clear();
         const ForeignOffer offer = Foreign();
         const QMimeData* data = offer.bmp || offer.png ? QGuiApplication::clipboard()->mimeData() : nullptr;
         if (data == nullptr)
             return NULL;
-        m_refusal.clear();
         if (offer.bmp) {
             const QByteArray bytes = data->data(kBmpType);
             if (HGLOBAL hDib = PackedDibFromBmpFile(reinterpret_cast<const BYTE*>(bytes.constData()),

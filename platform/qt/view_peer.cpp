@@ -188,8 +188,12 @@ private:
     std::shared_ptr<Surface> m_surface;
 };
 
+// A view refused before its window was made leaves its widget unadopted: no other window may take it.
 QtViewPeer::~QtViewPeer() {
     Detach();
+    if (WindowSystem* system = WindowSystem::Instance(); system != nullptr && m_widget != nullptr) {
+        system->CancelAdoption(m_widget);
+    }
 }
 
 SIZE QtViewPeer::ClientSize() const {

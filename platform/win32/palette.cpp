@@ -205,8 +205,10 @@ void ShowThroughSystemPalette(const DcState& state, Surface& surface, const RECT
         return Surface::FromRgb(e.peRed, e.peGreen, e.peBlue);
     };
     std::vector<Candidate> candidates;
-    const Palette* palette = std::get_if<Palette>(&state.palette->value);
-    if (!state.palette->stock && palette->generation == s.generation &&
+    // A context without a palette of its own shows what the default palette would.
+    const Palette* palette = state.palette ? std::get_if<Palette>(&state.palette->value) : nullptr;
+    const bool isDefault = palette == nullptr || state.palette->stock;
+    if (!isDefault && palette->generation == s.generation &&
         palette->mapping.size() == palette->entries.size()) {
         // A realized palette: the system entries its last realization chose, as they stand now.
         for (std::size_t i = 0; i < palette->entries.size(); ++i) {
@@ -222,7 +224,7 @@ void ShowThroughSystemPalette(const DcState& state, Surface& surface, const RECT
         // system palette as it stands.
         for (int i = 0; i < kSystemSize; ++i) {
             const std::size_t at = static_cast<std::size_t>(i);
-            if (state.palette->stock ? IsStaticIndex(i) : s.used[at])
+            if (isDefault ? IsStaticIndex(i) : s.used[at])
                 candidates.push_back({s.entries[at], shownAt(at)});
         }
     }

@@ -4,8 +4,8 @@ spool and log folders, listening only on a socket of its own, and its own /etc/c
 namespace of its own for the cups-pdf backend) gets a cups-pdf queue from lpadmin. Then /pt to the
 queue and /p with it as the default give PDFs whose page shows the picture where the page-fitting
 arithmetic puts it (pdftoppm); the Print dialog offers the queue and prints there; a stopped queue,
-a queue that was removed and a print server that is gone each give a message and a failure's
-status, never a hang and nothing printed. The machine's own CUPS is not touched.
+a queue that rejects jobs, a queue that was removed and a print server that is gone each give a
+message and a failure's status, never a hang and nothing printed. The machine's own CUPS is not touched.
 Exits 77 (skipped) where CUPS, cups-pdf, poppler or the X tools are missing, or without root (the
 cups-pdf backend runs as root, and the mount namespace needs it).
 
@@ -23,7 +23,8 @@ from xvfb_session import Checks, Session, exit_status, keys, missing_tools, stop
 VIEWER = sys.argv[1]
 QUEUE = "PixmoraTestPDF"
 BACKEND = "/usr/lib/cups/backend/cups-pdf"
-TOOLS = ("cupsd", "lpadmin", "lpstat", "cupsdisable", "cupsenable", "unshare", "mount", "pdftoppm")
+TOOLS = ("cupsd", "lpadmin", "lpstat", "cupsdisable", "cupsenable", "cupsreject", "cupsaccept", "unshare", "mount",
+         "pdftoppm")
 RED, BLUE, WHITE = (255, 0, 0), (0, 0, 255), (255, 255, 255)
 check = Checks()
 
@@ -246,6 +247,13 @@ def main():
             check(cups.run("lpstat", "-o", QUEUE).stdout.strip() == "" and cups.pdfs() == before,
                   "a stopped queue is given no job")
             cups.run("cupsenable", QUEUE)
+
+            cups.run("cupsreject", QUEUE)
+            before = cups.pdfs()
+            refused(session, "/pt to a queue that rejects jobs", "/pt", wide, QUEUE, "cups-pdf", "ignored")
+            refused(session, "/p to a default queue that rejects jobs", "/p", wide)
+            check(cups.pdfs() == before, "a queue that rejects jobs prints nothing")
+            cups.run("cupsaccept", QUEUE)
 
             cups.run("lpadmin", "-x", QUEUE)
             refused(session, "/pt to a queue that was removed", "/pt", wide, QUEUE, "cups-pdf", "ignored")

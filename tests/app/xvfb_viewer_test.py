@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The real viewer under Xvfb with openbox, driven as a user would with xdotool: without a file the
 main window comes up empty; a bitmap on the command line shows at one pixel per pixel and heads the
-recent-file list, for every depth; a text file gives its message and the program ends without a
-main window; Copy and Paste meet xclip; and /pt prints into a PDF whose picture fills the page's
-width. With SCREENSHOT it also saves the main window showing a sample as a PNG there, the picture
-that the AppStream metainfo offers. Exits 77 (skipped) where the X tools are missing.
+recent-file list, for every depth; Window > Cascade puts the active window on top; a text file
+gives its message and the program ends without a main window; Copy and Paste meet xclip, and a
+fresh start's first paste takes the PNG xclip has just offered; and /pt prints into a PDF whose
+picture fills the page's width. With SCREENSHOT it also saves the main window showing a sample as
+a PNG there, the picture that the AppStream metainfo offers. Exits 77 (skipped) where the X tools are missing.
 
 Usage: xvfb_viewer_test.py PIXMORA SOURCE_DIR [SCREENSHOT]
 """
@@ -56,6 +57,26 @@ def main():
             stop(proc)
             check("File1=" + path in session.profile(), name + " heads the recent-file list")
 
+        # Window > Cascade after Tile: the active window on top, a caption lower and to the right of
+        # the other; each picture's top-left corner is found where it stands.
+        rings = os.path.join(SOURCE, "samples", "rings-24bpp.bmp")
+        plasma = os.path.join(SOURCE, "samples", "plasma-32bpp.bmp")
+        proc = session.start(rings, plasma)
+        main_window = wait_for(lambda: windows("^Pixmora - plasma"))
+        if main_window:
+            keys(main_window[0], "alt+w", "t")
+            keys(main_window[0], "alt+w", "c")
+            corners = [[row[:30] for row in read_bmp(path)[:3]] for path in (rings, plasma)]
+
+            def cascaded():
+                screen = session.screenshot()
+                back, front = (find_picture(screen, corner) for corner in corners)
+                return back and front and front[0] - back[0] == front[1] - back[1] > 10
+            check(wait_for(cascaded) is not None, "Cascade puts the active window on top, a caption lower and right")
+        else:
+            check(False, "the viewer shows its window for Cascade")
+        stop(proc)
+
         # A text file: the message, then the program ends without its main window.
         text_file = os.path.join(session.work, "notes.bmp")
         open(text_file, "w").write("These are notes, not a bitmap.\n")
@@ -99,6 +120,25 @@ def main():
                       "Paste shows the picture from xclip")
             else:
                 check(False, "the viewer shows its window for the clipboard")
+            stop(proc)
+
+            # The first paste of a fresh start, of a PNG that another program has just offered.
+            picture = [[((x * 5) % 256, (y * 9) % 256, 200 if (x + y) % 2 else 60) for x in range(48)]
+                       for y in range(24)]
+            png = os.path.join(session.work, "offered.png")
+            xwd_to_png.write_png(png, 48, 24, [bytes(c for pixel in row for c in pixel) for row in picture])
+            proc = session.start(rings)
+            main_window = wait_for(lambda: windows("^Pixmora - rings"))
+            if main_window:
+                feeder = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "image/png", "-i", png],
+                                          stderr=subprocess.DEVNULL)
+                feeder.wait(10)
+                keys(main_window[0], "ctrl+v")
+                shown = wait_for(lambda: windows("^Pixmora$") or find_picture(session.screenshot(), picture))
+                check(shown is not None and not windows("^Pixmora$"),
+                      "the first paste after a start shows the PNG just offered, without a message")
+            else:
+                check(False, "the viewer shows its window for the first paste")
             stop(proc)
         else:
             print("xclip is missing: clipboard scenario skipped")

@@ -34,7 +34,7 @@ grep -q '^/usr/share/metainfo/.*\.metainfo\.xml$' "$work/files" || fail "the pac
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libc6 libqt6widgets6 libqt6printsupport6 libstdc++6; do
+for library in libc6 libqt6widgets6 libqt6printsupport6 libcups2 libstdc++6; do
     echo "$depends" | grep -q "$library" || fail "the dependencies lack $library"
 done
 

@@ -1,18 +1,25 @@
 #!/usr/bin/env python3
 """Every command and option that --help lists is documented in the manual page (its COMMANDS and
-OPTIONS tags), and pixmora-cli's bash completion offers the commands the manual page documents.
-Checks every manual page for man's warnings. Exits 77 (skipped) where man is missing.
+OPTIONS tags), and pixmora-cli's bash and zsh completions offer the commands the manual page
+documents and the depths of convert --to. Checks every manual page for man's warnings. Exits 77
+(skipped) where man is missing; the zsh completion is checked where zsh is installed.
 
 Usage: help_matches_docs_test.py PIXMORA PIXMORA_CLI SOURCE_DIR
 """
 import os
+import pty
 import re
+import select
 import shutil
 import subprocess
 import sys
+import tempfile
+import time
 
 VIEWER, CLI, SOURCE = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
 MAN = os.path.join(SOURCE, "docs", "man")
+COMPLETION = os.path.join(SOURCE, "completion")
+DEPTHS = {"1", "4", "8", "16", "24", "32"}
 failures = []
 
 
@@ -56,10 +63,65 @@ def man_tags(page):
     return sections, run.stderr.strip()
 
 
-def completion_words():
-    script = os.path.join(SOURCE, "completion", "pixmora-cli.bash")
-    probe = f'source "{script}"; COMP_WORDS=(pixmora-cli ""); COMP_CWORD=1; _pixmora_cli; echo "${{COMPREPLY[*]}}"'
+def bash_words(*words):
+    """What the bash completion offers for the last of words, in the current folder."""
+    script = os.path.join(COMPLETION, "pixmora-cli.bash")
+    line = " ".join(f'"{w}"' for w in ("pixmora-cli",) + words)
+    probe = (f'source "{script}"; COMP_WORDS=({line}); COMP_CWORD={len(words)}; _pixmora_cli; '
+             'echo "${COMPREPLY[*]}"')
     return set(subprocess.run(["bash", "-c", probe], capture_output=True, text=True, timeout=30).stdout.split())
+
+
+class ZshCompletion:
+    """An interactive zsh (on a terminal of its own) with the completion in its fpath, whose compadd
+    also writes each word it offers to a file: what Tab offers after a command line."""
+
+    def __init__(self, work):
+        self.work = work
+        self.log = os.path.join(work, "offered")
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.chdir(work)
+            env = dict(os.environ, TERM="dumb", HOME=work, ZDOTDIR=work)
+            os.execvpe("zsh", ["zsh", "-f", "-i"], env)
+        self._say(f"fpath=({COMPLETION} $fpath); autoload -Uz compinit; compinit -u -D; "
+                  f'compadd() {{ local -a hits; builtin compadd -O hits "$@"; print -rl -- $hits >> {self.log}; '
+                  'builtin compadd "$@" }')
+
+    def _say(self, text):
+        """Sends text and waits until zsh has run it: it prints a mark that its echo does not hold."""
+        os.write(self.fd, (text + "; print MA''RK\n").encode())
+        out, end = b"", time.monotonic() + 30
+        while b"MARK" not in out.replace(b"MA''RK", b"") and time.monotonic() < end:
+            if select.select([self.fd], [], [], 1)[0]:
+                try:
+                    out += os.read(self.fd, 4096)
+                except OSError:
+                    break
+
+    def words(self, *words):
+        if os.path.exists(self.log):
+            os.remove(self.log)
+        # Tab is handled before the rest is read; Ctrl+U then drops the line.
+        os.write(self.fd, (" ".join(("pixmora-cli",) + words) + "\t\x15").encode())
+        self._say("true")
+        with open(self.log) if os.path.exists(self.log) else open(os.devnull) as offered:
+            return {w for w in offered.read().split("\n") if w}
+
+    def close(self):
+        os.write(self.fd, b"exit\n")
+        os.waitpid(self.pid, 0)
+        os.close(self.fd)
+
+
+def check_completion(shell, words, commands):
+    """words(*args) is what the shell offers for the last of args, in a folder holding picture.bmp."""
+    offered = words("")
+    check(offered == commands | {"--help", "--version"},
+          f"the {shell} completion offers {sorted(offered)}: the documented commands and --help, --version")
+    check(words("convert", "") == {"--to"}, f"the {shell} completion offers --to after convert")
+    check(words("convert", "--to", "") == DEPTHS, f"the {shell} completion offers the depths after --to")
+    check("picture.bmp" in words("convert", "--to", "8", ""), f"the {shell} completion offers files after the depth")
 
 
 def main():
@@ -78,9 +140,19 @@ def main():
               f"{page}: the options of --help {sorted(options)} are documented {sorted(documented_options)}")
         check("EXIT STATUS" in sections and "EXAMPLES" in sections, page + " has EXIT STATUS and EXAMPLES")
         if program == CLI:
-            offered = completion_words()
-            check(offered == documented_commands | {"--help", "--version"},
-                  f"the completion offers {sorted(offered)}: the documented commands and --help, --version")
+            with tempfile.TemporaryDirectory() as work:
+                open(os.path.join(work, "picture.bmp"), "w").close()
+                os.chdir(work)
+                check_completion("bash", bash_words, documented_commands)
+                if shutil.which("zsh") is None:
+                    print("zsh is missing: its completion is not checked")
+                else:
+                    zsh = ZshCompletion(work)
+                    try:
+                        check_completion("zsh", zsh.words, documented_commands)
+                    finally:
+                        zsh.close()
+                os.chdir(SOURCE)
     return 1 if failures else 0
 
 

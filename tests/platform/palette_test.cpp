@@ -1,6 +1,7 @@
 // Logical palettes, their realization and the emulated palette display.
 #include "platform/win32/gdi.h"
 #include "platform/win32/gdi_device.h"
+#include "platform/win32/gdi_objects.h"
 #include "platform/win32/window.h"
 #include "platform/win32/window_dc.h"
 #include "support/test_palette.h"
@@ -413,4 +414,15 @@ TEST_F(PaletteDisplay, DefaultPaletteShowsTheNearestStaticColourAndMemoryKeepsTr
     DeleteDC(memoryDc);
     DeleteDC(windowDc);
     DestroyWindow(hWnd);
+}
+
+// A context state that holds no palette at all shows through the static colours, as one with the
+// default palette does.
+TEST_F(PaletteDisplay, AStateWithoutAPaletteShowsTheStaticColours) {
+    Surface surface(2, 1);
+    surface.Row(0)[0] = Surface::FromRgb(250, 10, 10);
+    surface.Row(0)[1] = Surface::FromRgb(1, 2, 3);
+    gdi::ShowThroughSystemPalette(gdi::DcState{}, surface, RECT{0, 0, 2, 1});
+    EXPECT_EQ(surface.At(0, 0), Surface::FromRgb(255, 0, 0));
+    EXPECT_EQ(surface.At(1, 0), Surface::FromRgb(0, 0, 0));
 }

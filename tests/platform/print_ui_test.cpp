@@ -527,6 +527,14 @@ TEST_F(PrintTest, JobAndOfferedPdfFileAreNamedAfterTheDocument) {
     ASSERT_TRUE(view.OnCmdMsg(ID_FILE_PRINT, CN_COMMAND, nullptr, nullptr));
     EXPECT_EQ(PdfTitle(chosen), "Pixmora - holiday photo.bmp");
     ASSERT_TRUE(view.OnCmdMsg(ID_FILE_PRINT, CN_COMMAND, nullptr, nullptr));
+    // Printing without the dialog names the PDF after its document as well: another document's PDF
+    // chosen earlier stays as it was.
+    CDocument other;
+    other.SetTitle("garden.bmp");
+    view.SetDocument(&other);
+    ASSERT_TRUE(view.OnCmdMsg(ID_FILE_PRINT_DIRECT, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(PdfTitle(m_folder.Path("garden.pdf")), "Pixmora - garden.bmp");
+    EXPECT_EQ(PdfTitle(chosen), "Pixmora - holiday photo.bmp");
     view.SetDocument(nullptr);
     EXPECT_EQ(offered,
               (std::vector<std::string>{(std::filesystem::current_path() / "holiday photo.pdf").string(),
@@ -722,6 +730,9 @@ TEST_F(PrintTest, PdfThatCannotBeWrittenWholeFailsWithTheReasonAndKeepsTheOldFil
 TEST_F(PrintTest, PdfIntoAPipeReachesItsReader) {
     const std::string pipe = m_folder.Path("pipe");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // A reader from the start: the thread below may reach its open after the print looks for one.
+    const int waiting = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(waiting, 0);
     std::string received;
     std::thread reader([&] {
         const int fd = open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
@@ -736,6 +747,7 @@ TEST_F(PrintTest, PdfIntoAPipeReachesItsReader) {
     ModalAnswers answers(std::vector<int>{IDOK});
     PictureClient client;
     EXPECT_TRUE(AfxPrintFromCommandLine(&client, "PDF", "PDF", pipe.c_str()));
+    close(waiting);
     // A print that never opened the pipe leaves the reader waiting for a writer.
     const int unblock = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (unblock >= 0)

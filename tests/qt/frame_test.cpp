@@ -15,6 +15,7 @@
 #include "res/resources.h"
 #include "support/test_palette.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -22,6 +23,7 @@
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -435,6 +437,31 @@ TEST_F(FrameTest, AFrameRefusedOnCreationIsDeletedAndLeavesNoWidgetBehind) {
     }
 }
 
+// A view whose class refuses its window once the framework's part has run.
+class CRefusingView : public CTestView {
+public:
+    CRefusingView() : CTestView(nullptr) {}
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+        CTestView::PreCreateWindow(cs);
+        return FALSE;
+    }
+};
+
+TEST_F(FrameTest, AViewRefusedBeforeItsWindowLeavesItsWidgetToNoOtherWindow) {
+    CTestChild* pChild = OpenPlaced("a.bmp");
+    ASSERT_NE(pChild, nullptr);
+    EXPECT_FALSE((new CRefusingView)->CreateEx(0, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, pChild->m_hWnd, 0));
+    const HWND hWnd =
+        ::CreateWindowEx(0, &::DefWindowProc, "", WS_CHILD, 0, 0, 0, 0, pChild->m_hWnd, 0, nullptr);
+    ASSERT_NE(hWnd, nullptr);
+    EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(m_system->Widget(hWnd)), nullptr);
+    ::DestroyWindow(hWnd);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QAbstractScrollArea*> views =
+        QtFrameOf(pChild)->Client()->findChildren<QAbstractScrollArea*>();
+    EXPECT_EQ(views.size(), 1); // the child's own view
+}
+
 TEST_F(FrameTest, ClosingTheMainWindowEndsTheProgram) {
     m_pFrame->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
     EXPECT_FALSE(::IsWindow(m_hFrame));
@@ -464,6 +491,28 @@ TEST(MdiLayoutTest, NewChildrenStepDownTheCascadeAndWrapToTheCornerButNeverOntoA
     for (const auto& c : cases) {
         EXPECT_EQ(CascadePosition(client, size, 20, c.previous, c.taken), c.expected)
             << (c.previous ? c.previous->x() : -1);
+    }
+}
+
+TEST(MdiLayoutTest, CascadeGivesTheWindowsTheNewChildrensPlacesOneAfterAnother) {
+    const QSize client(400, 300);
+    const QSize size(300, 225);
+    const struct {
+        int count;
+        std::vector<QPoint> places;
+    } cases[] = {
+        {0, {}},
+        {1, {QPoint(0, 0)}},
+        {3, {QPoint(0, 0), QPoint(20, 20), QPoint(40, 40)}},
+        // Past the bottom right the cascade starts again at the top, a little to the right.
+        {6, {QPoint(0, 0), QPoint(20, 20), QPoint(40, 40), QPoint(60, 60), QPoint(5, 0), QPoint(25, 20)}},
+    };
+    for (const auto& c : cases) {
+        std::vector<QRect> expected;
+        for (const QPoint& place : c.places) {
+            expected.emplace_back(place, size);
+        }
+        EXPECT_EQ(CascadeWindows(client, 20, c.count), expected) << c.count;
     }
 }
 
@@ -514,6 +563,51 @@ TEST_F(FrameTest, TileStacksTheWindowsOneAboveAnotherAcrossTheWidth) {
     EXPECT_EQ(Sub(pSecond)->geometry(), QRect(0, 0, client.width(), client.height() / 2));
     EXPECT_EQ(Sub(pFirst)->geometry(),
               QRect(0, client.height() / 2, client.width(), client.height() - client.height() / 2));
+}
+
+TEST_F(FrameTest, CascadeArrangesTheShownWindowsAsNewOnesWouldGoWithTheActiveOneOnTop) {
+    CTestChild* pFirst = OpenPlaced("a.bmp");
+    CTestChild* pSecond = OpenPlaced("b.bmp");
+    CTestChild* pThird = OpenPlaced("c.bmp");
+    CTestChild* pMinimised = OpenPlaced("d.bmp");
+    ASSERT_TRUE(pFirst != nullptr && pSecond != nullptr && pThird != nullptr && pMinimised != nullptr);
+    Sub(pMinimised)->showMinimized();
+    const QRect minimised = Sub(pMinimised)->geometry();
+    Sub(pThird)->setGeometry(70, 10, 50, 40);
+    Sub(pSecond)->showMaximized();
+    m_pFrame->MDIActivate(pFirst);
+    m_pFrame->SendMessage(WM_COMMAND, ID_WINDOW_CASCADE, 0);
+
+    const QMdiSubWindow* sub = Sub(pFirst);
+    const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) +
+                     sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    const std::vector<QRect> places =
+        CascadeWindows(QtFrameOf(m_pFrame)->MdiArea()->contentsRect().size(), step, 3);
+    // Bottom first as they were stacked, the active one last and on top.
+    EXPECT_FALSE(Sub(pSecond)->isMaximized());
+    EXPECT_EQ(Sub(pThird)->geometry(), places[0]);
+    EXPECT_EQ(Sub(pSecond)->geometry(), places[1]);
+    EXPECT_EQ(Sub(pFirst)->geometry(), places[2]);
+    EXPECT_EQ(QtFrameOf(m_pFrame)->ShownChildren().constFirst(), Sub(pFirst));
+    EXPECT_EQ(m_pFrame->MDIGetActive(), pFirst);
+    EXPECT_TRUE(Sub(pMinimised)->isMinimized());
+    EXPECT_EQ(Sub(pMinimised)->geometry(), minimised);
+    // The next new window goes on from the cascade's last place.
+    CTestChild* pNew = OpenPlaced("e.bmp");
+    ASSERT_NE(pNew, nullptr);
+    EXPECT_EQ(Sub(pNew)->pos(), places[2].topLeft() + QPoint(step, step));
+}
+
+TEST_F(FrameTest, AltMinusOpensTheActiveChildsSystemMenu) {
+    OpenPlaced("a.bmp");
+    CTestChild* pActive = OpenPlaced("b.bmp");
+    ASSERT_NE(pActive, nullptr);
+    QMenu* menu = Sub(pActive)->systemMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->isVisible());
+    PressKey(Qt::Key_Minus, Qt::AltModifier);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
 }
 
 TEST_F(FrameTest, AMaximisedChildsNameStandsInBracketsAfterTheTitle) {
