@@ -1,7 +1,11 @@
 #include "cli/input_file.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -26,14 +30,67 @@ private:
     int m_fd;
 };
 
+// The mapping that the bus error handler stands guard over, page-aligned at both ends. The handler
+// reads these, so they are lock-free atomics.
+std::atomic<uintptr_t> g_guardedStart{0};
+std::atomic<uintptr_t> g_guardedEnd{0};
+std::atomic<uintptr_t> g_pageSize{0};
+std::atomic<bool> g_changed{false};
+struct sigaction g_previousBusAction = {};
+
+// Touching a page of a mapped file that has since become shorter raises SIGBUS, which would kill
+// the process. Zeros are mapped over that page and the rest of the mapping (a file that shrank has
+// lost everything after it too), the read goes on, and the change is noted so that what was read is
+// refused. A bus error anywhere else gets the action it had before, by faulting again on return.
+void OnBusError(int, siginfo_t* info, void*) {
+    const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
+    const uintptr_t start = g_guardedStart.load();
+    const uintptr_t end = g_guardedEnd.load();
+    if (start != 0 && address >= start && address < end) {
+        const uintptr_t page = address & ~(g_pageSize.load() - 1);
+        if (mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+            g_changed.store(true);
+            return;
+        }
+    }
+    sigaction(SIGBUS, &g_previousBusAction, nullptr);
+}
+
+void GuardMapping(const void* mapping, size_t size) {
+    const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(mapping);
+    g_pageSize.store(pageSize);
+    g_changed.store(false);
+    g_guardedEnd.store(start + (size + pageSize - 1) / pageSize * pageSize);
+    g_guardedStart.store(start);
+    struct sigaction action = {};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, &g_previousBusAction);
+}
+
+void ReleaseGuard() {
+    sigaction(SIGBUS, &g_previousBusAction, nullptr);
+    g_guardedStart.store(0);
+    g_guardedEnd.store(0);
+}
+
 } // namespace
 
 InputFile::~InputFile() {
-    if (m_mapping != nullptr)
+    if (m_mapping != nullptr) {
+        ReleaseGuard();
         munmap(m_mapping, m_size);
+    }
 }
 
-bool InputFile::Open(const char* fileName, std::string& error) {
+bool InputFile::Changed() const {
+    return m_mapping != nullptr && g_changed.load();
+}
+
+bool InputFile::Open(const char* fileName, uint64_t maxStreamSize, std::string& error) {
     // A FIFO without a writer would block a plain open.
     const Descriptor fd(open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status = {};
@@ -53,21 +110,40 @@ bool InputFile::Open(const char* fileName, std::string& error) {
             error = std::strerror(errno);
             return false;
         }
+        GuardMapping(m_mapping, m_size);
         m_data = static_cast<const uint8_t*>(m_mapping);
         return true;
     }
+    // A pipe or a device may never end: it is read only as far as a caller could use it, and the
+    // buffer never grows past that.
     uint8_t buffer[65536];
-    for (;;) {
-        const ssize_t count = read(fd.Get(), buffer, sizeof buffer);
-        if (count == 0)
-            break;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            error = std::strerror(errno);
-            return false;
+    try {
+        for (;;) {
+            const ssize_t count = read(fd.Get(), buffer, sizeof buffer);
+            if (count == 0)
+                break;
+            if (count < 0) {
+                if (errno == EINTR)
+                    continue;
+                error = std::strerror(errno);
+                return false;
+            }
+            const uint64_t needed = m_read.size() + static_cast<uint64_t>(count);
+            if (needed > maxStreamSize) {
+                error = "The input goes on past " + std::to_string(maxStreamSize) +
+                        " bytes, more than any bitmap that can be read";
+                m_read = {};
+                return false;
+            }
+            if (needed > m_read.capacity())
+                m_read.reserve(static_cast<size_t>(std::min<uint64_t>(
+                    std::max<uint64_t>(2 * uint64_t{m_read.capacity()}, needed), maxStreamSize)));
+            m_read.insert(m_read.end(), buffer, buffer + count);
         }
-        m_read.insert(m_read.end(), buffer, buffer + count);
+    } catch (const std::bad_alloc&) {
+        m_read = {};
+        error = "Out of memory";
+        return false;
     }
     m_data = m_read.data();
     m_size = m_read.size();

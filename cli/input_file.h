@@ -1,5 +1,6 @@
 // A whole input file's bytes, read-only: a regular file is mapped (its pages are read as used, so a
 // large file costs no copy), anything else is read to its end. Opening never waits for a writer.
+// One mapped file is open at a time.
 #pragma once
 
 #include <cstddef>
@@ -14,11 +15,17 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // False with the system's text for the failure.
-    bool Open(const char* fileName, std::string& error);
+    // False with the system's text for the failure, or with a text saying so when input that is
+    // not a regular file goes on past maxStreamSize bytes.
+    bool Open(const char* fileName, uint64_t maxStreamSize, std::string& error);
 
     const uint8_t* Data() const { return m_data; }
     size_t Size() const { return m_size; }
+
+    // Whether the mapped file got shorter while it was open. The pages it no longer has read as
+    // zeros rather than stopping the process, so whatever was made from the bytes since Open must
+    // be thrown away.
+    bool Changed() const;
 
 private:
     const uint8_t* m_data = nullptr;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 
 namespace {
@@ -187,6 +188,10 @@ int main(int argc, char** argv) {
                 return command.run(argv + 2);
             } catch (CMemoryException* e) {
                 e->Delete();
+                Report(argv[2 + command.inputArgument], "Out of memory");
+                return kExitFailure;
+            } catch (const std::bad_alloc&) {
+                // The decoder's own containers (a colour table as long as the file allows).
                 Report(argv[2 + command.inputArgument], "Out of memory");
                 return kExitFailure;
             }

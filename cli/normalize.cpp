@@ -3,14 +3,23 @@
 #include "cli/input_file.h"
 #include "cli/report.h"
 #include "decoder/bmp_decoder.h"
-#include "platform/afx/exceptions.h"
+#include "platform/afx/cfile.h"
 #include "platform/afx/replace_file.h"
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
+
+// The most of a pipe or a device that is read: the file header, the largest info header (124
+// bytes) with the masks a 40-byte header may have after it, then as much colour table and pixels
+// as one DIB may hold. A regular file is mapped instead, and needs no such bound.
+constexpr uint64_t kMaxStreamInput = bmpdecode::kFileHeaderSize + 124 + 16 + bmpdecode::kMaxBytes;
+
+constexpr const char* kChanged = "The file changed while it was read";
 
 struct FreeBlock {
     void operator()(uint8_t* p) const { std::free(p); }
@@ -27,10 +36,7 @@ bool WritePlainFile(const char* outName, const uint8_t* block, size_t blockSize,
         file.Commit();
         return true;
     } catch (CFileException* e) {
-        TCHAR text[256];
-        e->GetErrorMessage(text, sizeof text);
-        e->Delete();
-        error = text;
+        error = TakeErrorText(e).GetString();
         return false;
     }
 }
@@ -40,22 +46,31 @@ bool WritePlainFile(const char* outName, const uint8_t* block, size_t blockSize,
 int NormalizeFile(const char* inName, const char* outName) {
     InputFile input;
     std::string error;
-    if (!input.Open(inName, error)) {
+    if (!input.Open(inName, kMaxStreamInput, error)) {
         Report(inName, error.c_str());
         return 1;
     }
+    return NormalizeInput(input, inName, outName);
+}
+
+int NormalizeInput(const InputFile& input, const char* inName, const char* outName) {
     // Zeroed pages from the system: the rows a short file never reaches cost nothing until written.
     std::unique_ptr<uint8_t, FreeBlock> block;
     const bmpdecode::Result result = bmpdecode::Decode(input.Data(), input.Size(), [&block](size_t size) {
         block.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
         return block.get();
     });
+    if (input.Changed()) {
+        Report(inName, kChanged);
+        return 1;
+    }
     if (result.status != bmpdecode::Status::kDecoded) {
         Report(inName, result.message.c_str());
         return 1;
     }
     if (!result.message.empty())
         Report(inName, result.message.c_str());
+    std::string error;
     if (!WritePlainFile(outName, result.block, result.blockSize, error)) {
         Report(outName, error.c_str());
         return 1;
@@ -64,8 +79,12 @@ int NormalizeFile(const char* inName, const char* outName) {
 }
 
 bool CanNormalize(const char* fileName) {
+    struct stat status = {};
+    if (stat(fileName, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
     InputFile input;
     std::string error;
-    return input.Open(fileName, error) &&
-           bmpdecode::Inspect(input.Data(), input.Size()).status == bmpdecode::Status::kDecoded;
+    return input.Open(fileName, kMaxStreamInput, error) &&
+           bmpdecode::Inspect(input.Data(), input.Size()).status == bmpdecode::Status::kDecoded &&
+           !input.Changed();
 }

@@ -7,16 +7,6 @@
 
 namespace {
 
-constexpr UINT kErrorBufferSize = 256;
-
-// Sets errorText to the exception's own description and releases the exception.
-void TakeFileError(CFileException* e, CString& errorText) {
-    TCHAR text[kErrorBufferSize];
-    e->GetErrorMessage(text, kErrorBufferSize);
-    errorText = text;
-    e->Delete();
-}
-
 // Refuses, with a text that names the cause, a width, height or bit count whose storage no DIB can
 // have: negative dimensions, too many rows, a scan line or pixel data too large for 32-bit sizes.
 BOOL CheckGeometry(const BITMAPINFOHEADER& header, CString& errorText) {
@@ -137,7 +127,7 @@ BOOL CDib::Read(LPCTSTR fileName, CString& errorText) {
     } catch (CFileException* e) {
         if (IsValid())
             Destroy();
-        TakeFileError(e, errorText);
+        errorText = TakeErrorText(e);
         return FALSE;
     }
 }
@@ -170,7 +160,7 @@ BOOL CDib::Save(LPCTSTR fileName, CString& errorText) const {
         file.Commit();
         return TRUE;
     } catch (CFileException* e) {
-        TakeFileError(e, errorText);
+        errorText = TakeErrorText(e);
         return FALSE;
     }
 }

@@ -46,6 +46,13 @@ void CException::ReportError() const {
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
+CString TakeErrorText(CException* e) {
+    TCHAR text[256];
+    e->GetErrorMessage(text, sizeof text);
+    e->Delete();
+    return text;
+}
+
 BOOL CMemoryException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT) const {
     return CopyMessage("Out of memory.", lpszError, nMaxError);
 }

@@ -2,6 +2,7 @@
 // handler with Delete, which knows whether the object may be freed.
 #pragma once
 
+#include "platform/afx/cstring.h"
 #include "platform/afx/object.h"
 
 class CException : public CObject {
@@ -22,6 +23,10 @@ protected:
 private:
     BOOL m_bAutoDelete;
 };
+
+// The exception's text, at most 255 characters, and the exception released: all that a handler
+// which only reports the failure needs.
+CString TakeErrorText(CException* e);
 
 class CMemoryException : public CException {
     DECLARE_DYNAMIC(CMemoryException)

@@ -135,14 +135,6 @@ private:
     PrinterCaps m_caps;
 };
 
-// The text of a framework exception, which is freed.
-std::string TakeMessage(CException* e) {
-    std::array<char, 256> text{};
-    e->GetErrorMessage(text.data(), static_cast<UINT>(text.size()));
-    e->Delete();
-    return text.data();
-}
-
 // Qt's PDF engine reports no failed write: its end() succeeds whatever reached the file. A complete
 // PDF ends with "startxref", the offset of its cross-reference table, and "%%EOF"; a table at that
 // offset shows that nothing before it was lost either. Raises CFileException when the file cannot
@@ -256,7 +248,7 @@ private:
         try {
             CReplaceFile::CheckWritable(m_target.c_str());
         } catch (CException* e) {
-            error = CouldNotWrite() + " " + TakeMessage(e);
+            error = CouldNotWrite() + " " + TakeErrorText(e).GetString();
             return false;
         }
         m_folder = std::make_unique<QTemporaryDir>();
@@ -292,7 +284,7 @@ private:
             out.Commit();
             return true;
         } catch (CException* e) {
-            error = CouldNotWrite() + " " + TakeMessage(e);
+            error = CouldNotWrite() + " " + TakeErrorText(e).GetString();
         } catch (const std::bad_alloc&) {
             error = CouldNotWrite() + " Out of memory.";
         }

@@ -172,8 +172,61 @@ TEST(CliInfo, StorageThatCannotBeHadIsReportedAsOutOfMemory) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, Line("huge.bmp", "Out of memory"));
+
+    // A colour table of 100 million entries in a sparse file, which the decoder holds in a vector.
+    {
+        const int fd = open(folder.Path("table.bmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string head =
+            BmpBuilder{
+                .offBits = 54 + 400000000, .width = 4, .height = 4, .clrUsed = 100000000, .colorEntries = 0}
+                .Bytes()
+                .substr(0, 54);
+        EXPECT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+        EXPECT_EQ(ftruncate(fd, 54 + 400000000 + 16), 0);
+        close(fd);
+    }
+    const Outcome table = RunProgram(
+        "/bin/sh", {"-c", "ulimit -v 700000 && exec \"$0\" normalize table.bmp out.bmp", PIXMORA_CLI},
+        folder.Path());
+    EXPECT_EQ(table.exitCode, 1);
+    EXPECT_EQ(table.err, Line("table.bmp", "Out of memory"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("out.bmp")));
 }
 #endif
+
+// A device that never ends is read no further than a bitmap could go, and a buffer that cannot
+// grow that far is memory run out, not an abort.
+TEST(CliInput, ADeviceThatNeverEndsEndsTheCommand) {
+    ScratchFolder folder;
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        // The reader refuses at once, and the hint for normalize reads nothing more.
+        {{"info", "/dev/zero"}, Line("/dev/zero", "File is not an .BMP bitmap")},
+    // AddressSanitizer needs far more address space than the limit below leaves.
+#ifndef PIXMORA_UNDER_ASAN
+        {{"normalize", "/dev/zero", "out.bmp"}, Line("/dev/zero", "Out of memory")},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+#ifdef PIXMORA_UNDER_ASAN
+        const std::string limit;
+#else
+        const std::string limit = "ulimit -v 300000 && ";
+#endif
+        std::vector<std::string> args = {"-c", limit + "exec /usr/bin/timeout 20 \"$0\" \"$@\"", PIXMORA_CLI};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome run = RunProgram("/bin/sh", args, folder.Path());
+        EXPECT_EQ(run.exitCode, 1) << "124 when it went on reading";
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_FALSE(std::filesystem::exists(folder.Path("out.bmp")));
+    }
+}
 
 TEST(CliResave, WritesWhatSaveWritesAndReadsBackTheSame) {
     ScratchFolder folder;

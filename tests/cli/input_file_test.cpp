@@ -1,0 +1,130 @@
+// pixmora-cli's input: a mapped file that another program cuts short, and pipes or devices that
+// never end.
+#include "cli/input_file.h"
+#include "cli/normalize.h"
+
+#include "support/bmp_builder.h"
+#include "support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+namespace {
+
+// Truncates the file at the path, as another program would.
+void CutTo(const std::string& path, off_t length) {
+    ASSERT_EQ(truncate(path.c_str(), length), 0);
+}
+
+} // namespace
+
+TEST(InputFile, AFileCutShortAfterOpenIsNoticedInsteadOfABusError) {
+    ScratchFolder folder;
+    const std::string path = folder.Write("big", std::string(1 << 20, '\xAB'));
+    const auto pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    struct sigaction before = {};
+    ASSERT_EQ(sigaction(SIGBUS, nullptr, &before), 0);
+    {
+        InputFile input;
+        std::string error;
+        ASSERT_TRUE(input.Open(path.c_str(), 0, error)) << error;
+        CutTo(path, 10000);
+        ASSERT_EQ(input.Size(), size_t{1} << 20);
+        size_t kept = 0, zeros = 0;
+        for (size_t i = 0; i < input.Size(); ++i) {
+            kept += input.Data()[i] == 0xAB;
+            zeros += input.Data()[i] == 0;
+        }
+        EXPECT_EQ(kept, 10000u);
+        EXPECT_EQ(zeros, input.Size() - 10000);
+        EXPECT_GT(input.Size(), 10000 + pageSize);
+        EXPECT_TRUE(input.Changed());
+    }
+    // Closed, the file leaves bus errors as they were.
+    struct sigaction after = {};
+    ASSERT_EQ(sigaction(SIGBUS, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_sigaction, before.sa_sigaction);
+}
+
+// Only the input's own pages are stood in for: a fault in any other mapping still ends the process.
+TEST(InputFileDeathTest, ABusErrorElsewhereIsNotSwallowed) {
+    ScratchFolder folder;
+    const std::string inputPath = folder.Write("input", std::string(65536, 'i'));
+    const std::string otherPath = folder.Write("other", std::string(65536, 'o'));
+    InputFile input;
+    std::string error;
+    ASSERT_TRUE(input.Open(inputPath.c_str(), 0, error)) << error;
+    const int fd = open(otherPath.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    void* other = mmap(nullptr, 65536, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    ASSERT_NE(other, MAP_FAILED);
+    CutTo(otherPath, 0);
+    EXPECT_DEATH(
+        {
+            const volatile char* bytes = static_cast<const char*>(other);
+            std::fprintf(stderr, "read %d\n", bytes[32768]);
+        },
+        "");
+    munmap(other, 65536);
+}
+
+TEST(Normalize, AnInputCutShortWhileDecodedWritesNothing) {
+    ScratchFolder folder;
+    const std::string in =
+        folder.Write("in.bmp", BmpBuilder{.width = 512, .height = 512, .bitCount = 24}.Bytes());
+    const std::string out = folder.Write("out.bmp", "the old file");
+    InputFile input;
+    std::string error;
+    ASSERT_TRUE(input.Open(in.c_str(), 0, error)) << error;
+    CutTo(in, 4096);
+
+    testing::internal::CaptureStderr();
+    const int status = NormalizeInput(input, "in.bmp", out.c_str());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "pixmora-cli: in.bmp: The file changed while it was read\n");
+    EXPECT_EQ(ReadBytes(out), "the old file");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
+}
+
+TEST(InputFile, AStreamIsReadUpToTheLimitAndRefusedPastIt) {
+    struct Case {
+        size_t bytes;
+        uint64_t limit;
+        bool taken;
+    };
+    // Within one pipe buffer, so that the writer need not run beside the reader.
+    const Case cases[] = {{0, 0, true}, {1000, 1000, true}, {1000, 999, false}, {40000, 65536, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bytes << " bytes, limit " << c.limit);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        const std::string bytes(c.bytes, 'p');
+        ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        close(ends[1]);
+        InputFile input;
+        std::string error;
+        const bool taken = input.Open(("/dev/fd/" + std::to_string(ends[0])).c_str(), c.limit, error);
+        close(ends[0]);
+        EXPECT_EQ(taken, c.taken) << error;
+        if (taken) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(input.Data()), input.Size()), bytes);
+        } else {
+            EXPECT_EQ(error, "The input goes on past " + std::to_string(c.limit) +
+                                 " bytes, more than any bitmap that can be read");
+        }
+    }
+
+    // A device that never ends.
+    InputFile zeros;
+    std::string error;
+    EXPECT_FALSE(zeros.Open("/dev/zero", 1 << 20, error));
+    EXPECT_EQ(error, "The input goes on past 1048576 bytes, more than any bitmap that can be read");
+}
