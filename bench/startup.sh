@@ -11,14 +11,17 @@
 #
 # Environment: PIXMORA_BUILD (a build folder holding app/pixmora and bench/pixmora_first_frame;
 # default: a Release build in build-startup/), STARTUP_CPUS (the cores the viewers are pinned to,
-# default 4-7), STARTUP_SERVER_CPUS (Xvfb, openbox and the watcher, default 8-9), PIXMORA_ARGS
-# (words put before the file on Pixmora's command line).
+# default 4-7), STARTUP_SERVER_CPUS (Xvfb and openbox, default 8-9), STARTUP_WATCHER_CPUS (the
+# watcher, default 10-11: it searches every grab, and on the server's cores it would hold back
+# the server's answers to the viewer), PIXMORA_ARGS (words put before the file on Pixmora's
+# command line).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=${1:-5}
 cpus=${STARTUP_CPUS:-4-7}
 server_cpus=${STARTUP_SERVER_CPUS:-8-9}
+watcher_cpus=${STARTUP_WATCHER_CPUS:-10-11}
 
 # The display, the peers and the tools come from Debian's packages.
 missing=()
@@ -65,7 +68,7 @@ taskset -c "$server_cpus" openbox >/dev/null 2>&1 &
 helpers+=($!)
 sleep 1
 
-STARTUP_CPUS=$cpus STARTUP_SERVER_CPUS=$server_cpus python3 - "$build" "$work" "$runs" "$nsxiv" <<'PYTHON'
+STARTUP_CPUS=$cpus STARTUP_WATCHER_CPUS=$watcher_cpus python3 - "$build" "$work" "$runs" "$nsxiv" <<'PYTHON'
 import os
 import shlex
 import shutil
@@ -74,7 +77,7 @@ import subprocess
 import sys
 
 build, work, runs, nsxiv = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
-cpus, server_cpus = os.environ["STARTUP_CPUS"], os.environ["STARTUP_SERVER_CPUS"]
+cpus, watcher_cpus = os.environ["STARTUP_CPUS"], os.environ["STARTUP_WATCHER_CPUS"]
 watcher = os.path.join(build, "bench", "pixmora_first_frame")
 pixmora = [os.path.join(build, "app", "pixmora")] + shlex.split(os.environ.get("PIXMORA_ARGS", ""))
 
@@ -95,7 +98,7 @@ def run(command, bits):
     os.makedirs(home)
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_RUNTIME_DIR=home, QT_QPA_PLATFORM="xcb")
-    out = subprocess.run(["taskset", "-c", server_cpus, watcher, "watch", str(bits), "--",
+    out = subprocess.run(["taskset", "-c", watcher_cpus, watcher, "watch", str(bits), "--",
                           "taskset", "-c", cpus] + command, env=env, capture_output=True, text=True)
     if out.returncode != 0:
         print("failed:", " ".join(command), out.stderr.strip(), file=sys.stderr)

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,8 @@ namespace {
 
 // What the window's background is erased with outside what OnDraw paints.
 constexpr Surface::Pixel kBackground = Surface::FromRgb(0xFF, 0xFF, 0xFF);
+// How long the paint surface outlives the last paint.
+constexpr int kSurfaceKeptMs = 250;
 
 class QtViewWidget;
 
@@ -63,6 +66,12 @@ public:
         // Every paint covers its whole area, so a scroll moves the pixels already shown and asks
         // only for the strip it uncovers.
         viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+        // Painted pixels live on in the window's backing store: between bursts of paints (a
+        // scroll, a drag) the surface would only double them, and a fresh one costs a few tenths
+        // of a millisecond, so it goes a moment after the last paint.
+        m_releaseSurface.setSingleShot(true);
+        m_releaseSurface.setInterval(kSurfaceKeptMs);
+        connect(&m_releaseSurface, &QTimer::timeout, this, [this] { m_surface.reset(); });
     }
 
     void Attach(QtViewPeer* pPeer) { m_pPeer = pPeer; }
@@ -142,6 +151,7 @@ protected:
         painter.drawImage(QRectF(painted.left() / ratio, painted.top() / ratio, painted.width() / ratio,
                                  painted.height() / ratio),
                           image, QRectF(painted));
+        m_releaseSurface.start();
     }
     void resizeEvent(QResizeEvent* event) override {
         QAbstractScrollArea::resizeEvent(event);
@@ -182,6 +192,7 @@ protected:
 private:
     QtViewPeer* m_pPeer = nullptr;
     std::shared_ptr<Surface> m_surface;
+    QTimer m_releaseSurface;
 };
 
 // A view refused before its window was made leaves its widget unadopted: no other window may take it.

@@ -42,6 +42,9 @@ def main():
         proc = session.start()
         shown = wait_for(lambda: windows("^Pixmora$"))
         check(shown is not None and proc.poll() is None and not windows(" - "), "without a file the main window comes up empty")
+        # CUPS and the libraries it brings load when a print asks, not at every start.
+        mapped = open("/proc/%d/maps" % proc.pid).read() if shown else ""
+        check(shown is not None and "libcups" not in mapped, "a start that prints nothing loads no CUPS library")
         stop(proc)
 
         # Each depth: the picture on screen is the file's, one pixel per pixel, and heads the list.

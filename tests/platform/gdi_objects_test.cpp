@@ -1,6 +1,7 @@
-// Handles, DIB sections and the state of device contexts.
+// Handles, DIB sections, surfaces and the state of device contexts.
 #include "platform/win32/gdi.h"
 #include "platform/win32/gdi_device.h"
+#include "support/process_limits.h"
 #include "support/test_palette.h"
 #include "support/test_pictures.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using namespace test_pictures;
@@ -177,6 +179,47 @@ TEST(DibSection, LargeSectionsCostNothingUntilTouched) {
     p[0] = 7;
     EXPECT_EQ(p[0], 7);
     EXPECT_TRUE(DeleteObject(section));
+}
+
+// A small surface lives on the heap, a large one in pages of its own: both copy and move alike.
+TEST(Surface, CopiesAreSeparateAndAMovedFromSurfaceIsEmpty) {
+    for (const int side : {4, 512}) {
+        SCOPED_TRACE(side);
+        Surface original(side, side, Surface::FromRgb(1, 2, 3));
+        original.Row(side - 1)[side - 1] = Surface::FromRgb(9, 9, 9);
+        Surface copy(original);
+        copy.Row(0)[0] = Surface::FromRgb(7, 7, 7);
+        EXPECT_EQ(original.At(0, 0), Surface::FromRgb(1, 2, 3));
+        EXPECT_EQ(copy.At(side - 1, side - 1), Surface::FromRgb(9, 9, 9));
+        Surface assigned(1, 1);
+        assigned = copy;
+        EXPECT_EQ(assigned.Width(), side);
+        EXPECT_EQ(assigned.At(0, 0), Surface::FromRgb(7, 7, 7));
+
+        Surface moved(std::move(original));
+        EXPECT_EQ(moved.At(side - 1, side - 1), Surface::FromRgb(9, 9, 9));
+        EXPECT_EQ(original.Width(), 0); // NOLINT(bugprone-use-after-move): what a move leaves
+        EXPECT_EQ(original.Height(), 0);
+        original = std::move(moved);
+        EXPECT_EQ(original.Width(), side);
+        EXPECT_EQ(original.At(0, 0), Surface::FromRgb(1, 2, 3));
+    }
+}
+
+// A window paints through a surface made for that paint: once it goes, its pages must not stay
+// with the process (the heap would keep a block of that size after the first one was freed).
+TEST(Surface, LargeSurfacesGiveTheirPagesBack) {
+#ifdef PIXMORA_UNDER_ASAN
+    GTEST_SKIP() << "AddressSanitizer keeps freed blocks in quarantine";
+#else
+    const long long before = ResidentBytes();
+    ASSERT_GT(before, 0);
+    for (int i = 0; i < 3; ++i) {
+        Surface surface(1024, 1024, Surface::FromRgb(1, 2, 3)); // 4 MiB, every page touched
+        ASSERT_EQ(surface.At(1023, 1023), Surface::FromRgb(1, 2, 3));
+    }
+    EXPECT_LT(ResidentBytes() - before, 1LL << 20);
+#endif
 }
 
 TEST(DibSection, ColourTableComesFromTheBlockOrTheContextsPalette) {
