@@ -45,6 +45,32 @@ std::string FollowLinks(const std::string& path) {
     return current; // a loop of links, which the caller reports
 }
 
+// Where the save goes: the links at the end of the path followed by their text, so that the file
+// they lead to is replaced and the links stay, but only where that text leads to the very file the
+// system reaches through the path. The links of /proc/self/fd (and /dev/stdout through them) name a
+// pipe or a socket in a text that is no path ("pipe:[N]"), and may name a file that is gone or out
+// of reach: those are written through the path as given, in place.
+struct SaveTarget {
+    std::string path;
+    bool bReplaceable = true; // false: write through the path as given, in place
+};
+
+SaveTarget LocateTarget(const std::string& given) {
+    std::string followed = FollowLinks(given);
+    struct stat reached;
+    // Nothing there (a link that leads nowhere: the file is made where it leads), or a path that
+    // Inspect reports.
+    if (stat(given.c_str(), &reached) != 0)
+        return {std::move(followed), true};
+    if (!S_ISREG(reached.st_mode))
+        return {given, false};
+    struct stat named;
+    if (stat(followed.c_str(), &named) == 0 && named.st_dev == reached.st_dev &&
+        named.st_ino == reached.st_ino)
+        return {std::move(followed), true};
+    return {given, false};
+}
+
 std::string FolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -238,8 +264,11 @@ bool Inspect(const std::string& target, LPCTSTR lpszFileName, struct stat& st) {
 } // namespace
 
 CReplaceFile::CReplaceFile(LPCTSTR lpszFileName, ULONGLONG nLength)
-    : CFile(-1, lpszFileName), m_target(FollowLinks(lpszFileName)), m_name(NameOf(m_target)),
-      m_nLength(nLength) {
+    : CFile(-1, lpszFileName), m_nLength(nLength) {
+    SaveTarget target = LocateTarget(lpszFileName);
+    m_target = std::move(target.path);
+    m_name = NameOf(m_target);
+    m_bReplaceable = target.bReplaceable;
     try {
         Open();
     } catch (CException*) {
@@ -253,7 +282,7 @@ CReplaceFile::CReplaceFile(LPCTSTR lpszFileName, ULONGLONG nLength)
 void CReplaceFile::Open() {
     struct stat st;
     const bool exists = Inspect(m_target, m_strFileName, st);
-    if (exists && !S_ISREG(st.st_mode)) {
+    if (exists && (!S_ISREG(st.st_mode) || !m_bReplaceable)) {
         // A device or a pipe is written as it is: renaming over it would replace the node itself.
         WriteInPlace();
         return;
@@ -503,7 +532,7 @@ void CReplaceFile::PutInPlace() {
 }
 
 void CReplaceFile::CheckWritable(LPCTSTR lpszFileName) {
-    const std::string target = FollowLinks(lpszFileName);
+    const std::string target = LocateTarget(lpszFileName).path;
     struct stat st;
     if (Inspect(target, lpszFileName, st))
         return;
