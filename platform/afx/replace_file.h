@@ -8,7 +8,8 @@
 // a file that the links there name in no reachable path, a file whose owner and group the new file
 // could not keep, a file in a folder that may not be added to) is written in place instead: a
 // regular file only once the whole new length is secured on the disk, so that a full disk refuses
-// the save before the old content changes. A pipe without a reader is refused, never waited for.
+// the save before the old content changes. A pipe without a reader is refused, never waited for. A
+// socket that is a descriptor of this process (standard output, say) is written through that.
 #pragma once
 
 #include "platform/afx/cfile.h"

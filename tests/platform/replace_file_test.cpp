@@ -12,6 +12,7 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -355,18 +356,34 @@ TEST(CReplaceFile, WritesANonRegularFileInPlace) {
     EXPECT_EQ(folder.Names(), Names{"pipe"});
 }
 
-// /dev/stdout and /proc/self/fd/N are links whose text names a pipe as "pipe:[N]", no path at all:
-// the save goes through the link to the pipe itself.
-TEST(CReplaceFile, SavesThroughTheLinkOfADescriptorToAPipe) {
-    HangGuard guard;
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    WriteReplacing("/proc/self/fd/" + std::to_string(ends[1]), "through the link", true);
-    close(ends[1]);
-    char buffer[64] = {};
-    const ssize_t n = read(ends[0], buffer, sizeof buffer);
-    close(ends[0]);
-    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "through the link");
+// /dev/stdout and /proc/self/fd/N are links whose text names a pipe or a socket as "pipe:[N]" or
+// "socket:[N]", no path at all: the save goes through the link to the stream itself (a socket,
+// which no path opens, through its descriptor).
+TEST(CReplaceFile, SavesThroughTheLinkOfADescriptorToAStream) {
+    struct Case {
+        const char* kind;
+        int (*make)(int (&ends)[2]);
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"pipe", [](int(&ends)[2]) { return pipe(ends); }, "/proc/self/fd/"},
+        {"socket", [](int(&ends)[2]) { return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends); },
+         "/proc/self/fd/"},
+        {"socket through /dev/fd",
+         [](int(&ends)[2]) { return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends); }, "/dev/fd/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        HangGuard guard;
+        int ends[2];
+        ASSERT_EQ(c.make(ends), 0);
+        WriteReplacing(c.prefix + std::to_string(ends[1]), "through the link", true);
+        close(ends[1]);
+        char buffer[64] = {};
+        const ssize_t n = read(ends[0], buffer, sizeof buffer);
+        close(ends[0]);
+        EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "through the link");
+    }
 }
 
 // A descriptor of a regular file: the file itself gets the new content, whether the link's text
