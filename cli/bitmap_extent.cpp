@@ -31,7 +31,10 @@ uint64_t BitmapExtent(const uint8_t* data, size_t size) {
     if (size < kInfo + 4)
         return kInfo + 4;
     const uint32_t headerSize = Get32(data + kInfo);
-    if (Get16(data) != 0x4D42 || headerSize < kCoreHeaderSize || headerSize > kLargestHeaderSize)
+    // The sizes the decoder knows: OS/2 1.x, OS/2 2.x and the Windows ones among them, V4 and V5.
+    const bool known = headerSize == kCoreHeaderSize || (headerSize >= 16 && headerSize <= 64) ||
+                       headerSize == 108 || headerSize == kLargestHeaderSize;
+    if (Get16(data) != 0x4D42 || !known)
         return size;
     const uint64_t infoEnd = kInfo + headerSize;
     if (size < infoEnd)
