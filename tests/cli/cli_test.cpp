@@ -39,6 +39,17 @@ std::string Line(const std::string& file, const std::string& text) {
     }
 }
 
+// The shell's words that limit the address space to the kilobytes, before a command: none under
+// AddressSanitizer, which reserves far more.
+std::string AddressSpaceLimit(int kilobytes) {
+#ifdef PIXMORA_UNDER_ASAN
+    static_cast<void>(kilobytes);
+    return {};
+#else
+    return "ulimit -v " + std::to_string(kilobytes) + " && ";
+#endif
+}
+
 struct Outcome {
     int exitCode = -1;
     std::string out;
@@ -219,11 +230,7 @@ TEST(CliInput, ADeviceThatNeverEndsEndsTheCommand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-#ifdef PIXMORA_UNDER_ASAN
-        const std::string limit;
-#else
-        const std::string limit = "ulimit -v 300000 && ";
-#endif
+        const std::string limit = AddressSpaceLimit(300000);
         const Outcome run = RunProgram(
             "/bin/sh",
             {"-c", limit + "/usr/bin/timeout 20 /bin/sh -c '" + c.command + "' \"$0\"", PIXMORA_CLI},
@@ -482,12 +489,8 @@ TEST(CliNormalize, AStreamIsReadAsFarAsItsHeadersPromise) {
         std::filesystem::remove(folder.Path("file.bmp"));
         std::filesystem::remove(folder.Path("out.bmp"));
         const Outcome file = Cli({"normalize", "in.bmp", "file.bmp"}, folder.Path());
-#ifdef PIXMORA_UNDER_ASAN
-        const std::string limit;
-#else
         // Without it, a stream read to the 2 GB bound would cost as much memory.
-        const std::string limit = "ulimit -v 1000000 && ";
-#endif
+        const std::string limit = AddressSpaceLimit(1000000);
         const Outcome stream = RunProgram(
             "/bin/sh",
             {"-c", limit + "cat in.bmp \"$1\" | /usr/bin/timeout 20 \"$0\" normalize /dev/stdin out.bmp",
