@@ -90,7 +90,8 @@ bool InputFile::Changed() const {
     return m_mapping != nullptr && g_changed.load();
 }
 
-bool InputFile::Open(const char* fileName, uint64_t maxStreamSize, std::string& error) {
+bool InputFile::Open(const char* fileName, uint64_t maxStreamSize, std::string& error,
+                     const StreamExtent& wanted) {
     // A FIFO without a writer would block a plain open.
     const Descriptor fd(open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status = {};
@@ -115,11 +116,15 @@ bool InputFile::Open(const char* fileName, uint64_t maxStreamSize, std::string& 
         return true;
     }
     // A pipe or a device may never end: it is read only as far as a caller could use it, and the
-    // buffer never grows past that.
+    // buffer never grows past that. One byte past the bound tells a stream that goes on from one
+    // that ends there.
+    const uint64_t bound = maxStreamSize + 1;
+    auto goal = [&] { return wanted ? std::min(wanted(m_read.data(), m_read.size()), bound) : bound; };
     uint8_t buffer[65536];
     try {
-        for (;;) {
-            const ssize_t count = read(fd.Get(), buffer, sizeof buffer);
+        for (uint64_t target = goal(); target > m_read.size();) {
+            const auto chunk = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, target - m_read.size()));
+            const ssize_t count = read(fd.Get(), buffer, chunk);
             if (count == 0)
                 break;
             if (count < 0) {
@@ -139,6 +144,8 @@ bool InputFile::Open(const char* fileName, uint64_t maxStreamSize, std::string& 
                 m_read.reserve(static_cast<size_t>(std::min<uint64_t>(
                     std::max<uint64_t>(2 * uint64_t{m_read.capacity()}, needed), maxStreamSize)));
             m_read.insert(m_read.end(), buffer, buffer + count);
+            if (m_read.size() == target)
+                target = goal();
         }
     } catch (const std::bad_alloc&) {
         m_read = {};

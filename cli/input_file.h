@@ -1,10 +1,12 @@
 // A whole input file's bytes, read-only: a regular file is mapped (its pages are read as used, so a
-// large file costs no copy), anything else is read to its end. Opening never waits for a writer.
+// large file costs no copy), anything else is read as far as the caller wants it. Opening never waits
+// for a writer.
 // One mapped file is open at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,15 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
+    // The number of bytes of a stream wanted, given those read so far; asked again each time that
+    // many have been read, until it wants no more than there are.
+    using StreamExtent = std::function<uint64_t(const uint8_t* data, size_t size)>;
+
     // False with the system's text for the failure, or with a text saying so when input that is
-    // not a regular file goes on past maxStreamSize bytes.
-    bool Open(const char* fileName, uint64_t maxStreamSize, std::string& error);
+    // not a regular file goes on past maxStreamSize bytes. A stream is read as far as wanted says
+    // (to its end without it), and never past maxStreamSize.
+    bool Open(const char* fileName, uint64_t maxStreamSize, std::string& error,
+              const StreamExtent& wanted = {});
 
     const uint8_t* Data() const { return m_data; }
     size_t Size() const { return m_size; }

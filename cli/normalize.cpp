@@ -1,5 +1,6 @@
 #include "cli/normalize.h"
 
+#include "cli/bitmap_extent.h"
 #include "cli/input_file.h"
 #include "cli/report.h"
 #include "decoder/bmp_decoder.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-// The most of a pipe or a device that is read: the file header, the largest info header (124
+// The most of a pipe or a device that is ever read: the file header, the largest info header (124
 // bytes) with the masks a 40-byte header may have after it, then as much colour table and pixels
 // as one DIB may hold. A regular file is mapped instead, and needs no such bound.
 constexpr uint64_t kMaxStreamInput = bmpdecode::kFileHeaderSize + 124 + 16 + bmpdecode::kMaxBytes;
@@ -46,7 +47,8 @@ bool WritePlainFile(const char* outName, const uint8_t* block, size_t blockSize,
 int NormalizeFile(const char* inName, const char* outName) {
     InputFile input;
     std::string error;
-    if (!input.Open(inName, kMaxStreamInput, error)) {
+    // A stream is read as far as its headers promise: what follows the bitmap is not waited for.
+    if (!input.Open(inName, kMaxStreamInput, error, BitmapExtent)) {
         Report(inName, error.c_str());
         return 1;
     }

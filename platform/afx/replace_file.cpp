@@ -13,36 +13,92 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 namespace {
 
+// The path that the symbolic link `current` leads to, or false where `current` is no link.
+bool NextLink(const std::string& current, std::string& next) {
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return false;
+    std::string link(PATH_MAX, '\0');
+    const ssize_t n = readlink(current.c_str(), link.data(), link.size());
+    if (n <= 0)
+        return false;
+    link.resize(static_cast<size_t>(n));
+    if (link.front() == '/') {
+        next = link;
+    } else {
+        const size_t slash = current.rfind('/');
+        next = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + link;
+    }
+    return true;
+}
+
 // Follows symbolic links at the end of the path, so that the file they lead to is replaced and the
 // links stay. A link that leads nowhere yields the path where the file would be created.
 std::string FollowLinks(const std::string& path) {
     std::string current = path;
     for (int depth = 0; depth < 40; ++depth) {
-        struct stat st;
-        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        if (!NextLink(current, current))
             return current;
-        std::string link(PATH_MAX, '\0');
-        ssize_t n = readlink(current.c_str(), link.data(), link.size());
-        if (n <= 0)
-            return current;
-        link.resize(static_cast<size_t>(n));
-        if (link.front() == '/') {
-            current = link;
-        } else {
-            size_t slash = current.rfind('/');
-            current = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + link;
-        }
     }
     return current; // a loop of links, which the caller reports
+}
+
+// The descriptor of this process that the path names in /proc/self/fd, itself or through links
+// that lead there (/dev/stdout, /dev/fd/N), or -1.
+int OwnDescriptor(const std::string& path) {
+    const std::string own = "/proc/" + std::to_string(getpid()) + "/fd";
+    std::string current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        const size_t slash = current.rfind('/');
+        if (slash != std::string::npos && slash + 1 < current.size()) {
+            const std::unique_ptr<char, decltype(&std::free)> folder(
+                realpath(current.substr(0, std::max<size_t>(slash, 1)).c_str(), nullptr), &std::free);
+            const std::string name = current.substr(slash + 1);
+            if (folder != nullptr && folder.get() == own &&
+                name.find_first_not_of("0123456789") == std::string::npos && name.size() < 10)
+                return std::stoi(name);
+        }
+        if (!NextLink(current, current))
+            return -1;
+    }
+    return -1;
+}
+
+// Where the save goes: the links at the end of the path followed by their text, so that the file
+// they lead to is replaced and the links stay, but only where that text leads to the very file the
+// system reaches through the path. The links of /proc/self/fd (and /dev/stdout through them) name a
+// pipe or a socket in a text that is no path ("pipe:[N]"), and may name a file that is gone or out
+// of reach: those are written through the path as given, in place.
+struct SaveTarget {
+    std::string path;
+    bool bReplaceable = true; // false: write through the path as given, in place
+};
+
+SaveTarget LocateTarget(const std::string& given) {
+    std::string followed = FollowLinks(given);
+    struct stat reached;
+    // Nothing there (a link that leads nowhere: the file is made where it leads), or a path that
+    // Inspect reports.
+    if (stat(given.c_str(), &reached) != 0)
+        return {std::move(followed), true};
+    if (!S_ISREG(reached.st_mode))
+        return {given, false};
+    struct stat named;
+    if (stat(followed.c_str(), &named) == 0 && named.st_dev == reached.st_dev &&
+        named.st_ino == reached.st_ino)
+        return {std::move(followed), true};
+    return {given, false};
 }
 
 std::string FolderOf(const std::string& path) {
@@ -238,8 +294,11 @@ bool Inspect(const std::string& target, LPCTSTR lpszFileName, struct stat& st) {
 } // namespace
 
 CReplaceFile::CReplaceFile(LPCTSTR lpszFileName, ULONGLONG nLength)
-    : CFile(-1, lpszFileName), m_target(FollowLinks(lpszFileName)), m_name(NameOf(m_target)),
-      m_nLength(nLength) {
+    : CFile(-1, lpszFileName), m_nLength(nLength) {
+    SaveTarget target = LocateTarget(lpszFileName);
+    m_target = std::move(target.path);
+    m_name = NameOf(m_target);
+    m_bReplaceable = target.bReplaceable;
     try {
         Open();
     } catch (CException*) {
@@ -253,7 +312,7 @@ CReplaceFile::CReplaceFile(LPCTSTR lpszFileName, ULONGLONG nLength)
 void CReplaceFile::Open() {
     struct stat st;
     const bool exists = Inspect(m_target, m_strFileName, st);
-    if (exists && !S_ISREG(st.st_mode)) {
+    if (exists && (!S_ISREG(st.st_mode) || !m_bReplaceable)) {
         // A device or a pipe is written as it is: renaming over it would replace the node itself.
         WriteInPlace();
         return;
@@ -327,8 +386,19 @@ void CReplaceFile::WriteInPlace() {
     // A pipe without a reader is refused at once (ENXIO) rather than waited for; the writes that
     // follow wait as usual.
     m_hFile = Retrying([&] { return open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK); });
-    if (m_hFile < 0)
-        ThrowOsError(errno);
+    if (m_hFile < 0) {
+        const int error = errno;
+        // No socket can be opened by a path (ENXIO); one that is a descriptor of this process, as
+        // standard output may be, is written through a copy of that descriptor, its flags as the
+        // owner set them.
+        const int own = error == ENXIO ? OwnDescriptor(m_target) : -1;
+        struct stat st;
+        if (own < 0 || fstat(own, &st) != 0 || !S_ISSOCK(st.st_mode) ||
+            (m_hFile = fcntl(own, F_DUPFD_CLOEXEC, 0)) < 0)
+            ThrowOsError(error);
+        m_kind = Kind::stream;
+        return;
+    }
     fcntl(m_hFile, F_SETFL, fcntl(m_hFile, F_GETFL) & ~O_NONBLOCK);
     struct stat st;
     if (fstat(m_hFile, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -503,7 +573,7 @@ void CReplaceFile::PutInPlace() {
 }
 
 void CReplaceFile::CheckWritable(LPCTSTR lpszFileName) {
-    const std::string target = FollowLinks(lpszFileName);
+    const std::string target = LocateTarget(lpszFileName).path;
     struct stat st;
     if (Inspect(target, lpszFileName, st))
         return;

@@ -4,10 +4,12 @@
 // SIGKILL) leaves nothing behind. Where the file system makes no unnamed files, the new file has a
 // hidden name that the catchable signals remove.
 //
-// A target that cannot be replaced so (a device or a pipe, a file whose owner and group the new file
+// A target that cannot be replaced so (a device or a pipe, also through /dev/stdout or /proc/self/fd,
+// a file that the links there name in no reachable path, a file whose owner and group the new file
 // could not keep, a file in a folder that may not be added to) is written in place instead: a
 // regular file only once the whole new length is secured on the disk, so that a full disk refuses
-// the save before the old content changes. A pipe without a reader is refused, never waited for.
+// the save before the old content changes. A pipe without a reader is refused, never waited for. A
+// socket that is a descriptor of this process (standard output, say) is written through that.
 #pragma once
 
 #include "platform/afx/cfile.h"
@@ -50,9 +52,10 @@ private:
     void Discard();
     [[noreturn]] void ThrowDamaged(CFileException* e);
 
-    std::string m_target; // the file to replace, symbolic links followed
-    std::string m_name;   // its name within m_folder
-    int m_folder = -1;    // the target's folder, for the calls relative to it
+    std::string m_target;       // the file to replace, symbolic links followed where they can be
+    bool m_bReplaceable = true; // false: m_target is reached only through links, and written in place
+    std::string m_name;         // its name within m_folder
+    int m_folder = -1;          // the target's folder, for the calls relative to it
     Kind m_kind = Kind::stream;
     std::string m_hidden; // the name of a named new file
     int m_pending = -1;   // the signal handlers' record of m_hidden

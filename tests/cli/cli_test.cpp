@@ -39,6 +39,17 @@ std::string Line(const std::string& file, const std::string& text) {
     }
 }
 
+// The shell's words that limit the address space to the kilobytes, before a command: none under
+// AddressSanitizer, which reserves far more.
+std::string AddressSpaceLimit(int kilobytes) {
+#ifdef PIXMORA_UNDER_ASAN
+    static_cast<void>(kilobytes);
+    return {};
+#else
+    return "ulimit -v " + std::to_string(kilobytes) + " && ";
+#endif
+}
+
 struct Outcome {
     int exitCode = -1;
     std::string out;
@@ -195,32 +206,35 @@ TEST(CliInfo, StorageThatCannotBeHadIsReportedAsOutOfMemory) {
 }
 #endif
 
-// A device that never ends is read no further than a bitmap could go, and a buffer that cannot
-// grow that far is memory run out, not an abort.
+// A device that never ends is refused at once where its first bytes are no bitmap; one that goes on
+// as the pixels of a large picture is read no further than the bitmap goes, and a buffer that
+// cannot grow that far is memory run out, not an abort.
 TEST(CliInput, ADeviceThatNeverEndsEndsTheCommand) {
     ScratchFolder folder;
+    // 1 GiB of pixels, in an address space of 300 MB.
+    folder.Write("huge.bmp",
+                 BmpBuilder{.width = 16384, .height = 16384, .bitCount = 32, .pixelBytes = 0}.Bytes());
     struct Case {
-        std::vector<std::string> args;
+        const char* command; // $0 is pixmora-cli
         std::string err;
     };
     const Case cases[] = {
         // The reader refuses at once, and the hint for normalize reads nothing more.
-        {{"info", "/dev/zero"}, Line("/dev/zero", "File is not an .BMP bitmap")},
+        {"\"$0\" info /dev/zero", Line("/dev/zero", "File is not an .BMP bitmap")},
+        {"\"$0\" normalize /dev/zero out.bmp",
+         Line("/dev/zero", "Not a bitmap: the file does not start with \"BM\"")},
     // AddressSanitizer needs far more address space than the limit below leaves.
 #ifndef PIXMORA_UNDER_ASAN
-        {{"normalize", "/dev/zero", "out.bmp"}, Line("/dev/zero", "Out of memory")},
+        {"cat huge.bmp /dev/zero | \"$0\" normalize /dev/stdin out.bmp", Line("/dev/stdin", "Out of memory")},
 #endif
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[0]);
-#ifdef PIXMORA_UNDER_ASAN
-        const std::string limit;
-#else
-        const std::string limit = "ulimit -v 300000 && ";
-#endif
-        std::vector<std::string> args = {"-c", limit + "exec /usr/bin/timeout 20 \"$0\" \"$@\"", PIXMORA_CLI};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const Outcome run = RunProgram("/bin/sh", args, folder.Path());
+        SCOPED_TRACE(c.command);
+        const std::string limit = AddressSpaceLimit(300000);
+        const Outcome run = RunProgram(
+            "/bin/sh",
+            {"-c", limit + "/usr/bin/timeout 20 /bin/sh -c '" + c.command + "' \"$0\"", PIXMORA_CLI},
+            folder.Path());
         EXPECT_EQ(run.exitCode, 1) << "124 when it went on reading";
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, c.err);
@@ -432,6 +446,66 @@ TEST(CliNormalize, WritesThePlainFormThatTheViewerReadsAsItIs) {
     ASSERT_TRUE(normalized.Read(folder.Path("out.bmp").c_str(), errorText));
     EXPECT_EQ(std::memcmp(source.m_pColors, normalized.m_pColors, 4 * 9), 0);
     EXPECT_EQ(std::memcmp(source.m_pBits, normalized.m_pBits, source.m_pHeader->biSizeImage), 0);
+}
+
+// A pipe is read only as far as the bitmap's headers promise: a bitmap followed by more bytes, even
+// endless ones, normalizes as the file alone would, a short stream gets the warning a short file
+// gets, and what the decoder refuses is refused at once, with its text.
+TEST(CliNormalize, AStreamIsReadAsFarAsItsHeadersPromise) {
+    ScratchFolder folder;
+    const std::string rle("\x05\x02\x00\x00\x03\x01\x00\x01", 8);
+    struct Case {
+        const char* name;
+        BmpBuilder file;
+        const char* tail; // what the stream has after the file
+    };
+    const Case cases[] = {
+        {"24 bpp", {.width = 5, .height = 3, .bitCount = 24}, "/dev/zero"},
+        {"8 bpp top-down", {.width = 5, .height = -3, .pixelBytes = 3 * 8}, "/dev/zero"},
+        {"pixels away from the table", {.width = 5, .height = 3, .gap = 100000}, "/dev/zero"},
+        {"5-6-5 masks",
+         {.width = 3,
+          .bitCount = 16,
+          .compression = 3,
+          .afterHeader = std::string("\x00\xF8\0\0\xE0\x07\0\0\x1F\0\0\0", 12)},
+         "/dev/zero"},
+        {"RLE8 of a stated file size",
+         {.width = 5, .height = 2, .compression = 1, .pixelData = rle},
+         "/dev/zero"},
+        {"RLE8 of a stated pixel size",
+         {.fileSize = 0, .width = 5, .height = 2, .compression = 1, .sizeImage = 8, .pixelData = rle},
+         "/dev/zero"},
+        // Nothing says where the pixels end: the stream is read to its end.
+        {"RLE8 of no stated size",
+         {.fileSize = 0, .width = 5, .height = 2, .compression = 1, .pixelData = rle},
+         "in.bmp"},
+        {"cut short", {.width = 64, .height = 64, .bitCount = 24, .cutTo = 5000}, "/dev/null"},
+        {"not a bitmap", {.type = 0x4141}, "/dev/zero"},
+        {"too large", {.width = 65536, .height = 65536, .bitCount = 32, .pixelBytes = 16}, "/dev/zero"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("in.bmp", c.file.Bytes());
+        std::filesystem::remove(folder.Path("file.bmp"));
+        std::filesystem::remove(folder.Path("out.bmp"));
+        const Outcome file = Cli({"normalize", "in.bmp", "file.bmp"}, folder.Path());
+        // Without it, a stream read to the 2 GB bound would cost as much memory.
+        const std::string limit = AddressSpaceLimit(1000000);
+        const Outcome stream = RunProgram(
+            "/bin/sh",
+            {"-c", limit + "cat in.bmp \"$1\" | /usr/bin/timeout 20 \"$0\" normalize /dev/stdin out.bmp",
+             PIXMORA_CLI, c.tail},
+            folder.Path());
+        EXPECT_EQ(stream.exitCode, file.exitCode);
+        std::string err = file.err;
+        for (size_t at = err.find("in.bmp"); at != std::string::npos; at = err.find("in.bmp", at))
+            err.replace(at, 6, "/dev/stdin");
+        EXPECT_EQ(stream.err, err);
+        EXPECT_EQ(std::filesystem::exists(folder.Path("out.bmp")), file.exitCode == 0);
+        if (file.exitCode == 0) {
+            EXPECT_EQ(ReadBytes(folder.Path("out.bmp")), ReadBytes(folder.Path("file.bmp")));
+        }
+    }
 }
 
 TEST(CliNormalize, FailuresNameTheFileAndLeaveNoOutput) {

@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -127,4 +128,30 @@ TEST(InputFile, AStreamIsReadUpToTheLimitAndRefusedPastIt) {
     std::string error;
     EXPECT_FALSE(zeros.Open("/dev/zero", 1 << 20, error));
     EXPECT_EQ(error, "The input goes on past 1048576 bytes, more than any bitmap that can be read");
+}
+
+// What the caller wants is asked again each time it has been read; what lies beyond is left in the
+// pipe for whoever reads next.
+TEST(InputFile, AStreamIsReadOnlyAsFarAsWanted) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string bytes = "4abcdefgh";
+    ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(ends[1]);
+    std::vector<size_t> asked;
+    InputFile input;
+    std::string error;
+    // The first byte, a digit, says how many bytes follow it.
+    const bool taken = input.Open(("/dev/fd/" + std::to_string(ends[0])).c_str(), 1000, error,
+                                  [&asked](const uint8_t* data, size_t size) -> uint64_t {
+                                      asked.push_back(size);
+                                      return size == 0 ? 1 : 1 + static_cast<uint64_t>(data[0] - '0');
+                                  });
+    char rest[64] = {};
+    const ssize_t n = read(ends[0], rest, sizeof rest);
+    close(ends[0]);
+    ASSERT_TRUE(taken) << error;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(input.Data()), input.Size()), "4abcd");
+    EXPECT_EQ(asked, (std::vector<size_t>{0, 1, 5}));
+    EXPECT_EQ(std::string(rest, n > 0 ? static_cast<size_t>(n) : 0), "efgh");
 }

@@ -12,6 +12,7 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -353,6 +354,61 @@ TEST(CReplaceFile, WritesANonRegularFileInPlace) {
     close(reader);
     EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "through the pipe");
     EXPECT_EQ(folder.Names(), Names{"pipe"});
+}
+
+// /dev/stdout and /proc/self/fd/N are links whose text names a pipe or a socket as "pipe:[N]" or
+// "socket:[N]", no path at all: the save goes through the link to the stream itself (a socket,
+// which no path opens, through its descriptor).
+TEST(CReplaceFile, SavesThroughTheLinkOfADescriptorToAStream) {
+    struct Case {
+        const char* kind;
+        int (*make)(int (&ends)[2]);
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"pipe", [](int(&ends)[2]) { return pipe(ends); }, "/proc/self/fd/"},
+        {"socket", [](int(&ends)[2]) { return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends); },
+         "/proc/self/fd/"},
+        {"socket through /dev/fd",
+         [](int(&ends)[2]) { return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends); }, "/dev/fd/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        HangGuard guard;
+        int ends[2];
+        ASSERT_EQ(c.make(ends), 0);
+        WriteReplacing(c.prefix + std::to_string(ends[1]), "through the link", true);
+        close(ends[1]);
+        char buffer[64] = {};
+        const ssize_t n = read(ends[0], buffer, sizeof buffer);
+        close(ends[0]);
+        EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "through the link");
+    }
+}
+
+// A descriptor of a regular file: the file itself gets the new content, whether the link's text
+// names it (it is replaced where it is) or names it no more (removed meanwhile: written in place).
+TEST(CReplaceFile, SavesThroughTheLinkOfADescriptorToAFile) {
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "in its folder");
+        ScratchFolder folder;
+        const std::string path = folder.Write("picture.bmp", "the old picture, longer than the new");
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        if (removed) {
+            ASSERT_EQ(unlink(path.c_str()), 0);
+        }
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        WriteReplacing(link, "the new picture", true);
+        if (removed) {
+            EXPECT_EQ(ReadBytes(link), "the new picture");
+            EXPECT_EQ(folder.Names(), Names{});
+        } else {
+            EXPECT_EQ(ReadBytes(path), "the new picture");
+            EXPECT_EQ(folder.Names(), Names{"picture.bmp"});
+        }
+        close(fd);
+    }
 }
 
 // AddressSanitizer reserves far more address space than the limit below would leave.
