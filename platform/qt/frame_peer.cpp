@@ -475,13 +475,15 @@ void QtFrame::PlaceNewChild(FramePeer& child) {
 }
 
 void QtFrame::ChildHidden(QMdiSubWindow* sub) {
-    const bool bWasMaximized = sub->isMaximized();
+    // Qt hides children of its own while one is maximised; only a child whose window is going
+    // hands on its state.
+    const bool bHandsOn = sub->isMaximized() && ChildOf(sub) == nullptr;
     SyncActiveChild();
     BOOL bMaximized = FALSE;
     const HWND hActive = ActiveChild(&bMaximized);
     WindowSystem* system = WindowSystem::Instance();
     QWidget* active = system != nullptr && hActive != nullptr ? system->Widget(hActive) : nullptr;
-    if (bWasMaximized && !bMaximized && active != nullptr && active != sub) {
+    if (bHandsOn && !bMaximized && active != nullptr) {
         active->showMaximized();
     }
 }

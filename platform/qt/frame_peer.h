@@ -49,8 +49,8 @@ public:
     // A child gets its default size and its cascade place, and is maximised where the active
     // child is.
     void PlaceNewChild(FramePeer& child) override;
-    // A child's hiding (or going) can make another child the active one: the frame follows it, and
-    // a maximised child hands its state on to it.
+    // A child's hiding can make another child the active one: the frame follows it, and a
+    // maximised child that is going hands its state on to it.
     void ChildHidden(QMdiSubWindow* sub);
     HWND ActiveChild(BOOL* pbMaximized) const override;
     void ActivateChild(FramePeer& child) override;

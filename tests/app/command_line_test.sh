@@ -80,6 +80,11 @@ for setting in "" "DISPLAY=:5999" "QT_QPA_PLATFORM=xcb" "QT_QPA_PLATFORM=xcb DIS
         "a pipe whose reader went is told $where"
     one_line
 done
+# A warning of two lines is one line here, and the print goes on.
+head -c 40000 "$work/noise.bmp" >"$work/short.bmp"
+ARGS="/pt $work/short.bmp PDF PDF $work/short.pdf" run
+expect 0 "^$pixmora: Can not read complete bitmap. Bitmap will appear truncated$" "a truncated bitmap is told"
+one_line
 ARGS="/pt $sample PDF PDF $work/forced.pdf" run QT_QPA_PLATFORM=xcb
 if [ "$status" -eq 0 ] && head -c 5 "$work/forced.pdf" 2>/dev/null | grep -q '%PDF-'; then
     check ok "printing to a PDF needs no display, also where the X window system is asked for"
