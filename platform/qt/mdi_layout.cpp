@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 QSize DefaultChildSize(QSize client) {
     return QSize(std::max(1, client.width() * 3 / 4), std::max(1, client.height() * 3 / 4));
@@ -16,12 +17,18 @@ QPoint CascadePosition(QSize client, QSize size, int step, std::optional<QPoint>
     const auto free = [&](QPoint p) { return std::find(taken.begin(), taken.end(), p) == taken.end(); };
     QPoint p = previous ? *previous + QPoint(step, step) : QPoint(0, 0);
     // Each wrap after the first starts a little further right, so that a client area whose every
-    // cascade place is taken still gets a place of its own.
-    int wraps = 0;
+    // cascade place is taken still gets a place of its own; once the starts have crossed the
+    // width they go on one pixel lower, so that they never leave the client area.
+    const std::int64_t roomX = std::max(0, client.width() - size.width()) + 1;
+    const std::int64_t roomY = std::max(0, client.height() - size.height()) + 1;
+    const auto origin = [&](std::int64_t wrap) {
+        const std::int64_t shift = wrap * std::max(1, step / 4);
+        return QPoint(static_cast<int>(shift % roomX), static_cast<int>(shift / roomX % roomY));
+    };
+    std::int64_t wraps = 0;
     for (std::size_t tries = 0; tries <= 2 * taken.size() + 1; ++tries) {
-        const QPoint origin(wraps * std::max(1, step / 4), 0);
-        if (!fits(p) && p != origin) {
-            p = origin;
+        if (!fits(p) && p != origin(wraps)) {
+            p = origin(wraps);
             ++wraps;
         }
         if (free(p)) {
@@ -29,7 +36,7 @@ QPoint CascadePosition(QSize client, QSize size, int step, std::optional<QPoint>
         }
         p += QPoint(step, step);
     }
-    return p;
+    return fits(p) ? p : origin(wraps);
 }
 
 std::vector<QRect> CascadeWindows(QSize client, int step, int count) {

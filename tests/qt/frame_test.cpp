@@ -517,6 +517,19 @@ TEST(MdiLayoutTest, CascadeGivesTheWindowsTheNewChildrensPlacesOneAfterAnother) 
     }
 }
 
+TEST(MdiLayoutTest, HundredsOfWindowsStayInsideTheClientAreaAndApart) {
+    const QSize client(400, 300);
+    const std::vector<QRect> rects = CascadeWindows(client, 20, 600);
+    std::vector<QPoint> places;
+    for (const QRect& rect : rects) {
+        EXPECT_TRUE(QRect(QPoint(0, 0), client).contains(rect)) << rect.x() << "," << rect.y();
+        places.push_back(rect.topLeft());
+    }
+    std::sort(places.begin(), places.end(),
+              [](QPoint a, QPoint b) { return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y(); });
+    EXPECT_EQ(std::adjacent_find(places.begin(), places.end()), places.end());
+}
+
 TEST(MdiLayoutTest, HorizontalTilesStackAcrossTheWholeWidth) {
     const QSize client(600, 400);
     EXPECT_EQ(TileHorizontally(client, 1), std::vector<QRect>({QRect(0, 0, 600, 400)}));
