@@ -116,9 +116,9 @@ protected:
             return m_frame->TranslateSystemKey(key->key(), key->modifiers()) ||
                    m_frame->TranslateAccelerator(key->key(), key->modifiers());
         }
-        if (event->type() == QEvent::Hide && m_frame->MdiArea() != nullptr &&
-            qobject_cast<QMdiSubWindow*>(watched) != nullptr) {
-            m_frame->SyncActiveChild();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(watched);
+            event->type() == QEvent::Hide && m_frame->MdiArea() != nullptr && sub != nullptr) {
+            m_frame->ChildHidden(sub);
         }
         // A floating bar takes no keyboard of its own: once it has been activated or clicked the
         // main window is the active one again. The window manager takes the request only once
@@ -467,6 +467,25 @@ void QtFrame::PlaceNewChild(FramePeer& child) {
     const QPoint place = CascadePosition(client, size, CascadeStep(sub), m_lastPlaced, taken);
     sub->setGeometry(QRect(place, size));
     m_lastPlaced = place;
+    // While the active child is maximised a new one comes up maximised too, its place kept for
+    // its restoring.
+    if (BOOL bMaximized = FALSE; ActiveChild(&bMaximized) != nullptr && bMaximized) {
+        sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
+    }
+}
+
+void QtFrame::ChildHidden(QMdiSubWindow* sub) {
+    // Qt hides children of its own while one is maximised; only a child whose window is going
+    // hands on its state.
+    const bool bHandsOn = sub->isMaximized() && ChildOf(sub) == nullptr;
+    SyncActiveChild();
+    BOOL bMaximized = FALSE;
+    const HWND hActive = ActiveChild(&bMaximized);
+    WindowSystem* system = WindowSystem::Instance();
+    QWidget* active = system != nullptr && hActive != nullptr ? system->Widget(hActive) : nullptr;
+    if (bHandsOn && !bMaximized && active != nullptr) {
+        active->showMaximized();
+    }
 }
 
 QSize QtFrame::CascadeArea() const {

@@ -46,8 +46,12 @@ public:
 
     // A child window's hiding can make another child the active one: the frame follows it.
     void AddChild(FramePeer& child) override;
-    // A child gets its default size and its cascade place.
+    // A child gets its default size and its cascade place, and is maximised where the active
+    // child is.
     void PlaceNewChild(FramePeer& child) override;
+    // A child's hiding can make another child the active one: the frame follows it, and a
+    // maximised child that is going hands its state on to it.
+    void ChildHidden(QMdiSubWindow* sub);
     HWND ActiveChild(BOOL* pbMaximized) const override;
     void ActivateChild(FramePeer& child) override;
     void SyncActiveChild() override;

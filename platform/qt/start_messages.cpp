@@ -54,3 +54,7 @@ void HeldStartMessages::Release() {
     }
     g_held.messages.clear();
 }
+
+void HeldStartMessages::Discard() {
+    g_held.messages.clear();
+}

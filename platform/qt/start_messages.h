@@ -12,6 +12,9 @@ public:
     HeldStartMessages& operator=(const HeldStartMessages&) = delete;
 
     void Release();
+    // Drops what is held: the warnings of a window system that could not start where another took
+    // its place.
+    void Discard();
 
 private:
     bool m_bReleased = false;

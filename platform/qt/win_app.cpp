@@ -135,19 +135,27 @@ int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]) {
     CCommandLineInfo given;
     given.ParseArguments(argc, argv);
     g_usageError = given.m_strUsageError;
-    // A print from the command line shows no window: without a display it prints on Qt's
-    // offscreen platform, and its messages go to standard error.
-    const bool bHeadlessPrint = (given.m_nShellCommand == CCommandLineInfo::FilePrint ||
-                                 given.m_nShellCommand == CCommandLineInfo::FilePrintTo) &&
-                                NoDisplayToOpen();
-    if (bHeadlessPrint) {
+    // A print from the command line shows no window and needs no display: where there is none it
+    // prints on Qt's offscreen platform, which is also where a window system that QT_QPA_PLATFORM
+    // asks for falls back to when it cannot start. Its messages then go to standard error.
+    const bool bPrint = given.m_nShellCommand == CCommandLineInfo::FilePrint ||
+                        given.m_nShellCommand == CCommandLineInfo::FilePrintTo;
+    const QByteArray askedPlatform = qgetenv("QT_QPA_PLATFORM");
+    if (bPrint && NoDisplayToOpen()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (bPrint && !askedPlatform.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", askedPlatform + ";offscreen");
     }
     HeldStartMessages startMessages(EndWithoutWindowSystem);
     // The viewer's pictures are made when the user opens or converts one, after a pause in which
     // the kernel's free huge pages have gone cold: clearing fresh ones costs more than they save.
     SetHugePages(HugePages::Never);
     QApplication application(argc, argv);
+    const bool bHeadlessPrint = bPrint && QGuiApplication::platformName() == QLatin1String("offscreen");
+    if (bHeadlessPrint && !askedPlatform.isEmpty() && !askedPlatform.split(';').contains("offscreen")) {
+        // What the window system asked for said on its way out is no concern of a print.
+        startMessages.Discard();
+    }
     startMessages.Release();
     // Qt has taken its own options out of argv; what is left is the program's.
     CCommandLineInfo arguments;

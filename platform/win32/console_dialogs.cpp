@@ -1,8 +1,19 @@
 #include "platform/win32/console_dialogs.h"
 
 #include <cstdio>
+#include <string>
 
 int ConsoleDialogs::MessageBox(HWND, std::string_view text, std::string_view, UINT uType) {
-    std::fprintf(stderr, "%s: %.*s\n", m_program.c_str(), static_cast<int>(text.size()), text.data());
+    // One line a message, so that a caller reading standard error line by line sees it whole: the
+    // box's line breaks become spaces.
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r') {
+            line += text[i];
+        } else if (!line.empty() && line.back() != ' ' && i + 1 < text.size()) {
+            line += ' ';
+        }
+    }
+    std::fprintf(stderr, "%s: %s\n", m_program.c_str(), line.c_str());
     return (uType & MB_TYPEMASK) == MB_YESNOCANCEL ? IDCANCEL : IDOK;
 }

@@ -10,7 +10,7 @@
 
 class ConsoleDialogs : public DialogDriver {
 public:
-    // Each text goes out as "PROGRAM: TEXT".
+    // Each text goes out as one line "PROGRAM: TEXT".
     explicit ConsoleDialogs(std::string program) : m_program(std::move(program)) {}
 
     bool CreateForm(HWND, HINSTANCE, const DialogTemplate&, HWND) override { return false; }

@@ -47,7 +47,49 @@ if [ "$status" -eq 0 ] && head -c 5 "$work/stale.pdf" 2>/dev/null | grep -q '%PD
 else
     check no "printing to a PDF with a DISPLAY that does not answer (status $status)"
 fi
-ARGS="/pt $work/missing.bmp PDF PDF $work/missing.pdf" run
-expect 1 "missing.bmp" "a print that fails without a display tells why on standard error"
+# A print that fails without a display tells why, one line per message and status 1, whether no
+# display is named, the one named does not answer, or the window system asked for cannot start.
+python3 - "$work" <<'PY'
+import os, struct, sys
+def bmp(name, width, height, bits, pixels, colours=0):
+    size = (width * bits + 31) // 32 * 4 * height
+    offset = 54 + 4 * colours
+    with open(os.path.join(sys.argv[1], name), "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", offset + size, 0, 0, offset) +
+                struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, size, 2835, 2835, colours, 0) +
+                bytes(4 * colours) + pixels(size))
+bmp("pal2.bmp", 8, 2, 2, bytes, 4)
+bmp("noise.bmp", 600, 600, 24, os.urandom)
+PY
+mkfifo "$work/pipe"
+one_line() {
+    if [ "$(wc -l <"$work/err")" -eq 1 ]; then check ok "in one line"; else check no "in one line"; fi
+}
+for setting in "" "DISPLAY=:5999" "QT_QPA_PLATFORM=xcb" "QT_QPA_PLATFORM=xcb DISPLAY=:5999"; do
+    where="without a display${setting:+ ($setting)}"
+    ARGS="/pt $work/missing.bmp PDF PDF $work/missing.pdf" run $setting
+    expect 1 "^$pixmora: The file \"$work/missing.bmp\" was not found" "a missing file is told $where"
+    one_line
+    ARGS="/pt $work/pal2.bmp PDF PDF $work/pal2.pdf" run $setting
+    expect 1 "^$pixmora: Can not display a bitmap of 2 bits per pixel" "a refused bitmap is told $where"
+    one_line
+    # The reader takes the start of the PDF and goes.
+    (head -c 1000 "$work/pipe" >/dev/null &)
+    ARGS="/pt $work/noise.bmp PDF PDF $work/pipe" run $setting
+    expect 1 "^$pixmora: The PDF file \"$work/pipe\" could not be written.*(Broken pipe)" \
+        "a pipe whose reader went is told $where"
+    one_line
+done
+# A warning of two lines is one line here, and the print goes on.
+head -c 40000 "$work/noise.bmp" >"$work/short.bmp"
+ARGS="/pt $work/short.bmp PDF PDF $work/short.pdf" run
+expect 0 "^$pixmora: Can not read complete bitmap. Bitmap will appear truncated$" "a truncated bitmap is told"
+one_line
+ARGS="/pt $sample PDF PDF $work/forced.pdf" run QT_QPA_PLATFORM=xcb
+if [ "$status" -eq 0 ] && head -c 5 "$work/forced.pdf" 2>/dev/null | grep -q '%PDF-'; then
+    check ok "printing to a PDF needs no display, also where the X window system is asked for"
+else
+    check no "printing to a PDF with QT_QPA_PLATFORM=xcb and no display (status $status)"
+fi
 
 [ "$failures" -eq 0 ]

@@ -34,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -637,6 +638,50 @@ TEST_F(FrameTest, AMaximisedChildsNameStandsInBracketsAfterTheTitle) {
     Sub(pChild)->showNormal();
     m_app.OnIdle(0);
     EXPECT_EQ(Main()->windowTitle(), "Pixmora - a.bmp");
+}
+
+// As in the classic MDI programs, a maximised child hands its state on: to the next window when it
+// is closed, whichever way, and to a window opened while it is maximised.
+TEST_F(FrameTest, AMaximisedChildHandsOnItsStateWhenClosedAndToNewWindows) {
+    enum class Way { Keyboard, CloseButton, Destroy };
+    const std::pair<Way, const char*> ways[] = {
+        {Way::Keyboard, "Ctrl+F4"}, {Way::CloseButton, "its close button"}, {Way::Destroy, "File Close"}};
+    for (const auto& [way, how] : ways) {
+        SCOPED_TRACE(how);
+        CTestChild* pFirst = OpenPlaced("w1.bmp");
+        CTestChild* pSecond = OpenPlaced("w2.bmp");
+        ASSERT_TRUE(pFirst != nullptr && pSecond != nullptr);
+        Sub(pSecond)->showMaximized();
+        const HWND hSecond = pSecond->m_hWnd;
+        if (way == Way::Keyboard) {
+            PressKey(Qt::Key_F4, Qt::ControlModifier);
+        } else if (way == Way::CloseButton) {
+            Sub(pSecond)->close();
+        } else {
+            ::DestroyWindow(hSecond);
+        }
+        ASSERT_FALSE(::IsWindow(hSecond));
+        BOOL bMaximized = FALSE;
+        EXPECT_EQ(m_pFrame->MDIGetActive(&bMaximized), pFirst);
+        EXPECT_TRUE(bMaximized);
+        EXPECT_TRUE(Sub(pFirst)->isMaximized());
+        m_app.OnIdle(0);
+        EXPECT_EQ(Main()->windowTitle(), "Pixmora - [w1.bmp]");
+
+        CTestChild* pNew = OpenPlaced("w3.bmp");
+        ASSERT_NE(pNew, nullptr);
+        EXPECT_EQ(m_pFrame->MDIGetActive(&bMaximized), pNew);
+        EXPECT_TRUE(bMaximized);
+        m_app.OnIdle(0);
+        EXPECT_EQ(Main()->windowTitle(), "Pixmora - [w3.bmp]");
+        // A restored window hands on nothing.
+        Sub(pNew)->showNormal();
+        ::DestroyWindow(pNew->m_hWnd);
+        EXPECT_EQ(m_pFrame->MDIGetActive(&bMaximized), pFirst);
+        EXPECT_FALSE(Sub(pFirst)->isMaximized());
+        ::DestroyWindow(pFirst->m_hWnd);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(FrameTest, TheChildsSystemMenuIsTheClassicOneWithItsPrompts) {
