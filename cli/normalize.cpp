@@ -1,6 +1,5 @@
 #include "cli/normalize.h"
 
-#include "cli/bitmap_extent.h"
 #include "cli/input_file.h"
 #include "cli/report.h"
 #include "decoder/bmp_decoder.h"
@@ -48,7 +47,7 @@ int NormalizeFile(const char* inName, const char* outName) {
     InputFile input;
     std::string error;
     // A stream is read as far as its headers promise: what follows the bitmap is not waited for.
-    if (!input.Open(inName, kMaxStreamInput, error, BitmapExtent)) {
+    if (!input.Open(inName, kMaxStreamInput, error, bmpdecode::Extent)) {
         Report(inName, error.c_str());
         return 1;
     }

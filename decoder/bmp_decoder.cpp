@@ -2,6 +2,9 @@
 
 #include "decoder/bmp_plan.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace bmpdecode {
 namespace {
 
@@ -44,6 +47,28 @@ Result Inspect(const uint8_t* data, size_t size) {
     result.status = Status::kDecoded;
     result.blockSize = static_cast<size_t>(plan.blockSize);
     return result;
+}
+
+uint64_t Extent(const uint8_t* data, size_t size) {
+    Plan plan;
+    std::string message;
+    if (!MakePlan(ByteReader(data, data == nullptr ? 0 : size), plan, message))
+        return std::max<uint64_t>(plan.bytesWanted, size);
+    uint64_t end = 0;
+    if (plan.transfer >= Transfer::kRle8) {
+        // The headers first, which the decoder may take without the pixels. Then the pixels' own
+        // length, or the file's where it reaches past the headers; writers leave either out, or
+        // state it wrongly, so the longer one counts.
+        if (size < plan.pixelOffset)
+            return plan.pixelOffset;
+        if (plan.imageSize == 0 && plan.fileSize <= plan.pixelOffset)
+            return std::numeric_limits<uint64_t>::max();
+        end = std::max<uint64_t>(plan.pixelOffset + plan.imageSize, plan.fileSize);
+    } else {
+        end =
+            plan.pixelOffset + static_cast<uint64_t>(plan.sourceStride) * static_cast<uint64_t>(plan.height);
+    }
+    return std::max<uint64_t>(end, size);
 }
 
 Result Decode(const uint8_t* data, size_t size, const BlockAllocator& allocate) {

@@ -48,6 +48,12 @@ Result Inspect(const uint8_t* data, size_t size);
 
 Result Decode(const uint8_t* data, size_t size, const BlockAllocator& allocate);
 
+// How far into a stream the bitmap starting at data reaches, as far as the size bytes read so far
+// tell, so that a pipe is read only as far as its headers promise: more than size while they
+// promise more, else size (nothing more is wanted: Inspect can tell what the bytes are).
+// UINT64_MAX for compressed pixels whose length no header states.
+uint64_t Extent(const uint8_t* data, size_t size);
+
 // The 14-byte file header of the plain .BMP file that holds a decoded block: the pixels right after
 // the colour table.
 void WriteFileHeader(const uint8_t* block, size_t blockSize, uint8_t (&fileHeader)[kFileHeaderSize]);

@@ -3,6 +3,7 @@
 #include "decoder/bmp_decoder.h"
 #include "decoder/bmp_plan.h"
 
+#include <algorithm>
 #include <bit>
 #include <string>
 
@@ -76,7 +77,9 @@ bool IsStandard(const Plan& plan, uint32_t red, uint32_t green, uint32_t blue) {
 
 bool MakePlan(const ByteReader& file, Plan& plan, std::string& message) {
     uint32_t type = 0, offBits = 0, headerSize = 0;
+    file.U32(2, plan.fileSize);
     if (!file.U16(0, type) || !file.U32(10, offBits) || !file.U32(14, headerSize)) {
+        plan.bytesWanted = kFileHeaderSize + 4;
         message =
             "The file is too short to hold a bitmap's headers (" + std::to_string(file.Size()) + " bytes)";
         return false;
@@ -99,6 +102,7 @@ bool MakePlan(const ByteReader& file, Plan& plan, std::string& message) {
     }
     constexpr uint64_t kInfo = kFileHeaderSize;
     if (!file.Has(kInfo, headerSize)) {
+        plan.bytesWanted = kInfo + headerSize;
         message = "The file ends inside its " + std::to_string(headerSize) + "-byte info header";
         return false;
     }
@@ -128,6 +132,7 @@ bool MakePlan(const ByteReader& file, Plan& plan, std::string& message) {
         height = static_cast<int32_t>(field(8));
         bitCount = static_cast<int>(field(12) >> 16);
         compression = field(16);
+        plan.imageSize = field(20);
         plan.xPelsPerMeter = static_cast<int32_t>(field(24));
         plan.yPelsPerMeter = static_cast<int32_t>(field(28));
         clrUsed = field(32);
@@ -214,12 +219,23 @@ bool MakePlan(const ByteReader& file, Plan& plan, std::string& message) {
         return false;
     }
 
+    // The colour table: its stated length, cut where the pixels begin. The headers end where the
+    // pixels begin, or with the table where the pixels would overlap it.
+    const uint64_t tableOffset = kInfo + headerSize + masksAfterHeader;
+    uint64_t entries = clrUsed;
+    if (bitCount <= 8 && (entries == 0 || kind == HeaderKind::kCore))
+        entries = uint64_t{1} << bitCount;
+    if (offBits >= tableOffset && offBits < tableOffset + entries * entrySize)
+        entries = (offBits - tableOffset) / entrySize;
+    const uint64_t headersEnd = std::max<uint64_t>(offBits, tableOffset + entries * entrySize);
+
     // Colour masks: after a 40-byte header, else inside it.
     if (plan.transfer == Transfer::kMasks) {
         uint32_t masks[4] = {};
         if (masksAfterHeader != 0) {
             for (uint64_t i = 0; i < masksAfterHeader / 4; ++i) {
                 if (!file.U32(kInfo + headerSize + 4 * i, masks[i])) {
+                    plan.bytesWanted = headersEnd;
                     message = "The file ends inside its colour masks";
                     return false;
                 }
@@ -237,14 +253,8 @@ bool MakePlan(const ByteReader& file, Plan& plan, std::string& message) {
             plan.transfer = Transfer::kCopy;
     }
 
-    // The colour table: its stated length, cut where the pixels begin.
-    const uint64_t tableOffset = kInfo + headerSize + masksAfterHeader;
-    uint64_t entries = clrUsed;
-    if (bitCount <= 8 && (entries == 0 || kind == HeaderKind::kCore))
-        entries = uint64_t{1} << bitCount;
-    if (offBits >= tableOffset && offBits < tableOffset + entries * entrySize)
-        entries = (offBits - tableOffset) / entrySize;
     if (!file.Has(tableOffset, entries * entrySize)) {
+        plan.bytesWanted = headersEnd;
         message = "The colour table of " + std::to_string(entries) + " entries does not fit in the file";
         return false;
     }
@@ -304,6 +314,7 @@ bool MakePlan(const ByteReader& file, Plan& plan, std::string& message) {
     plan.outImageSize = plan.outStride * height;
     plan.blockSize = static_cast<int64_t>(kInfoHeaderSize + plan.colors.size()) + plan.outImageSize;
     if (plan.pixelOffset > file.Size() && plan.transfer < Transfer::kRle8) {
+        plan.bytesWanted = plan.pixelOffset;
         message = "The pixel data would start at offset " + std::to_string(plan.pixelOffset) +
                   ", past the end of the file (" + std::to_string(file.Size()) + " bytes)";
         return false;

@@ -68,6 +68,8 @@ struct Plan {
     Transfer transfer = Transfer::kCopy;
     Channel red, green, blue, alpha;
     uint64_t pixelOffset = 0;
+    uint32_t imageSize = 0;   // as the header states it, 0 when left out
+    uint32_t fileSize = 0;    // as the file header states it
     int64_t sourceStride = 0; // uncompressed rows in the file, padded to 32 bits
     int32_t xPelsPerMeter = 0;
     int32_t yPelsPerMeter = 0;
@@ -77,6 +79,10 @@ struct Plan {
     int64_t outStride = 0;
     int64_t outImageSize = 0;
     int64_t blockSize = 0;
+
+    // When there is no plan only because the file ends too soon: the length it would need to go
+    // on, else 0.
+    uint64_t bytesWanted = 0;
 };
 
 // 16-bit pixels whose channels have at most 8 bits each, scaled by exact 16-bit arithmetic.
@@ -92,7 +98,8 @@ bool MakeRgb16(const Plan& plan, Rgb16& rgb16);
 // One row of width pixels to 3 or 4 bytes each.
 void DecodeRgb16Row(const uint8_t* in, uint8_t* out, int64_t width, int outBytes, const Rgb16& rgb16);
 
-// The plan for a file, or a message saying why there is none.
+// The plan for a file, or a message saying why there is none (and plan.bytesWanted when more of
+// the file would tell more).
 bool MakePlan(const ByteReader& file, Plan& plan, std::string& message);
 
 // Fill the rows of an all-zero block as the plan says: false when the pixels end early (the rows

@@ -4,6 +4,7 @@
 #include "fuzz/promised_size.h"
 #include "platform/win32/dib_layout.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -22,6 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Pictures that would need a larger block only spend the run on clearing memory; the unit tests
     // cover those promises and their limits.
     const bmpdecode::Result inspected = bmpdecode::Inspect(data, size);
+    // A stream is read only as far as Extent asks: what the decoder says of the bytes read by then
+    // must be what it says of the whole input.
+    size_t read = 0;
+    for (uint64_t wanted = bmpdecode::Extent(data, 0); wanted > read && read < size;) {
+        read = static_cast<size_t>(std::min<uint64_t>(wanted, size));
+        wanted = bmpdecode::Extent(data, read);
+        if (wanted < read)
+            std::abort();
+    }
+    const bmpdecode::Result early = bmpdecode::Inspect(data, read);
+    if (early.status != inspected.status || early.message != inspected.message ||
+        early.blockSize != inspected.blockSize)
+        std::abort();
     if (inspected.blockSize > kMaxFuzzedBlock)
         return 0;
     std::vector<uint8_t> block;

@@ -542,6 +542,66 @@ TEST(BmpDecoder, ShortFilesKeepTheirRowsAndTinyFilesPromiseNoMoreThanTheLimits) 
     EXPECT_EQ(none.status, Status::kOutOfMemory);
 }
 
+// Every prefix of a stream, and the stream with more bytes after it: the headers are wanted in
+// turn (the file header and the info header's size, the info header, then the masks and the table
+// up to the pixels), then the pixels as far as the headers say; what is refused wants no more.
+TEST(BmpDecoder, TheExtentOfEveryPrefixIsWhatItsHeadersPromise) {
+    constexpr uint64_t kItself = 0;
+    constexpr uint64_t kEndless = UINT64_MAX;
+    const std::string rle = Bytes({5, 2, 0, 0, 3, 1, 0, 1});
+    struct Step {
+        size_t below; // this want holds for the prefixes shorter than this, from the step before's
+        uint64_t want;
+    };
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"24 bpp",
+         BmpBuilder{.width = 5, .height = 3, .bitCount = 24}.Bytes(),
+         {{18, 18}, {54, 54}, {56, 56}, {104, 104}, {120, kItself}}},
+        {"OS/2 1.x, 4 bpp",
+         CoreFile({.width = 4, .height = 2, .bitCount = 4}),
+         {{18, 18}, {26, 26}, {74, 74}, {82, 82}, {90, kItself}}},
+        {"masks after the header",
+         BmpBuilder{.width = 3,
+                    .height = 1,
+                    .bitCount = 16,
+                    .compression = 3,
+                    .afterHeader = Masks({0xF800, 0x7E0, 0x1F})}
+             .Bytes(),
+         {{18, 18}, {54, 54}, {68, 68}, {76, 76}, {80, kItself}}},
+        {"RLE8 of a stated file size",
+         BmpBuilder{.width = 5, .height = 2, .compression = 1, .pixelData = rle}.Bytes(),
+         {{18, 18}, {54, 54}, {1080, 1080}, {1088, 1088}, {1100, kItself}}},
+        {"RLE8 of a stated pixel size",
+         BmpBuilder{
+             .fileSize = 0, .width = 5, .height = 2, .compression = 1, .sizeImage = 6, .pixelData = rle}
+             .Bytes(),
+         {{18, 18}, {54, 54}, {1080, 1080}, {1086, 1086}, {1100, kItself}}},
+        {"RLE8 of no stated size",
+         BmpBuilder{.fileSize = 0, .width = 5, .height = 2, .compression = 1, .pixelData = rle}.Bytes(),
+         {{18, 18}, {54, 54}, {1080, 1080}, {1100, kEndless}}},
+        // Refused as soon as the bytes that decide it are there.
+        {"not a bitmap", BmpBuilder{.type = 0x4141}.Bytes(), {{18, 18}, {100, kItself}}},
+        {"unknown depth",
+         BmpBuilder{.bitCount = 30000, .pixelBytes = 0}.Bytes(),
+         {{18, 18}, {54, 54}, {100, kItself}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stream = c.file + std::string(c.steps.back().below, '\0');
+        const auto* data = reinterpret_cast<const uint8_t*>(stream.data());
+        size_t size = 0;
+        for (const Step& step : c.steps) {
+            for (; size < step.below; ++size)
+                ASSERT_EQ(bmpdecode::Extent(data, size), step.want == kItself ? size : step.want) << size;
+        }
+    }
+}
+
 TEST(BmpDecoder, TheFileHeaderPutsThePixelsRightAfterTheTable) {
     const Decoded d = Decode(BmpBuilder{.width = 3, .height = 2, .bitCount = 8, .clrUsed = 5}.Bytes());
     ASSERT_EQ(d.result.status, Status::kDecoded);
