@@ -27,15 +27,13 @@ BOOL AfxPromptFileName(CString& rFileName, BOOL bOpenFileDialog) {
                            "",
                            0,
                            &name};
+    bool chosen = false;
     if (int answer = IDCANCEL; AskModalHook(question, &answer)) {
-        if (answer != IDOK || name.empty()) {
-            return FALSE;
-        }
-        rFileName = CString(name);
-        return TRUE;
+        chosen = answer == IDOK;
+    } else {
+        chosen = g_pDriver != nullptr && g_pDriver->ShowFileDialog(hOwner, caption, bOpenFileDialog, name);
     }
-    if (g_pDriver == nullptr || !g_pDriver->ShowFileDialog(hOwner, caption, bOpenFileDialog, name) ||
-        name.empty()) {
+    if (!chosen || name.empty()) {
         return FALSE;
     }
     rFileName = CString(name);

@@ -114,7 +114,7 @@ BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[]) {
     g_pApp->m_argc = argc;
     g_pApp->m_argv = argv;
     if (g_pApp->m_pszAppName == nullptr) {
-        g_pApp->m_strAppName = CString(std::string(FindString(hInstance, AFX_IDS_APP_TITLE).value_or("")));
+        g_pApp->m_strAppName = CString(std::string(ResourceString(AFX_IDS_APP_TITLE)));
         g_pApp->m_pszAppName = g_pApp->m_strAppName;
     }
     return TRUE;

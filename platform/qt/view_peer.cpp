@@ -106,16 +106,20 @@ public:
     // the surface; also what the screen's paint events run.
     const Surface& PaintClient(const QRect& deviceRect) {
         const QSize client = ClientSize();
-        if (m_surface == nullptr || m_surface->Width() != client.width() ||
-            m_surface->Height() != client.height()) {
+        // A new surface starts erased; one kept from earlier paints is erased where this one draws.
+        const bool bFresh = m_surface == nullptr || m_surface->Width() != client.width() ||
+                            m_surface->Height() != client.height();
+        if (bFresh) {
             m_surface = std::make_shared<Surface>(client.width(), client.height(), kBackground);
         }
         const QRect clip = deviceRect.intersected(QRect(QPoint(0, 0), client));
         if (clip.isEmpty() || m_pPeer == nullptr || m_pPeer->Window() == nullptr) {
             return *m_surface;
         }
-        for (int y = clip.top(); y <= clip.bottom(); ++y) {
-            std::fill_n(m_surface->Row(y) + clip.left(), clip.width(), kBackground);
+        if (!bFresh) {
+            for (int y = clip.top(); y <= clip.bottom(); ++y) {
+                std::fill_n(m_surface->Row(y) + clip.left(), clip.width(), kBackground);
+            }
         }
         CDC dc;
         dc.Attach(CreateDeviceDC(std::make_shared<WindowDevice>(m_pPeer->Window(), m_surface)));

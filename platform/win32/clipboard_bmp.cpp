@@ -10,12 +10,6 @@ namespace {
 constexpr size_t kFileHeaderSize = sizeof(BITMAPFILEHEADER);
 constexpr size_t kInfoHeaderSize = sizeof(BITMAPINFOHEADER);
 
-LONGLONG NumColors(const BITMAPINFOHEADER& header) {
-    if (header.biBitCount <= 8 && header.biClrUsed == 0)
-        return 1LL << header.biBitCount;
-    return header.biClrUsed;
-}
-
 } // namespace
 
 std::vector<BYTE> PackedDibToBmpFile(const BYTE* block, size_t size) {
@@ -25,14 +19,14 @@ std::vector<BYTE> PackedDibToBmpFile(const BYTE* block, size_t size) {
     std::memcpy(&header, block, sizeof header);
     DibLayout layout;
     if (header.biSize < kInfoHeaderSize ||
-        !CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, NumColors(header), header.biSize,
-                       layout) ||
+        !CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, DibTableEntries(header),
+                       header.biSize, layout) ||
         static_cast<size_t>(layout.blockSize) > size ||
         static_cast<LONGLONG>(layout.blockSize) + static_cast<LONGLONG>(kFileHeaderSize) > 0xFFFFFFFFLL)
         return {};
 
     BITMAPFILEHEADER file = {};
-    file.bfType = 0x4D42;
+    file.bfType = kDibFileType;
     file.bfSize = static_cast<DWORD>(kFileHeaderSize + layout.blockSize);
     file.bfOffBits = static_cast<DWORD>(kFileHeaderSize + header.biSize + layout.colorTableSize);
     std::vector<BYTE> bytes(kFileHeaderSize + static_cast<size_t>(layout.blockSize));
