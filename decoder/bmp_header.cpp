@@ -258,8 +258,8 @@ bool MakePlan(const ByteReader& file, Plan& plan, std::string& message) {
         message = "The colour table of " + std::to_string(entries) + " entries does not fit in the file";
         return false;
     }
-    const bool indexed =
-        bitCount <= 8 || plan.transfer == Transfer::kRle8 || plan.transfer == Transfer::kRle4;
+    // RLE8 and RLE4 stand only with their own depth, so the depth alone tells an indexed picture.
+    const bool indexed = bitCount <= 8;
     // A table beside direct colours is kept only where the pixels are kept as they are.
     if (!indexed && plan.transfer != Transfer::kCopy)
         entries = 0;

@@ -22,7 +22,7 @@ public:
         const uint32_t max = (uint32_t{1} << channel.bits) - 1;
         m_table.resize(max + 1);
         for (uint32_t v = 1; v <= max; ++v)
-            m_table[v] = Scale(v, max);
+            m_table[v] = ScaleTo8(v, max);
     }
 
     bool HasTable() const { return !m_table.empty(); }
@@ -34,12 +34,10 @@ public:
         const uint32_t v = (pixel & m_channel.mask) >> m_channel.shift;
         if (HasTable())
             return m_table[v];
-        return Scale(v, m_channel.bits == 32 ? 0xFFFFFFFFu : (uint32_t{1} << m_channel.bits) - 1);
+        return ScaleTo8(v, m_channel.bits == 32 ? 0xFFFFFFFFu : (uint32_t{1} << m_channel.bits) - 1);
     }
 
 private:
-    static uint8_t Scale(uint64_t v, uint64_t max) { return ScaleTo8(v, max); }
-
     Channel m_channel;
     std::vector<uint8_t> m_table;
 };
