@@ -322,10 +322,14 @@ bool MakePlan(const ByteReader& file, Plan& plan, std::string& message) {
     plan.outImageSize = plan.outStride * height;
     plan.blockSize = static_cast<int64_t>(kInfoHeaderSize + plan.colors.size()) + plan.outImageSize;
     if (plan.transfer >= Transfer::kRle8 && plan.outImageSize > kMaxRunLengthFreeBytes) {
-        const uint64_t compressed = file.Size() > offBits ? file.Size() - offBits : 0;
+        // Only the bytes up to where the headers say the pixels end count, as a stream is read no
+        // further; so more bytes are wanted only as far as they could let the picture pass.
+        const uint64_t end = std::min<uint64_t>(file.Size(), CompressedEnd(plan));
+        const uint64_t compressed = end > offBits ? end - offBits : 0;
         const auto outBytes = static_cast<uint64_t>(plan.outImageSize);
         if (outBytes > kMaxRunLengthRatio * compressed) {
-            plan.bytesWanted = offBits + (outBytes + kMaxRunLengthRatio - 1) / kMaxRunLengthRatio;
+            plan.bytesWanted = std::min<uint64_t>(
+                CompressedEnd(plan), offBits + (outBytes + kMaxRunLengthRatio - 1) / kMaxRunLengthRatio);
             message = "The compressed pixels (" + std::to_string(compressed) + " bytes) would expand to " +
                       std::to_string(outBytes) + " bytes, more than " + std::to_string(kMaxRunLengthRatio) +
                       " times their size";

@@ -583,9 +583,15 @@ TEST(BmpDecoder, RunLengthPixelsMayNotFarOutgrowTheirBytes) {
     EXPECT_EQ(refused.result.message,
               "The compressed pixels (2 bytes) would expand to 2116000000 bytes, more than 256 times their size");
     EXPECT_EQ(refused.allocations, 0);
+    // A stream wants more only where no header says where the pixels end, and only as many as
+    // would do.
     const uint64_t enough = (2116000000 + 255) / 256;
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    EXPECT_EQ(bmpdecode::Extent(data, bytes.size()), bytes.size() - 2 + enough);
+    EXPECT_EQ(bmpdecode::Extent(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), bytes.size());
+    BmpBuilder unstated = bomb;
+    unstated.fileSize = 0;
+    const std::string stream = unstated.Bytes() + std::string(enough, '\0');
+    EXPECT_EQ(bmpdecode::Extent(reinterpret_cast<const uint8_t*>(stream.data()), bytes.size()),
+              bytes.size() - 2 + enough);
 
     // Padded to exactly 256 times, the same stream passes; a byte less is refused.
     auto inspect = [](const BmpBuilder& b) {
