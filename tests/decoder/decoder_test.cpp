@@ -553,7 +553,8 @@ TEST(BmpDecoder, RunLengthPixelsMayNotFarOutgrowTheirBytes) {
     auto flat = [](int valueBytes) {
         std::string row;
         for (int x = 0; x < kSide; x += 255)
-            row += static_cast<char>(std::min(255, kSide - x)) + std::string(static_cast<size_t>(valueBytes), '\x11');
+            row += static_cast<char>(std::min(255, kSide - x)) +
+                   std::string(static_cast<size_t>(valueBytes), '\x11');
         row += Bytes({0, 0});
         std::string stream;
         for (int y = 0; y < kSide; ++y)
@@ -565,7 +566,8 @@ TEST(BmpDecoder, RunLengthPixelsMayNotFarOutgrowTheirBytes) {
         BmpBuilder{.width = kSide, .height = kSide, .bitCount = 4, .compression = 2, .pixelData = flat(1)}
             .Bytes(),
         WithHeaderSize(
-            BmpBuilder{.width = kSide, .height = kSide, .bitCount = 24, .compression = 4, .pixelData = flat(3)},
+            BmpBuilder{
+                .width = kSide, .height = kSide, .bitCount = 24, .compression = 4, .pixelData = flat(3)},
             64),
     };
     for (const std::string& file : flats) {
@@ -580,8 +582,9 @@ TEST(BmpDecoder, RunLengthPixelsMayNotFarOutgrowTheirBytes) {
     const std::string bytes = bomb.Bytes();
     const Decoded refused = Decode(bytes);
     EXPECT_EQ(refused.result.status, Status::kRefused);
-    EXPECT_EQ(refused.result.message,
-              "The compressed pixels (2 bytes) would expand to 2116000000 bytes, more than 256 times their size");
+    EXPECT_EQ(
+        refused.result.message,
+        "The compressed pixels (2 bytes) would expand to 2116000000 bytes, more than 256 times their size");
     EXPECT_EQ(refused.allocations, 0);
     // A stream wants more only where no header says where the pixels end, and only as many as
     // would do.
