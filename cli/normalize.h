@@ -11,6 +11,6 @@ int NormalizeFile(const char* inName, const char* outName);
 int NormalizeInput(const InputFile& input, const char* inName, const char* outName);
 
 // Whether normalize would take the file and write one that the viewer opens (its headers alone are
-// checked). Only a regular file is
-// looked at: a pipe's bytes have been taken by the reader that came first.
+// checked). Only a regular file is looked at: a pipe's bytes have been taken by the reader that
+// came first.
 bool CanNormalize(const char* fileName);
