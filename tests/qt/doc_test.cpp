@@ -28,6 +28,7 @@
 
 #include <filesystem>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
