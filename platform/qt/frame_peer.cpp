@@ -94,16 +94,12 @@ protected:
             QMdiSubWindow::mouseMoveEvent(event);
             return;
         }
-        if (!m_bDragging) {
-            if ((event->position().toPoint() - *m_grab).manhattanLength() < QApplication::startDragDistance()) {
-                QMdiSubWindow::mouseMoveEvent(event);
-                return;
-            }
-            // The button pressed, if the press was on one, is let go away from it: a drag clicks
-            // nothing.
-            m_bDragging = true;
-            MouseAway(QEvent::MouseMove, Qt::NoButton);
+        if (!m_bDragging &&
+            (event->position().toPoint() - *m_grab).manhattanLength() < QApplication::startDragDistance()) {
+            QMdiSubWindow::mouseMoveEvent(event);
+            return;
         }
+        m_bDragging = true;
         m_iconPlace = Inside(parentWidget()->mapFromGlobal(event->globalPosition().toPoint()) - *m_grab);
         move(*m_iconPlace);
         event->accept();
@@ -115,7 +111,12 @@ protected:
             m_bDragging = false;
         }
         if (bDragged) {
-            MouseAway(QEvent::MouseButtonRelease, Qt::LeftButton);
+            // The button pressed, if the press was on one, is let go away from it: a drag clicks
+            // nothing.
+            const QPoint away(-1, -1);
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(away), QPointF(mapToGlobal(away)),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QMdiSubWindow::mouseReleaseEvent(&release);
             event->accept();
             return;
         }
@@ -140,16 +141,6 @@ private:
         const QSize room = parentWidget()->size() - size();
         return QPoint(std::clamp(place.x(), 0, std::max(0, room.width())),
                       std::clamp(place.y(), 0, std::max(0, room.height())));
-    }
-    void MouseAway(QEvent::Type type, Qt::MouseButton button) {
-        const QPoint away(-1, -1);
-        QMouseEvent mouse(type, QPointF(away), QPointF(mapToGlobal(away)), button,
-                          type == QEvent::MouseMove ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        if (type == QEvent::MouseMove) {
-            QMdiSubWindow::mouseMoveEvent(&mouse);
-        } else {
-            QMdiSubWindow::mouseReleaseEvent(&mouse);
-        }
     }
 
     std::optional<QPoint> m_grab;
