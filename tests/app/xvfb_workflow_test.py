@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The real viewer under Xvfb with openbox, driven with xdotool through what a user does after
-opening a picture: scrolling a picture larger than its window with the wheel and the keys, print
-preview from the File menu, the recent-file list across a restart after nine files were opened, the
-keyboard with a floating toolbar, F10, the document window's system menu, and a doubled scale.
+opening a picture: scrolling a picture larger than its window with the wheel (with Shift sideways)
+and the keys, print preview from the File menu, the recent-file list across a restart after nine
+files were opened, the keyboard with a floating toolbar, F10, the document window's system menu, and
+a doubled scale.
 Exits 77 (skipped) where the X tools are missing.
 
 Usage: xvfb_workflow_test.py PIXMORA SOURCE_DIR
@@ -103,6 +104,19 @@ def scrolling(session):
     check(moved is not None and moved[0] == 0 and moved[1] > 0 and moved[2:] == size,
           "the wheel scrolls the picture down, the whole window still one to one: %s" % (moved,))
     top = moved[1] if moved else 0
+    # With Shift the wheel scrolls sideways by lines, and back; with Ctrl (zoom elsewhere) not at all.
+    shifted = settled(lambda p: p[0] > 0, ["keydown", "shift"], ["click", "--repeat", "2", "--delay", "80", "5"],
+                      ["keyup", "shift"])
+    check(shifted is not None and 0 < shifted[0] < size[0] and shifted[1] == top and shifted[2:] == size,
+          "Shift and the wheel scroll the picture sideways by lines: %s" % (shifted,))
+    unshifted = settled(lambda p: p[0] == 0, ["keydown", "shift"], ["click", "--repeat", "2", "--delay", "80", "4"],
+                        ["keyup", "shift"])
+    check(unshifted is not None and unshifted[:2] == (0, top), "and back: %s" % (unshifted,))
+    subprocess.run(["xdotool", "keydown", "ctrl", "click", "--repeat", "3", "--delay", "80", "5", "keyup", "ctrl"])
+    time.sleep(0.5)
+    still = settled(lambda p: True)
+    check(still is not None and still[:2] == (0, top) and still[2:] == size,
+          "Ctrl and the wheel leave the picture where it is: %s" % (still,))
     paged = settled(lambda p: p[1] > top, ["key", "--delay", "80", "Next"])
     check(paged is not None and paged[0] == 0 and paged[1] > top and paged[2:] == size,
           "Page Down scrolls further: %s" % (paged,))
