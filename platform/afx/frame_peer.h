@@ -49,7 +49,8 @@ public:
     virtual void ArrangeIcons() = 0;
     // MDI frames: the Select Window dialog, a list of the names with *pnSelected marked; true with
     // the index chosen in *pnSelected, false when cancelled.
-    virtual bool ChooseWindow(LPCTSTR lpszCaption, const std::vector<std::string>& names, int* pnSelected) = 0;
+    virtual bool ChooseWindow(LPCTSTR lpszCaption, const std::vector<std::string>& names,
+                              int* pnSelected) = 0;
 };
 
 // The installed maker's peer for the frame, or the peer that shows nothing.

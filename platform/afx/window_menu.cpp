@@ -71,13 +71,14 @@ std::vector<WindowMenuItem> GetWindowMenuItems(const CMDIFrameWnd* pFrame) {
                                        NumberedMenuText(static_cast<int>(i) + 1, ShownName(pChild)), tip});
     }
     if (children.size() > kWindowMenuWindows) {
-        items.push_back(
-            WindowMenuItem{AFX_IDM_WINDOW_MORE, CString(std::string(ResourceString(AFX_IDS_MDIMOREWINDOWS))), {}});
+        items.push_back(WindowMenuItem{
+            AFX_IDM_WINDOW_MORE, CString(std::string(ResourceString(AFX_IDS_MDIMOREWINDOWS))), {}});
     }
     return items;
 }
 
-BOOL WindowMenuCmdMsg(CMDIFrameWnd* pFrame, UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+BOOL WindowMenuCmdMsg(CMDIFrameWnd* pFrame, UINT nID, int nCode, void* pExtra,
+                      AFX_CMDHANDLERINFO* pHandlerInfo) {
     if (nID < AFX_IDM_FIRST_MDICHILD || nID > AFX_IDM_WINDOW_MORE) {
         return FALSE;
     }

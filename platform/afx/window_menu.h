@@ -29,4 +29,5 @@ std::vector<WindowMenuItem> GetWindowMenuItems(const CMDIFrameWnd* pFrame);
 
 // The list's commands, for the frame's OnCmdMsg: FALSE for any other id. The update enables an
 // item while its window is open and checks the active window's.
-BOOL WindowMenuCmdMsg(CMDIFrameWnd* pFrame, UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
+BOOL WindowMenuCmdMsg(CMDIFrameWnd* pFrame, UINT nID, int nCode, void* pExtra,
+                      AFX_CMDHANDLERINFO* pHandlerInfo);

@@ -90,7 +90,8 @@ protected:
         }
     }
     void mouseMoveEvent(QMouseEvent* event) override {
-        if (!m_grab || !isMinimized() || (event->buttons() & Qt::LeftButton) == 0 || parentWidget() == nullptr) {
+        if (!m_grab || !isMinimized() || (event->buttons() & Qt::LeftButton) == 0 ||
+            parentWidget() == nullptr) {
             QMdiSubWindow::mouseMoveEvent(event);
             return;
         }

@@ -15,7 +15,16 @@
 // *pFileName (which holds the name proposed), or IDCANCEL. Print and PrintSetup are the print and
 // print-setup dialogs; PrintPreview is the preview window, whose answers are its commands.
 // SelectWindow is the list of an MDI frame's windows that its Window menu's More Windows opens.
-enum class ModalKind { MessageBox, Dialog, FileOpen, FileSaveAs, Print, PrintSetup, PrintPreview, SelectWindow };
+enum class ModalKind {
+    MessageBox,
+    Dialog,
+    FileOpen,
+    FileSaveAs,
+    Print,
+    PrintSetup,
+    PrintPreview,
+    SelectWindow
+};
 
 struct ModalQuestion {
     ModalKind kind;

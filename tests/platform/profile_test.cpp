@@ -1,5 +1,5 @@
-#include "platform/afx/profile_file.h"
 #include "platform/afx/menu_text.h"
+#include "platform/afx/profile_file.h"
 #include "platform/afx/recent_file_list.h"
 #include "support/scratch_folder.h"
 

@@ -350,10 +350,9 @@ TEST_F(FrameTest, WindowPopupListsNineWindowsThenMoreWindowsWhoseDialogTakesKeys
                   const QPoint at = list->visualItemRect(list->item(1)).center();
                   for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
                                                   QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-                      QMouseEvent click(type, QPointF(at), QPointF(list->viewport()->mapToGlobal(at)),
-                                        Qt::LeftButton,
-                                        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                                        Qt::NoModifier);
+                      QMouseEvent click(
+                          type, QPointF(at), QPointF(list->viewport()->mapToGlobal(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
                       QCoreApplication::sendEvent(list->viewport(), &click);
                   }
               }),
@@ -636,7 +635,8 @@ TEST(MdiLayoutTest, HorizontalTilesStackAcrossTheWholeWidth) {
 
 TEST(MdiLayoutTest, VerticalTilesStandSideBySideAcrossTheWholeHeight) {
     const QSize client(600, 400);
-    EXPECT_EQ(TileVertically(client, 2), std::vector<QRect>({QRect(0, 0, 300, 400), QRect(300, 0, 300, 400)}));
+    EXPECT_EQ(TileVertically(client, 2),
+              std::vector<QRect>({QRect(0, 0, 300, 400), QRect(300, 0, 300, 400)}));
     // Five: two rows, the lower one holding the extra one.
     EXPECT_EQ(TileVertically(client, 5),
               std::vector<QRect>({QRect(0, 0, 300, 200), QRect(300, 0, 300, 200), QRect(0, 200, 200, 200),
@@ -647,8 +647,8 @@ TEST(MdiLayoutTest, IconsFillRowsFromTheBottomLeftCornerUpwards) {
     const QSize icon(160, 24);
     const std::vector<QSize> icons(5, icon);
     EXPECT_EQ(IconPositions(QSize(500, 400), icons),
-              std::vector<QPoint>({QPoint(0, 376), QPoint(160, 376), QPoint(320, 376), QPoint(0, 352),
-                                   QPoint(160, 352)}));
+              std::vector<QPoint>(
+                  {QPoint(0, 376), QPoint(160, 376), QPoint(320, 376), QPoint(0, 352), QPoint(160, 352)}));
     // An area narrower than an icon still takes one a row.
     EXPECT_EQ(IconPositions(QSize(100, 400), std::vector<QSize>(2, icon)),
               std::vector<QPoint>({QPoint(0, 376), QPoint(0, 352)}));
@@ -707,10 +707,11 @@ TEST_F(FrameTest, TileInBothDirectionsLeavesTheRowOfIconsUncovered) {
         UINT nID;
         std::vector<QRect> tiles; // the active window's first
     } cases[] = {
-        {ID_WINDOW_TILE_HORZ, {QRect(0, 0, client.width(), room / 2),
-                               QRect(0, room / 2, client.width(), room - room / 2)}},
-        {ID_WINDOW_TILE_VERT, {QRect(0, 0, client.width() / 2, room),
-                               QRect(client.width() / 2, 0, client.width() - client.width() / 2, room)}},
+        {ID_WINDOW_TILE_HORZ,
+         {QRect(0, 0, client.width(), room / 2), QRect(0, room / 2, client.width(), room - room / 2)}},
+        {ID_WINDOW_TILE_VERT,
+         {QRect(0, 0, client.width() / 2, room),
+          QRect(client.width() / 2, 0, client.width() - client.width() / 2, room)}},
     };
     for (const auto& c : cases) {
         m_pFrame->SendMessage(WM_COMMAND, c.nID, 0);
@@ -738,8 +739,8 @@ TEST_F(FrameTest, MinimisedIconsMoveWithTheMouseAndArrangeIconsLinesThemUp) {
         QMouseEvent hover(QEvent::MouseMove, QPointF(grab), QPointF(start), Qt::NoButton, Qt::NoButton,
                           Qt::NoModifier);
         QCoreApplication::sendEvent(icon, &hover);
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(grab), QPointF(start), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(grab), QPointF(start), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(icon, &press);
         for (int step = 1; step <= 4; ++step) {
             const QPoint at = start + by * step / 4;
