@@ -1,6 +1,7 @@
 #include "platform/qt/frame_peer.h"
 
 #include "platform/afx/control_bars.h"
+#include "platform/afx/menu_text.h"
 #include "platform/afx/recent_file_list.h"
 #include "platform/afx/standard_ids.h"
 #include "platform/afx/view.h"
@@ -740,12 +741,8 @@ void QtFrame::FillRecentFiles(QMenu* menu) {
     // Entries are shortened so that a long path keeps the menu narrow; the tooltip has it whole.
     menu->setToolTipsVisible(true);
     for (int i = 0; i < count; ++i) {
-        const QString path = QString::fromUtf8(static_cast<LPCTSTR>(pList->GetDisplayName(i)))
-                                 .replace(QLatin1Char('&'), QLatin1String("&&"));
-        const QString text = i < 9    ? QStringLiteral("&%1 %2").arg(i + 1).arg(path)
-                             : i == 9 ? QStringLiteral("1&0 %1").arg(path)
-                                      : QStringLiteral("%1 %2").arg(i + 1).arg(path);
-        auto* action = new QAction(text, menu);
+        const CString text = NumberedMenuText(i + 1, pList->GetDisplayName(i));
+        auto* action = new QAction(QString::fromUtf8(static_cast<LPCTSTR>(text)), menu);
         action->setToolTip(QString::fromUtf8(static_cast<LPCTSTR>((*pList)[i])));
         const UINT nID = ID_FILE_MRU_FILE1 + static_cast<UINT>(i);
         action->setProperty(kCommandProperty, nID);
