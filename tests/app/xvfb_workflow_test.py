@@ -2,8 +2,8 @@
 """The real viewer under Xvfb with openbox, driven with xdotool through what a user does after
 opening a picture: scrolling a picture larger than its window with the wheel (with Shift sideways)
 and the keys, print preview from the File menu, the recent-file list across a restart after nine
-files were opened, the keyboard with a floating toolbar, F10, the document window's system menu, and
-a doubled scale.
+files were opened, the keyboard with a floating toolbar, F10, the document window's system menu,
+the Window menu's list and its More Windows, and a doubled scale.
 Exits 77 (skipped) where the X tools are missing.
 
 Usage: xvfb_workflow_test.py PIXMORA SOURCE_DIR
@@ -228,6 +228,45 @@ def recent_files(session):
     stop(proc)
 
 
+def window_menu(session):
+    """Eleven pictures: the Window menu lists nine by number, and More Windows all of them."""
+    paths = [os.path.join(session.work, "w%02d.bmp" % n) for n in range(1, 12)]
+    for path in paths:
+        shutil.copyfile(os.path.join(SOURCE, "samples", "bars-4bpp.bmp"), path)
+    proc = session.start(*paths)
+    main = wait_for(lambda: windows("^Pixmora - w11"))
+    if not check(main is not None, "eleven pictures open"):
+        stop(proc)
+        return
+    keys(main[0], "alt+w", "9")
+    check(wait_for(lambda: windows("^Pixmora - w09")) is not None, "Window 9 goes to the ninth window")
+
+    def select(*actions):
+        """Opens More Windows and does the actions in its dialog; False when it did not open."""
+        keys(main[0], "alt+w", "m")
+        dialog = wait_for(lambda: windows("^Select Window$"))
+        if dialog is None:
+            return False
+        for action in actions:
+            action(dialog[0])
+        return wait_for(lambda: not windows("^Select Window$"), seconds=5) is not None
+
+    check(select(lambda dialog: keys(dialog, "Up", "Return")) and
+          wait_for(lambda: windows("^Pixmora - w08")) is not None,
+          "More Windows lists the windows with the active one marked; Up and Enter choose the one above")
+
+    def double_click_first(dialog):
+        # The first row, below the dialog's margin.
+        xdo("mousemove", "--window", dialog, "40", "20")
+        xdo("click", "--repeat", "2", "--delay", "80", "1")
+
+    check(select(double_click_first) and wait_for(lambda: windows("^Pixmora - w01")) is not None,
+          "a double click on the first window in More Windows goes to it")
+    check(select(lambda dialog: keys(dialog, "Down", "Escape")) and windows("^Pixmora - w01"),
+          "Esc in More Windows goes nowhere")
+    stop(proc)
+
+
 def xdo(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.strip()
 
@@ -341,6 +380,7 @@ def main():
         recent_files(session)
         floating_toolbar_and_f10(session)
         system_menu(session)
+        window_menu(session)
     doubled_scale()
     return 1 if check.failures else 0
 
