@@ -40,7 +40,8 @@ struct ModalQuestion {
     // every other question.
     PrinterSetup* printer = nullptr;
     // SelectWindow: the names listed, and the index of the one chosen, which holds the active
-    // window's and which the hook sets before it answers IDOK. NULL for every other question.
+    // window's and which the hook sets before it answers IDOK; valid only while the hook runs.
+    // NULL for every other question.
     const std::vector<std::string>* pItems = nullptr;
     int* pSelection = nullptr;
 };
