@@ -26,7 +26,8 @@ if [ -z "$changes" ]; then
     (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
         tar --null -T - --ignore-failed-read -cf - 2>/dev/null) |
         tar -x -C "$tree" || { echo "could not copy the working tree"; exit 1; }
-    (cd "$tree" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc) \
+    (cd "$tree" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" DEB_BUILD_PROFILES=nocheck \
+        dpkg-buildpackage -us -uc) \
         >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; echo "dpkg-buildpackage failed"; exit 1; }
     changes=$(ls "$work"/pixmora_*.changes)
 fi

@@ -14,7 +14,7 @@ fi
 if [ $status -ne 0 ] || echo "$output" | grep -q -e "error:" -e "warning:"; then
     exit 1
 fi
-# Both names desktops give .BMP files, and the start-up feedback the viewer ends by mapping a window.
+# Both MIME names of .BMP files, and start-up feedback (Qt ends it when the first window maps).
 for line in 'MimeType=image/bmp;image/x-bmp;' 'Exec=pixmora %F' 'StartupNotify=true'; do
     grep -qx "$line" "$entry" || { echo "no $line"; exit 1; }
 done
