@@ -72,11 +72,11 @@ CliOptions ParseCommandLine(int argc, const char* const* argv) {
             optionsEnded = true;
             continue;
         }
-        if (arg == "--quiet" || arg == "-q") {
+        if (arg == "--quiet") {
             options.quiet = true;
             continue;
         }
-        // The options that take a value: "--to N", "--to=N"; "-j N", "-jN", "--jobs N", "--jobs=N".
+        // The options that take a value: "--to N", "--to=N", "--into DIR", "--into=DIR", "-j N", "-jN".
         std::string_view name = arg;
         std::string value;
         bool hasValue = false;
@@ -94,7 +94,7 @@ CliOptions ParseCommandLine(int argc, const char* const* argv) {
             missing = kDepthError;
         else if (name == "--into")
             missing = kIntoError;
-        else if (name == "-j" || name == "--jobs")
+        else if (name == "-j")
             missing = kJobsError;
         else
             return Usage("unknown option '" + std::string(arg) + "'");
