@@ -40,8 +40,9 @@ uint64_t ViewerExtent(const uint8_t* data, size_t size) {
     if (header.biSize != sizeof header || header.biCompression != BI_RGB ||
         !CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, entries, sizeof header, layout))
         return size;
-    const uint64_t end = std::max<uint64_t>(kHeaders + 4 * static_cast<uint64_t>(entries),
-                                            uint64_t{fileHeader.bfOffBits} + static_cast<uint64_t>(layout.imageSize));
+    const uint64_t end =
+        std::max<uint64_t>(kHeaders + 4 * static_cast<uint64_t>(entries),
+                           uint64_t{fileHeader.bfOffBits} + static_cast<uint64_t>(layout.imageSize));
     return std::max<uint64_t>(end, size);
 }
 

@@ -1,5 +1,6 @@
 #include "cli/progress_line.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -12,7 +13,7 @@ std::string Megabytes(uint64_t bytes) {
 }
 
 std::string Duration(double seconds) {
-    const auto whole = static_cast<long long>(seconds + 0.5);
+    const long long whole = std::llround(seconds);
     char text[32];
     if (whole >= 3600)
         std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
@@ -44,8 +45,8 @@ void ProgressLine::Draw(bool force) {
         left = Duration(static_cast<double>(m_bytes - m_bytesDone) / rate);
     // Short enough for a terminal of 80 columns, which a wrapped line would not be drawn over.
     std::fprintf(stderr, "\r\033[K%zu/%zu files, %s of %s MB, %s MB/s, %s left", m_filesDone, m_files,
-                 Megabytes(m_bytesDone).c_str(), Megabytes(m_bytes).c_str(), Megabytes(static_cast<uint64_t>(rate)).c_str(),
-                 left.c_str());
+                 Megabytes(m_bytesDone).c_str(), Megabytes(m_bytes).c_str(),
+                 Megabytes(static_cast<uint64_t>(rate)).c_str(), left.c_str());
     std::fflush(stderr);
     m_drawn = true;
 }

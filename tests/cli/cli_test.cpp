@@ -292,7 +292,8 @@ TEST(CliResave, FailuresExitOneWithTheText) {
     const Outcome badOutput = Cli({"resave", sample, "no-such-folder/out.bmp"}, folder.Path());
     EXPECT_EQ(badOutput.exitCode, 1);
     EXPECT_EQ(badOutput.out, "");
-    EXPECT_EQ(badOutput.err.rfind("pixmora-cli: The path \"no-such-folder/out.bmp\" ", 0), 0u) << badOutput.err;
+    EXPECT_EQ(badOutput.err.rfind("pixmora-cli: The path \"no-such-folder/out.bmp\" ", 0), 0u)
+        << badOutput.err;
 }
 
 // A pipe that no program reads is refused at once: the run neither waits for a reader nor
@@ -342,7 +343,8 @@ TEST(Cli, EachUsageErrorSaysWhatWasWrongAndExitsTwo) {
         {{"normalize", "--into=out", "-"}, "--into takes files by name, not - (standard input)"},
         {{"normalize", "-j", "0", "--into", "out", "a.bmp"},
          "-j takes a number of files to write at once, 1 or more"},
-        {{"normalize", "-jx", "--into", "out", "a.bmp"}, "-j takes a number of files to write at once, 1 or more"},
+        {{"normalize", "-jx", "--into", "out", "a.bmp"},
+         "-j takes a number of files to write at once, 1 or more"},
         // After "--" every word is a file.
         {{"info", "--", "a.bmp", "--help"}, "extra operand '--help'"},
     };
@@ -582,7 +584,8 @@ namespace {
 
 // Runs the shell's command line in the folder, "$0" being pixmora-cli and "$1"... the arguments,
 // under a timeout that a command waiting for more input would run into.
-Outcome Shell(const std::string& command, const std::string& folder, const std::vector<std::string>& args = {}) {
+Outcome Shell(const std::string& command, const std::string& folder,
+              const std::vector<std::string>& args = {}) {
     std::vector<std::string> words = {"-c", "/usr/bin/timeout 20 /bin/sh -c '" + command + "' \"$0\" \"$@\"",
                                       PIXMORA_CLI};
     words.insert(words.end(), args.begin(), args.end());
@@ -740,8 +743,8 @@ TEST(CliBatch, WritesEachInputIntoTheFolderAndReportsEachFailure) {
         {{"convert", "--to", "32", "--into=out"},
          {"convert", "--to", "32"},
          {"two.bmp"},
-         {"pixmora-cli: a/one.bmp: Can not read compressed .BMPs", "pixmora-cli: bad.bmp: File is not an .BMP bitmap",
-          missingFile}},
+         {"pixmora-cli: a/one.bmp: Can not read compressed .BMPs",
+          "pixmora-cli: bad.bmp: File is not an .BMP bitmap", missingFile}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command[0]);
