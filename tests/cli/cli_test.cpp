@@ -39,6 +39,13 @@ std::string Line(const std::string& file, const std::string& text) {
     }
 }
 
+// The text with every "from" in it replaced by "to".
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 // The shell's words that limit the address space to the kilobytes, before a command: none under
 // AddressSanitizer, which reserves far more.
 std::string AddressSpaceLimit(int kilobytes) {
@@ -535,10 +542,7 @@ TEST(CliNormalize, AStreamIsReadAsFarAsItsHeadersPromise) {
              PIXMORA_CLI, c.tail},
             folder.Path());
         EXPECT_EQ(stream.exitCode, file.exitCode);
-        std::string err = file.err;
-        for (size_t at = err.find("in.bmp"); at != std::string::npos; at = err.find("in.bmp", at))
-            err.replace(at, 6, "/dev/stdin");
-        EXPECT_EQ(stream.err, err);
+        EXPECT_EQ(stream.err, Replaced(file.err, "in.bmp", "/dev/stdin"));
         EXPECT_EQ(std::filesystem::exists(folder.Path("out.bmp")), file.exitCode == 0);
         if (file.exitCode == 0) {
             EXPECT_EQ(ReadBytes(folder.Path("out.bmp")), ReadBytes(folder.Path("file.bmp")));
@@ -590,12 +594,6 @@ Outcome Shell(const std::string& command, const std::string& folder,
                                       PIXMORA_CLI};
     words.insert(words.end(), args.begin(), args.end());
     return RunProgram("/bin/sh", words, folder);
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
 }
 
 } // namespace
