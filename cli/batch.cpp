@@ -78,10 +78,22 @@ std::vector<Job> PlanJobs(const std::vector<std::string>& inputs, const std::str
         }
         jobs.push_back(std::move(job));
     }
+    // Names that are there already may lead to one file (links): that file is an input, or
+    // another name's.
+    std::map<std::pair<dev_t, ino_t>, const Job*> outputFiles;
     for (const Job& job : jobs) {
-        if (stat(job.output.c_str(), &status) == 0 && inputFiles.count({status.st_dev, status.st_ino}) != 0) {
+        if (stat(job.output.c_str(), &status) != 0)
+            continue;
+        const std::pair<dev_t, ino_t> file{status.st_dev, status.st_ino};
+        if (inputFiles.count(file) != 0) {
             Report(job.input.c_str(),
                    ("Would be written as \"" + job.output + "\", which is an input: no input is written over")
+                       .c_str());
+            refused = true;
+        } else if (const auto [it, added] = outputFiles.emplace(file, &job); !added) {
+            Report(job.input.c_str(),
+                   ("Would be written as \"" + job.output + "\", the file that \"" + it->second->input +
+                    "\" is written to: no two inputs are written to one file")
                        .c_str());
             refused = true;
         }

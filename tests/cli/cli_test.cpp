@@ -804,6 +804,18 @@ TEST(CliBatch, RefusesClashingNamesBeforeWritingAnything) {
         EXPECT_EQ(ReadBytes(folder.Path("y.bmp")), sample);
     }
 
+    // Two names of the folder that are links to one file.
+    ASSERT_TRUE(std::filesystem::create_directories(folder.Path("links")));
+    folder.Write("target.bmp", sample);
+    std::filesystem::create_symlink("../target.bmp", folder.Path("links/x.bmp"));
+    std::filesystem::create_symlink("../target.bmp", folder.Path("links/z.bmp"));
+    const Outcome linked = Cli({"normalize", "--into", "links", "z.bmp", "a/x.bmp"}, folder.Path());
+    EXPECT_EQ(linked.exitCode, 1);
+    EXPECT_EQ(linked.err,
+              "pixmora-cli: a/x.bmp: Would be written as \"links/x.bmp\", the file that \"z.bmp\" is "
+              "written to: no two inputs are written to one file\n");
+    EXPECT_EQ(ReadBytes(folder.Path("target.bmp")), sample);
+
     const Outcome noFolder = Cli({"normalize", "--into", "nowhere", "z.bmp"}, folder.Path());
     EXPECT_EQ(noFolder.exitCode, 1);
     EXPECT_EQ(noFolder.err, "pixmora-cli: nowhere: No such file or directory\n");
