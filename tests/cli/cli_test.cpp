@@ -860,7 +860,7 @@ TEST(CliBatch, ShowsProgressOnATerminalOnly) {
     const std::string shown = onTerminal({"normalize", "--into", "out", "p.bmp", "q.bmp"});
     EXPECT_NE(shown.find("\r\033[K2/2 files, 0.0 of 0.0 MB, "), std::string::npos) << shown;
     EXPECT_NE(shown.find(" left"), std::string::npos) << shown;
-    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "the line is taken away at the end";
+    EXPECT_TRUE(shown.ends_with("\r\033[K")) << "the line is taken away at the end";
     EXPECT_EQ(onTerminal({"normalize", "--quiet", "--into", "out", "p.bmp", "q.bmp"}), "");
 
     const Outcome notTerminal = Cli({"normalize", "--into", "out", "p.bmp", "q.bmp"}, folder.Path());
