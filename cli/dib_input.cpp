@@ -56,19 +56,8 @@ bool IsStream(const char* fileName) {
            (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISSOCK(status.st_mode));
 }
 
-// Reports what the reader said, a file's own name in place of the one it was read through.
-bool Reported(BOOL ok, const CString& errorText, const std::string& readAs, const char* name) {
-    std::string text = errorText.GetString();
-    for (size_t at = text.find(readAs); readAs != name && at != std::string::npos;
-         at = text.find(readAs, at + std::strlen(name)))
-        text.replace(at, readAs.size(), name);
-    if (!text.empty())
-        Report(name, text.c_str());
-    return ok != FALSE;
-}
-
-// The stream's bytes in a file of memory, which the reader opens by its path as any other; the
-// buffer they were read into is gone by then. -1, reported, where they cannot be had.
+// The stream's bytes in a file of memory; the buffer they were read into is gone by the time the
+// reader opens it. -1, reported, where they cannot be had.
 int CopyStream(const char* fileName) {
     std::string error;
     InputFile input;
@@ -93,24 +82,41 @@ int CopyStream(const char* fileName) {
     return -1;
 }
 
-bool ReadStream(CDib& dib, const char* fileName) {
-    const int memory = CopyStream(fileName);
-    if (memory < 0)
-        return false;
-    const std::string path = "/proc/self/fd/" + std::to_string(memory);
-    CString errorText;
-    const BOOL ok = dib.Read(path.c_str(), errorText);
-    close(memory);
-    return Reported(ok, errorText, path, fileName);
-}
-
 } // namespace
 
+SeekableInput::~SeekableInput() {
+    if (m_memory >= 0)
+        close(m_memory);
+}
+
+bool SeekableInput::Open(const char* fileName) {
+    m_name = fileName;
+    if (IsStream(fileName)) {
+        m_memory = CopyStream(fileName);
+        if (m_memory < 0)
+            return false;
+        m_path = "/proc/self/fd/" + std::to_string(m_memory);
+    } else {
+        m_path = m_name == "-" ? "/dev/stdin" : m_name;
+    }
+    return true;
+}
+
+std::string SeekableInput::Named(const char* text) const {
+    std::string named = text;
+    for (size_t at = named.find(m_path); m_path != m_name && at != std::string::npos;
+         at = named.find(m_path, at + m_name.size()))
+        named.replace(at, m_path.size(), m_name);
+    return named;
+}
+
 bool ReadDibInput(CDib& dib, const char* fileName) {
-    if (IsStream(fileName))
-        return ReadStream(dib, fileName);
-    const std::string path = std::strcmp(fileName, "-") == 0 ? "/dev/stdin" : fileName;
+    SeekableInput input;
+    if (!input.Open(fileName))
+        return false;
     CString errorText;
-    const BOOL ok = dib.Read(path.c_str(), errorText);
-    return Reported(ok, errorText, path, fileName);
+    const BOOL ok = dib.Read(input.Path().c_str(), errorText);
+    if (!errorText.IsEmpty())
+        Report(fileName, input.Named(errorText).c_str());
+    return ok != FALSE;
 }
