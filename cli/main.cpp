@@ -4,6 +4,7 @@
 #include "dib/convert.h"
 #include "dib/packed_dib.h"
 #include "platform/afx/exceptions.h"
+#include "platform/win32/dib_layout.h"
 #include "platform/win32/version_flags.h"
 #include "res/resources.h"
 
@@ -62,13 +63,18 @@ std::string AbsolutePath(const char* fileName) {
     return error ? std::string(fileName) : path.lexically_normal().string();
 }
 
+constexpr const char* kNormalizeHint = "pixmora-cli normalize writes this file in the form that the viewer opens";
+
 int Info(char** args) {
     CPackedDib dib;
     if (!ReadDib(dib, args[0])) {
         if (CanNormalize(args[0]))
-            Report(args[0], "pixmora-cli normalize writes this file in the form that the viewer opens");
+            Report(args[0], kNormalizeHint);
         return kExitFailure;
     }
+    // The reader holds 2 and 64 bits per pixel, which the viewer cannot display.
+    if (!IsDibDepth(dib.GetBitCount()) && CanNormalize(args[0]))
+        Report(args[0], kNormalizeHint);
     std::printf("File name: %s\n", AbsolutePath(args[0]).c_str());
     std::printf("Bits per pixel: %d\n", dib.GetBitCount());
     std::printf("Color table size: %d\n", dib.GetNumColors());

@@ -389,6 +389,14 @@ TEST_F(DialogTest, AMessageBoxShowsOnTheScreenWithoutTheHook) {
          QMessageBox::Question},
         {MB_YESNOCANCEL, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, IDYES,
          QMessageBox::Question},
+        {MB_YESNO | MB_ICONQUESTION, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, IDYES,
+         QMessageBox::Question},
+        {MB_YESNO | MB_ICONQUESTION, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_N, Qt::AltModifier); },
+         IDNO, QMessageBox::Question},
+        {MB_YESNO | MB_ICONQUESTION, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Y, Qt::AltModifier); },
+         IDYES, QMessageBox::Question},
+        {MB_YESNO | MB_ICONQUESTION, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, IDNO,
+         QMessageBox::Question},
     };
     for (const Case& c : cases) {
         bool shown = false;

@@ -1,0 +1,30 @@
+// A .BMP file of a variant that CDib::Read refuses but other programs write (OS/2 and larger
+// headers, run-length encoding, colour masks, top-down rows, 2 and 64 bits per pixel), read through
+// the foreign-bitmap decoder in the plain form: the decoder writes the picture straight into the
+// packed block that a CPackedDib then takes over, so that the picture costs one block.
+#pragma once
+
+#include "platform/afx/cstring.h"
+#include "platform/win32/types.h"
+
+#include <cstddef>
+#include <memory>
+
+class CPackedDib;
+
+class CForeignFile {
+public:
+    // Reads the whole file and asks the decoder whether it takes it; FALSE, keeping nothing, when it
+    // does not, when the file cannot be read, or when it is no regular file with bytes (a pipe's
+    // bytes went to the reader that came first).
+    BOOL Open(LPCTSTR lpszFileName);
+    // Decodes the file opened into dib, which takes over the block, and lets the file's bytes go.
+    // TRUE: errorText is untouched, or holds kTruncatedBitmapWarning where the pixels end before the
+    // picture does (the rest is left blank). FALSE, with dib empty, when nothing was opened. Raises
+    // CMemoryException when the block cannot be had.
+    BOOL Decode(CPackedDib& dib, CString& errorText);
+
+private:
+    std::unique_ptr<BYTE[]> m_bytes;
+    size_t m_size = 0;
+};
