@@ -17,24 +17,38 @@ constexpr ULONGLONG kMaxFileBytes = 0xFFFFFFFF;
 
 } // namespace
 
-BOOL CForeignFile::Open(LPCTSTR lpszFileName) {
-    m_bytes.reset();
+CForeignFile::~CForeignFile() {
+    Release();
+}
+
+void CForeignFile::Release() {
+    if (m_hBytes != NULL)
+        GlobalFree(m_hBytes);
+    m_hBytes = NULL;
     m_size = 0;
+}
+
+BOOL CForeignFile::Open(LPCTSTR lpszFileName) {
+    Release();
     try {
         CFile file(lpszFileName, CFile::modeRead | CFile::shareDenyWrite);
         // A pipe or a device states no length: there is nothing left to read again.
         const ULONGLONG length = std::min(file.GetLength(), kMaxFileBytes);
         if (length == 0)
             return FALSE;
-        auto bytes = std::make_unique_for_overwrite<BYTE[]>(static_cast<size_t>(length));
-        const UINT read = file.Read(bytes.get(), static_cast<UINT>(length));
-        if (bmpdecode::Inspect(bytes.get(), read).status != bmpdecode::Status::kDecoded)
-            return FALSE;
-        m_bytes = std::move(bytes);
-        m_size = read;
-        return TRUE;
+        m_hBytes = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(length));
+        if (m_hBytes == NULL)
+            AfxThrowMemoryException();
+        auto* bytes = static_cast<BYTE*>(GlobalLock(m_hBytes));
+        m_size = file.Read(bytes, static_cast<UINT>(length));
+        const BOOL decodable = bmpdecode::Inspect(bytes, m_size).status == bmpdecode::Status::kDecoded;
+        GlobalUnlock(m_hBytes);
+        if (!decodable)
+            Release();
+        return decodable;
     } catch (CFileException* e) {
         e->Delete();
+        Release();
         return FALSE;
     }
 }
@@ -42,15 +56,16 @@ BOOL CForeignFile::Open(LPCTSTR lpszFileName) {
 BOOL CForeignFile::Decode(CPackedDib& dib, CString& errorText) {
     if (dib.IsValid())
         dib.Destroy();
-    if (m_bytes == nullptr)
+    if (m_hBytes == NULL)
         return FALSE;
     HGLOBAL hMem = NULL;
-    const bmpdecode::Result result = bmpdecode::Decode(m_bytes.get(), m_size, [&hMem](size_t size) -> uint8_t* {
+    const auto* bytes = static_cast<const BYTE*>(GlobalLock(m_hBytes));
+    const bmpdecode::Result result = bmpdecode::Decode(bytes, m_size, [&hMem](size_t size) -> uint8_t* {
         hMem = GlobalAlloc(GHND, static_cast<SIZE_T>(size));
         return hMem != NULL ? static_cast<uint8_t*>(GlobalLock(hMem)) : nullptr;
     });
-    m_bytes.reset();
-    m_size = 0;
+    GlobalUnlock(m_hBytes);
+    Release();
     if (hMem != NULL)
         GlobalUnlock(hMem);
     if (result.status == bmpdecode::Status::kOutOfMemory) {

@@ -8,12 +8,16 @@
 #include "platform/win32/types.h"
 
 #include <cstddef>
-#include <memory>
 
 class CPackedDib;
 
 class CForeignFile {
 public:
+    CForeignFile() = default;
+    ~CForeignFile();
+    CForeignFile(const CForeignFile&) = delete;
+    CForeignFile& operator=(const CForeignFile&) = delete;
+
     // Reads the whole file and asks the decoder whether it takes it; FALSE, keeping nothing, when it
     // does not, when the file cannot be read, or when it is no regular file with bytes (a pipe's
     // bytes went to the reader that came first).
@@ -25,6 +29,10 @@ public:
     BOOL Decode(CPackedDib& dib, CString& errorText);
 
 private:
-    std::unique_ptr<BYTE[]> m_bytes;
+    void Release();
+
+    // The file's bytes in a block of their own, which a large file has straight from the system
+    // and gives back whole when it goes.
+    HGLOBAL m_hBytes = NULL;
     size_t m_size = 0;
 };
