@@ -5,34 +5,22 @@
 #pragma once
 
 #include "platform/afx/cstring.h"
-#include "platform/win32/types.h"
-
-#include <cstddef>
+#include "platform/win32/file_view.h"
 
 class CPackedDib;
 
 class CForeignFile {
 public:
-    CForeignFile() = default;
-    ~CForeignFile();
-    CForeignFile(const CForeignFile&) = delete;
-    CForeignFile& operator=(const CForeignFile&) = delete;
-
-    // Reads the whole file and asks the decoder whether it takes it; FALSE, keeping nothing, when it
+    // Maps the whole file and asks the decoder whether it takes it; FALSE, keeping nothing, when it
     // does not, when the file cannot be read, or when it is no regular file with bytes (a pipe's
     // bytes went to the reader that came first).
     BOOL Open(LPCTSTR lpszFileName);
-    // Decodes the file opened into dib, which takes over the block, and lets the file's bytes go.
+    // Decodes the file opened into dib, which takes over the block, and lets the file go.
     // TRUE: errorText is untouched, or holds kTruncatedBitmapWarning where the pixels end before the
-    // picture does (the rest is left blank). FALSE, with dib empty, when nothing was opened. Raises
-    // CMemoryException when the block cannot be had.
+    // picture does (the rest is left blank). FALSE, with dib empty, when nothing was opened or the
+    // file was cut short meanwhile. Raises CMemoryException when the block cannot be had.
     BOOL Decode(CPackedDib& dib, CString& errorText);
 
 private:
-    void Release();
-
-    // The file's bytes in a block of their own, which a large file has straight from the system
-    // and gives back whole when it goes.
-    HGLOBAL m_hBytes = NULL;
-    size_t m_size = 0;
+    FileView m_view;
 };
