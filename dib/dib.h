@@ -17,9 +17,6 @@ using CRowArray = CArray<BYTE*, BYTE*>;
 
 // Bytes in a scan line of `width` pixels at `bitCount` bits: the bits rounded up to 32-bit words.
 int CalcBytesPerLine(int width, int bitCount);
-
-// The warning of a file read whole but for pixel data that ends before the picture does.
-inline constexpr const char* kTruncatedBitmapWarning = "Can not read complete bitmap.\nBitmap will appear truncated";
 class CDib : public CObject {
     DECLARE_DYNAMIC(CDib)
 public:

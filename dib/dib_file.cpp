@@ -122,7 +122,7 @@ BOOL CDib::Read(LPCTSTR fileName, CString& errorText) {
         // Straight into the storage, in one read.
         const UINT imageSize = static_cast<UINT>(layout.imageSize);
         if (file.Read(m_pBits, imageSize) < imageSize)
-            errorText = kTruncatedBitmapWarning;
+            errorText = "Can not read complete bitmap.\nBitmap will appear truncated";
         return TRUE;
     } catch (CFileException* e) {
         if (IsValid())

@@ -7,6 +7,9 @@
 
 namespace {
 
+// The reader's own warning for a file whose pixels end early.
+constexpr const char* kTruncatedWarning = "Can not read complete bitmap.\nBitmap will appear truncated";
+
 // The decoder needs no more of any file it accepts: the largest picture it makes is 2 GB, from at
 // most twice as many bytes of 64-bit pixels, and a longer file is read as if it ended there.
 constexpr size_t kMaxFileBytes = size_t{1} << 32;
@@ -50,6 +53,6 @@ BOOL CForeignFile::Decode(CPackedDib& dib, CString& errorText) {
         return FALSE;
     }
     if (!result.message.empty())
-        errorText = kTruncatedBitmapWarning;
+        errorText = kTruncatedWarning;
     return TRUE;
 }

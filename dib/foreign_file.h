@@ -15,10 +15,10 @@ public:
     // does not, when the file cannot be read, or when it is no regular file with bytes (a pipe's
     // bytes went to the reader that came first).
     BOOL Open(LPCTSTR lpszFileName);
-    // Decodes the file opened into dib, which takes over the block, and lets the file go.
-    // TRUE: errorText is untouched, or holds kTruncatedBitmapWarning where the pixels end before the
-    // picture does (the rest is left blank). FALSE, with dib empty, when nothing was opened or the
-    // file was cut short meanwhile. Raises CMemoryException when the block cannot be had.
+    // Decodes the file opened into dib, which takes over the block, and lets the file go. TRUE:
+    // errorText is untouched, or holds the reader's truncation warning where the pixels end before
+    // the picture does (the rest is left blank). FALSE, with dib empty, when nothing was opened or
+    // the file was cut short meanwhile. Raises CMemoryException when the block cannot be had.
     BOOL Decode(CPackedDib& dib, CString& errorText);
 
 private:
