@@ -186,8 +186,8 @@ BOOL CPixmoraDoc::OpenConvertedCopy(const CString& path, const CString& refusal,
         AfxMessageBox(refusal, MB_OK, 0);
         return FALSE;
     }
-    if (!PrintingFromCommandLine() &&
-        AfxMessageBox(refusal + CString("\n\n") + CString(kCopyOffer), MB_YESNO | MB_ICONQUESTION, 0) != IDYES)
+    if (!PrintingFromCommandLine() && AfxMessageBox(refusal + CString("\n\n") + CString(kCopyOffer),
+                                                    MB_YESNO | MB_ICONQUESTION, 0) != IDYES)
         return FALSE;
     CWaitCursor wait;
     auto* pDib = new CPackedDib;

@@ -133,7 +133,9 @@ int main(int argc, char** argv) {
     app.m_pMainWnd->ShowWindow(SW_SHOWNORMAL);
     QCoreApplication::processEvents();
     // The user answers the offer of the copy at once.
-    SetModalHook([](const ModalQuestion& question) { return (question.style & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; });
+    SetModalHook([](const ModalQuestion& question) {
+        return (question.style & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+    });
 
     std::vector<double> plain, copy;
     for (int i = 0; i < runs; ++i) {
@@ -151,7 +153,7 @@ int main(int argc, char** argv) {
                 kSide, kSide, runs);
     std::printf("| file | first frame | over the plain file |\n|---|---|---|\n");
     std::printf("| plain 8 bpp (64 MiB) | %.0f | 1.00 |\n", Median(plain));
-    std::printf("| RLE8 (%.0f MiB), as a converted copy | %.0f | %.2f |\n", static_cast<double>(rleBytes) / (1 << 20),
-                Median(copy), Median(copy) / Median(plain));
+    std::printf("| RLE8 (%.0f MiB), as a converted copy | %.0f | %.2f |\n",
+                static_cast<double>(rleBytes) / (1 << 20), Median(copy), Median(copy) / Median(plain));
     return 0;
 }

@@ -63,7 +63,8 @@ std::string AbsolutePath(const char* fileName) {
     return error ? std::string(fileName) : path.lexically_normal().string();
 }
 
-constexpr const char* kNormalizeHint = "pixmora-cli normalize writes this file in the form that the viewer opens";
+constexpr const char* kNormalizeHint =
+    "pixmora-cli normalize writes this file in the form that the viewer opens";
 
 int Info(char** args) {
     CPackedDib dib;

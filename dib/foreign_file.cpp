@@ -19,7 +19,8 @@ constexpr size_t kMaxFileBytes = size_t{1} << 32;
 BOOL CForeignFile::Open(LPCTSTR lpszFileName) {
     if (!m_view.Map(lpszFileName, kMaxFileBytes))
         return FALSE;
-    if (bmpdecode::Inspect(m_view.Data(), m_view.Size()).status == bmpdecode::Status::kDecoded && !m_view.Changed())
+    if (bmpdecode::Inspect(m_view.Data(), m_view.Size()).status == bmpdecode::Status::kDecoded &&
+        !m_view.Changed())
         return TRUE;
     m_view.Unmap();
     return FALSE;

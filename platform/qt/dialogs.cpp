@@ -131,8 +131,9 @@ public:
             {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
         static const std::vector<ButtonAnswer> kYesNo = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
         const UINT buttonType = uType & MB_TYPEMASK;
-        const std::vector<ButtonAnswer>& answers =
-            buttonType == MB_YESNOCANCEL ? kYesNoCancel : buttonType == MB_YESNO ? kYesNo : kOk;
+        const std::vector<ButtonAnswer>& answers = buttonType == MB_YESNOCANCEL ? kYesNoCancel
+                                                   : buttonType == MB_YESNO     ? kYesNo
+                                                                                : kOk;
 
         QMessageBox box(PeerWidget(hWndOwner));
         box.setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));

@@ -67,7 +67,8 @@ BmpBuilder Rle8File(const std::vector<std::string>& rows, size_t rowsWritten = S
                       .pixelData = Rle8(rows, rowsWritten)};
 }
 
-const std::vector<std::string> kRleRows = {"\x01\x02\x03\x04\x05", "\x10\x20\x30\x40\x50", "\xff\xfe\xfd\xfc\xfb"};
+const std::vector<std::string> kRleRows = {"\x01\x02\x03\x04\x05", "\x10\x20\x30\x40\x50",
+                                           "\xff\xfe\xfd\xfc\xfb"};
 
 // 4 x 3 pixels at 8 bpp, the top row first.
 BmpBuilder TopDown() {
@@ -171,8 +172,9 @@ protected:
 };
 
 TEST_F(ConvertedCopyOpenTest, ARefusalOffersACopyExactlyWhereTheDecoderReadsTheFile) {
-    const std::string kTwoBits = "Can not display a bitmap of 2 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per "
-                                 "pixel are supported";
+    const std::string kTwoBits =
+        "Can not display a bitmap of 2 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per "
+        "pixel are supported";
     struct Case {
         const char* name;
         std::string bytes;
@@ -183,11 +185,11 @@ TEST_F(ConvertedCopyOpenTest, ARefusalOffersACopyExactlyWhereTheDecoderReadsTheF
         {"v5.bmp", Header124(32, 4, 3).Bytes(), "Can not read CORE bitmaps", true},
         {"rle8.bmp", Rle8File(kRleRows).Bytes(), "Can not read compressed .BMPs", true},
         {"565.bmp", Masks565().Bytes(), "Can not read compressed .BMPs", true},
-        {"top-down.bmp", TopDown().Bytes(),
-         "Can not read top-down bitmaps (the height is -3 pixels)", true},
+        {"top-down.bmp", TopDown().Bytes(), "Can not read top-down bitmaps (the height is -3 pixels)", true},
         {"2bpp.bmp", BmpBuilder{.width = 8, .height = 8, .bitCount = 2}.Bytes(), kTwoBits, true},
         {"64bpp.bmp", BmpBuilder{.width = 4, .height = 4, .bitCount = 64}.Bytes(),
-         "Can not display a bitmap of 64 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per pixel are supported",
+         "Can not display a bitmap of 64 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per pixel are "
+         "supported",
          true},
         // The decoder refuses these too: the reader's text alone, as ever.
         {"text.bmp", "This is a text file, not a bitmap.\n", "File is not an .BMP bitmap", false},
@@ -229,8 +231,10 @@ TEST_F(ConvertedCopyOpenTest, ARefusalOffersACopyExactlyWhereTheDecoderReadsTheF
 
 TEST_F(ConvertedCopyOpenTest, YesOpensTheDecodedPictureUnmodifiedBoundToNoFileAndListsTheOriginal) {
     const std::vector<std::pair<const char*, std::string>> variants = {
-        {"v5.bmp", Header124(24, 5, 3).Bytes()},   {"alpha.bmp", Header124(32, 4, 2).Bytes()},
-        {"rle8.bmp", Rle8File(kRleRows).Bytes()},  {"565.bmp", Masks565().Bytes()},
+        {"v5.bmp", Header124(24, 5, 3).Bytes()},
+        {"alpha.bmp", Header124(32, 4, 2).Bytes()},
+        {"rle8.bmp", Rle8File(kRleRows).Bytes()},
+        {"565.bmp", Masks565().Bytes()},
         {"top-down.bmp", TopDown().Bytes()},
         {"2bpp.bmp", BmpBuilder{.width = 7, .height = 3, .bitCount = 2}.Bytes()},
     };
@@ -388,7 +392,8 @@ TEST_F(ConvertedCopyTest, PrintingFromTheCommandLineTakesTheCopyUnasked) {
     const std::string bytes = Rle8File(kRleRows).Bytes();
     const std::string path = m_folder.Write("print.bmp", bytes);
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"/p", path}, std::vector<std::string>{"/pt", path, "PDF", "PDF", "out.pdf"}}) {
+         {std::vector<std::string>{"/p", path},
+          std::vector<std::string>{"/pt", path, "PDF", "PDF", "out.pdf"}}) {
         SCOPED_TRACE(args[0]);
         std::string printed;
         CString title;

@@ -254,8 +254,8 @@ constexpr const char* kTwoBitsMessage =
     "Can not display a bitmap of 2 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per pixel are supported";
 // The reader's text, then the offer of a converted copy, for what the decoder reads.
 std::string WithCopyOffer(const std::string& refusal) {
-    return refusal +
-           "\n\nPixmora can open a converted copy of this file; the file itself stays as it is. Open the copy?";
+    return refusal + "\n\nPixmora can open a converted copy of this file; the file itself stays as it is. "
+                     "Open the copy?";
 }
 
 TEST_F(PixmoraTest, AFailedOpenShowsItsMessageAndLeavesNoWindowNorRecentEntry) {
@@ -272,8 +272,9 @@ TEST_F(PixmoraTest, AFailedOpenShowsItsMessageAndLeavesNoWindowNorRecentEntry) {
         // The decoder reads these: the copy is offered, and declined here.
         {"2bpp.bmp", Depth(2, 8, 8).Bytes(), WithCopyOffer(kTwoBitsMessage)},
         {"64bpp.bmp", Depth(64, 4, 4).Bytes(),
-         WithCopyOffer("Can not display a bitmap of 64 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per pixel "
-                       "are supported")},
+         WithCopyOffer(
+             "Can not display a bitmap of 64 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per pixel "
+             "are supported")},
         {"30000bpp.bmp", Depth(30000, 1, 1).Bytes(),
          "Can not display a bitmap of 30000 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per pixel are "
          "supported"},
@@ -319,7 +320,8 @@ TEST_F(PixmoraTest, EveryCorpusFileOpensAndDrawsOrIsRefusedWithAMessage) {
     int copies = 0;
     for (const std::string& file : files) {
         // Every converted copy offered is taken.
-        ModalAnswers answers([](const ModalQuestion& q) { return (q.style & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; });
+        ModalAnswers answers(
+            [](const ModalQuestion& q) { return (q.style & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; });
         CPixmoraDoc* pDoc = Open(file);
         const bool offered = !answers.Asked().empty() && (answers.Asked()[0].style & MB_TYPEMASK) == MB_YESNO;
         if (pDoc == nullptr) {
@@ -450,7 +452,8 @@ TEST_F(PixmoraTest, InfoOfAConvertedCopyNamesTheOriginalAndShowsTheCopysValues) 
     }
     // The decoder holds two bits in four.
     EXPECT_EQ(Info(), (std::vector<std::string>{twoBits + " (converted copy)", "4", "4", "7", "3"}));
-    EXPECT_EQ(QtFrameOf(Frame())->MdiArea()->activeSubWindow()->windowTitle().toStdString(), "two.bmp (converted)");
+    EXPECT_EQ(QtFrameOf(Frame())->MdiArea()->activeSubWindow()->windowTitle().toStdString(),
+              "two.bmp (converted)");
 }
 
 TEST_F(PixmoraTest, ConversionsFollowTheEnableTableAndLeaveAPackedDibUnmodifiedInPlace) {
