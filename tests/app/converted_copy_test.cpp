@@ -263,6 +263,15 @@ TEST_F(ConvertedCopyOpenTest, YesOpensTheDecodedPictureUnmodifiedBoundToNoFileAn
         EXPECT_TRUE(none.Asked().empty());
         EXPECT_EQ(OpenDocuments(), 0);
     }
+    // The recent-file list reopens the original, which offers the copy again.
+    {
+        ModalAnswers answers(std::vector<int>{IDYES});
+        Command(ID_FILE_MRU_FILE1);
+        ASSERT_EQ(answers.Asked().size(), 1u);
+        EXPECT_NE(answers.Asked()[0].text.find(kOffer), std::string::npos);
+        EXPECT_EQ(OpenDocuments(), 1);
+        Command(ID_FILE_CLOSE);
+    }
     // The picture itself, as the file's pixels say: a 124-byte header changes nothing of them.
     const BmpBuilder v5 = Header124(24, 5, 3);
     ModalAnswers answers(std::vector<int>{IDYES});
