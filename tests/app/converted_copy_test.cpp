@@ -395,6 +395,19 @@ TEST_F(ConvertedCopyOpenTest, ACopyCostsOneBlockOfItsPicture) {
 }
 #endif
 
+// A file manager's several files: each variant is offered in turn, and the main window shows after.
+TEST_F(ConvertedCopyTest, SeveralFilesOnTheCommandLineAreEachOfferedAndOpened) {
+    const std::string v5 = m_folder.Write("v5.bmp", Header124(24, 5, 3).Bytes());
+    const std::string plain = m_folder.Write("plain.bmp", BmpBuilder{}.Bytes());
+    const std::string rle = m_folder.Write("rle.bmp", Rle8File(kRleRows).Bytes());
+    ModalAnswers answers(std::vector<int>{IDYES, IDNO});
+    ASSERT_TRUE(Start({v5, plain, rle}));
+    EXPECT_EQ(answers.Asked().size(), 2u);
+    EXPECT_EQ(OpenDocuments(), 2);
+    EXPECT_EQ(Recent(0), CString(plain.c_str()));
+    EXPECT_EQ(Recent(1), CString(v5.c_str()));
+}
+
 // /p and /pt print such a file from its decoded picture without asking, and write nothing.
 TEST_F(ConvertedCopyTest, PrintingFromTheCommandLineTakesTheCopyUnasked) {
     const std::string bytes = Rle8File(kRleRows).Bytes();
