@@ -63,19 +63,16 @@ std::string AbsolutePath(const char* fileName) {
     return error ? std::string(fileName) : path.lexically_normal().string();
 }
 
-constexpr const char* kNormalizeHint =
-    "pixmora-cli normalize writes this file in the form that the viewer opens";
-
 int Info(char** args) {
     CPackedDib dib;
     if (!ReadDib(dib, args[0])) {
         if (CanNormalize(args[0]))
-            Report(args[0], kNormalizeHint);
+            Report(args[0], "pixmora-cli normalize writes this file in the form that the viewer opens");
         return kExitFailure;
     }
     // The reader holds 2 and 64 bits per pixel, which the viewer cannot display.
     if (!IsDibDepth(dib.GetBitCount()) && CanNormalize(args[0]))
-        Report(args[0], kNormalizeHint);
+        Report(args[0], "pixmora-cli normalize writes this file in the form that the viewer opens");
     std::printf("File name: %s\n", AbsolutePath(args[0]).c_str());
     std::printf("Bits per pixel: %d\n", dib.GetBitCount());
     std::printf("Color table size: %d\n", dib.GetNumColors());
