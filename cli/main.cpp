@@ -8,6 +8,7 @@
 #include "dib/convert.h"
 #include "dib/packed_dib.h"
 #include "platform/afx/exceptions.h"
+#include "platform/win32/dib_layout.h"
 #include "platform/win32/version_flags.h"
 #include "res/resources.h"
 
@@ -65,13 +66,21 @@ std::string AbsolutePath(const char* fileName) {
     return error ? std::string(fileName) : path.lexically_normal().string();
 }
 
+// Points to normalize where it takes the file.
+void HintNormalize(const char* fileName) {
+    if (CanNormalize(std::strcmp(fileName, "-") == 0 ? "/dev/stdin" : fileName))
+        Report(fileName, "pixmora-cli normalize writes this file in the form that the viewer opens");
+}
+
 int Info(const char* fileName) {
     CPackedDib dib;
     if (!ReadDibInput(dib, fileName)) {
-        if (CanNormalize(std::strcmp(fileName, "-") == 0 ? "/dev/stdin" : fileName))
-            Report(fileName, "pixmora-cli normalize writes this file in the form that the viewer opens");
+        HintNormalize(fileName);
         return kExitFailure;
     }
+    // The reader holds 2 and 64 bits per pixel, which the viewer cannot display.
+    if (!IsDibDepth(dib.GetBitCount()))
+        HintNormalize(fileName);
     std::printf("File name: %s\n", AbsolutePath(fileName).c_str());
     std::printf("Bits per pixel: %d\n", dib.GetBitCount());
     std::printf("Color table size: %d\n", dib.GetNumColors());

@@ -162,6 +162,17 @@ TEST(CliInfo, WarnsOnStderrAndFailsWithTheReaderText) {
          1,
          "",
          Line("f.bmp", "Can not read CORE bitmaps") + Line("f.bmp", kNormalizeHint)},
+        // Depths that the reader holds but the viewer cannot display keep their status.
+        {"2 bpp",
+         {.width = 5, .height = 4, .bitCount = 2},
+         0,
+         InfoLines(folder.Path("f.bmp"), 2, 4, 5, 4),
+         Line("f.bmp", kNormalizeHint)},
+        {"64 bpp",
+         {.width = 5, .height = 4, .bitCount = 64},
+         0,
+         InfoLines(folder.Path("f.bmp"), 64, 0, 5, 4),
+         Line("f.bmp", kNormalizeHint)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
