@@ -1,5 +1,7 @@
 #include "platform/afx/recent_file_list.h"
 
+#include "platform/afx/menu_text.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -26,21 +28,22 @@ std::size_t CharCount(std::string_view text) {
         text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-constexpr int kMaxDisplayChars = 30;
-
 } // namespace
 
 CString AbbreviatePathName(LPCTSTR lpszPath, int nMaxChars) {
     const std::string path(lpszPath != nullptr ? lpszPath : "");
     const std::size_t limit = static_cast<std::size_t>(std::max(nMaxChars, 0));
     const std::size_t slash = path.rfind('/');
-    if (CharCount(path) <= limit || slash == std::string::npos) {
+    if (CharCount(path) <= limit) {
         return CString(path);
+    }
+    if (slash == std::string::npos) {
+        return ShortenMiddle(path.c_str(), nMaxChars);
     }
     const std::string root = path.front() == '/' ? "/" : "";
     std::string tail = path.substr(slash + 1);
     if (CharCount(root + ".../" + tail) > limit) {
-        return CString(tail);
+        return ShortenMiddle(tail.c_str(), nMaxChars);
     }
     // Folders are taken from the one holding the file outwards while they fit.
     std::size_t end = slash;
@@ -58,7 +61,7 @@ CString AbbreviatePathName(LPCTSTR lpszPath, int nMaxChars) {
 }
 
 CString CRecentFileList::GetDisplayName(int nIndex) const {
-    return AbbreviatePathName((*this)[nIndex], kMaxDisplayChars);
+    return AbbreviatePathName((*this)[nIndex], kMenuNameChars);
 }
 
 CRecentFileList::CRecentFileList(CProfileFile& profile, LPCTSTR lpszSection, LPCTSTR lpszEntryFormat,

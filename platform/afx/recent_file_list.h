@@ -12,7 +12,8 @@
 
 // A path shortened to at most nMaxChars characters where it can be: the file name stays whole,
 // the folders nearest to it stay as far as they fit, and "..." stands for the others after the
-// root ("/.../holiday/2020/beach.bmp"). A name that does not fit even so is given alone.
+// root ("/.../holiday/2020/beach.bmp"). A name that does not fit even so is given alone,
+// shortened in its middle (ShortenMiddle).
 CString AbbreviatePathName(LPCTSTR lpszPath, int nMaxChars);
 
 class CRecentFileList {

@@ -1,3 +1,4 @@
+#include "platform/afx/menu_text.h"
 #include "platform/afx/profile_file.h"
 #include "platform/afx/recent_file_list.h"
 #include "support/scratch_folder.h"
@@ -267,9 +268,9 @@ TEST(RecentFileListTest, MenuNamesKeepTheFileNameAndTheNearestFoldersThatFit) {
         // Exactly 30 characters stay whole; one more is shortened.
         {"/home/ann/pictures/12345/a.bmp", "/home/ann/pictures/12345/a.bmp"},
         {"/home/ann/pictures/123456/a.bmp", "/.../ann/pictures/123456/a.bmp"},
-        // A name too long for the room is given alone, never cut.
-        {"/srv/a-file-name-longer-than-thirty-characters.bmp",
-         "a-file-name-longer-than-thirty-characters.bmp"},
+        // A name too long for the room is given alone, shortened in its middle.
+        {"/srv/a-file-name-longer-than-thirty-characters.bmp", "a-file-name-l...characters.bmp"},
+        {"a-file-name-longer-than-thirty-characters.bmp", "a-file-name-l...characters.bmp"},
         {"relative/folder/that/is/rather/long/name.bmp", ".../is/rather/long/name.bmp"},
         // Characters are counted, not bytes.
         {"/home/an/\xc3\xa9t\xc3\xa9/\xc3\xa9t\xc3\xa9/\xc3\xa9t\xc3\xa9/photo.bmp",
@@ -281,6 +282,30 @@ TEST(RecentFileListTest, MenuNamesKeepTheFileNameAndTheNearestFoldersThatFit) {
     // A 268-character path becomes an entry of about 30 characters.
     const std::string deep = "/" + std::string(250, 'd') + "/folder/picture.bmp";
     EXPECT_STREQ(static_cast<LPCTSTR>(AbbreviatePathName(deep.c_str(), 30)), "/.../folder/picture.bmp");
+}
+
+TEST(MenuTextTest, LongNamesLoseTheirMiddleAndEntriesAreNumbered) {
+    const std::string longName = std::string(120, 'a') + std::string(120, 'z') + ".bmp";
+    const struct {
+        std::string text;
+        int nMaxChars;
+        const char* shown;
+    } cases[] = {
+        {"short.bmp", 30, "short.bmp"},
+        {"exactly-ten", 11, "exactly-ten"},
+        {"exactly-ten", 10, "exa...-ten"},
+        {longName, 30, "aaaaaaaaaaaaa...zzzzzzzzzz.bmp"},
+        // Characters are counted and kept whole, never cut in their bytes.
+        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 5, "\xc3\xa9...\xc3\xa9"},
+        {"abcdef", 2, ".."},
+        {"abcdef", 0, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(static_cast<LPCTSTR>(ShortenMiddle(c.text.c_str(), c.nMaxChars)), c.shown) << c.text;
+    }
+    EXPECT_STREQ(static_cast<LPCTSTR>(NumberedMenuText(1, "b&c.bmp")), "&1 b&&c.bmp");
+    EXPECT_STREQ(static_cast<LPCTSTR>(NumberedMenuText(10, "a.bmp")), "1&0 a.bmp");
+    EXPECT_STREQ(static_cast<LPCTSTR>(NumberedMenuText(12, "a.bmp")), "12 a.bmp");
 }
 
 } // namespace
