@@ -547,34 +547,41 @@ TEST(BmpDecoder, ShortFilesKeepTheirRowsAndTinyFilesPromiseNoMoreThanTheLimits) 
 // every encoding at their densest, while an end of bitmap or a delta standing for a picture over
 // the floor is refused before the block is asked for, and a stream wants the bytes that would pass.
 TEST(BmpDecoder, RunLengthPixelsMayNotFarOutgrowTheirBytes) {
-    // A flat picture as runs of 255 pixels and a line end per row: 8192 x 8192 pixels, 96 to 192
-    // MiB decoded, at the densest that each encoding's runs reach.
-    constexpr int kSide = 8192;
-    auto flat = [](int valueBytes) {
+    // Flat pictures as runs of 255 pixels and a line end per row, each encoding at the densest its
+    // runs reach (about 120, 62 and 183 bytes of pixels per byte), each over the 64 MiB floor.
+    auto flat = [](int width, int height, int valueBytes) {
         std::string row;
-        for (int x = 0; x < kSide; x += 255)
-            row += static_cast<char>(std::min(255, kSide - x)) +
+        for (int x = 0; x < width; x += 255)
+            row += static_cast<char>(std::min(255, width - x)) +
                    std::string(static_cast<size_t>(valueBytes), '\x11');
         row += Bytes({0, 0});
         std::string stream;
-        for (int y = 0; y < kSide; ++y)
+        for (int y = 0; y < height; ++y)
             stream += row;
         return stream + Bytes({0, 1});
     };
     const std::string flats[] = {
-        BmpBuilder{.width = kSide, .height = kSide, .compression = 1, .pixelData = flat(1)}.Bytes(),
-        BmpBuilder{.width = kSide, .height = kSide, .bitCount = 4, .compression = 2, .pixelData = flat(1)}
+        BmpBuilder{.width = 8192, .height = 16384, .compression = 1, .pixelData = flat(8192, 16384, 1)}
             .Bytes(),
-        WithHeaderSize(
-            BmpBuilder{
-                .width = kSide, .height = kSide, .bitCount = 24, .compression = 4, .pixelData = flat(3)},
-            64),
+        BmpBuilder{.width = 16384,
+                   .height = 16384,
+                   .bitCount = 4,
+                   .compression = 2,
+                   .pixelData = flat(16384, 16384, 1)}
+            .Bytes(),
+        WithHeaderSize(BmpBuilder{.width = 8192,
+                                  .height = 8192,
+                                  .bitCount = 24,
+                                  .compression = 4,
+                                  .pixelData = flat(8192, 8192, 3)},
+                       64),
     };
     for (const std::string& file : flats) {
         const Decoded d = Decode(file);
         ASSERT_EQ(d.result.status, Status::kDecoded) << d.result.message;
+        EXPECT_GT(d.block.size(), size_t{64} << 20);
         EXPECT_EQ(d.result.message, "");
-        EXPECT_EQ(d.Row(kSide - 1)[0], '\x11');
+        EXPECT_EQ(d.Row(d.Header().biHeight - 1)[0], '\x11');
     }
 
     // 46000 x 46000 pixels from an end of bitmap at once: 2 bytes for 2,116,000,000.
