@@ -8,6 +8,7 @@
 #include "res/resources.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -173,6 +174,9 @@ constexpr Command kCommands[] = {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A file past the size limit (ulimit -f) then fails its write with EFBIG, which is reported,
+    // instead of ending the program half-way through a save.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
         std::fputs(kHelp, stdout);

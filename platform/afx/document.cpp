@@ -8,6 +8,8 @@
 #include "platform/afx/view.h"
 #include "platform/afx/win_app.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -50,7 +52,9 @@ void CDocument::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU) {
     const std::filesystem::path absolute = std::filesystem::absolute(std::string(lpszPathName), error);
     m_strPathName = CString(error ? std::string(lpszPathName) : absolute.lexically_normal().string());
     SetTitle(DisplayName(m_strPathName, CString()));
-    if (bAddToMRU) {
+    // Only a regular file can be opened again from the list: not standard input, a pipe or a device.
+    struct stat st;
+    if (bAddToMRU && stat(lpszPathName, &st) == 0 && S_ISREG(st.st_mode)) {
         if (CWinApp* pApp = AfxGetApp()) {
             pApp->AddToRecentFileList(m_strPathName);
         }

@@ -50,6 +50,7 @@ private:
     void Secure();
     void PutInPlace();
     void Discard();
+    void EndHold();
     [[noreturn]] void ThrowDamaged(CFileException* e);
 
     std::string m_target;       // the file to replace, symbolic links followed where they can be
@@ -63,4 +64,5 @@ private:
     ULONGLONG m_nOldLength = 0; // in place: the old file's length
     ULONGLONG m_nEnd = 0;       // in place: the end of what has been written
     bool m_bWritten = false;    // in place: the old content may have changed
+    bool m_bHolding = false;    // in place: ending signals wait until the file is whole
 };

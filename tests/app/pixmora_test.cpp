@@ -44,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -800,6 +801,21 @@ TEST_F(PixmoraTest, NineFilesOpenedLeaveTheLastEightListedAfterARestart) {
     ASSERT_EQ(m_app->m_pRecentFileList->GetCount(), 8);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ((*m_app->m_pRecentFileList)[i], CString(paths[static_cast<size_t>(8 - i)].c_str()));
+}
+
+// Standard input, a pipe or a device cannot be opened again from the File menu.
+TEST_F(PixmoraTest, APictureReadFromAPipeOpensButOnlyRegularFilesAreListedAsRecent) {
+    const std::string bytes = Depth(8, 4, 4).Bytes();
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(ends[1]);
+    ASSERT_TRUE(Start());
+    EXPECT_NE(Open("/proc/self/fd/" + std::to_string(ends[0])), nullptr);
+    close(ends[0]);
+    EXPECT_EQ(RecentCount(), 0);
+    ASSERT_NE(Open(Bitmap("a.bmp", Depth(8, 4, 4))), nullptr);
+    EXPECT_EQ(RecentCount(), 1);
 }
 
 TEST_F(PixmoraTest, TheDoubleDashEndsTheOptionsSoAFileMayBeginWithADash) {
