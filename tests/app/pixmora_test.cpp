@@ -43,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -803,18 +804,24 @@ TEST_F(PixmoraTest, NineFilesOpenedLeaveTheLastEightListedAfterARestart) {
         EXPECT_EQ((*m_app->m_pRecentFileList)[i], CString(paths[static_cast<size_t>(8 - i)].c_str()));
 }
 
-// Standard input, a pipe or a device cannot be opened again from the File menu.
-TEST_F(PixmoraTest, APictureReadFromAPipeOpensButOnlyRegularFilesAreListedAsRecent) {
-    const std::string bytes = Depth(8, 4, 4).Bytes();
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(ends[1]);
+// Only a path that names a regular file for good enters the recent files: a file reached through
+// a descriptor of this process (standard input redirected from it: /dev/stdin, /dev/fd/N) is
+// something else in the next run, as are pipes and devices.
+TEST_F(PixmoraTest, OnlyRegularFilesNamedForGoodAreListedAsRecent) {
+    const std::string path = Bitmap("a.bmp", Depth(8, 4, 4));
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
     ASSERT_TRUE(Start());
-    EXPECT_NE(Open("/proc/self/fd/" + std::to_string(ends[0])), nullptr);
-    close(ends[0]);
-    EXPECT_EQ(RecentCount(), 0);
-    ASSERT_NE(Open(Bitmap("a.bmp", Depth(8, 4, 4))), nullptr);
+    for (const std::string& through :
+         {"/proc/self/fd/" + std::to_string(fd), "/dev/fd/" + std::to_string(fd)}) {
+        SCOPED_TRACE(through);
+        CPixmoraDoc* pDoc = Open(through);
+        ASSERT_NE(pDoc, nullptr);
+        EXPECT_EQ(RecentCount(), 0);
+        pDoc->OnCloseDocument();
+    }
+    close(fd);
+    ASSERT_NE(Open(path), nullptr);
     EXPECT_EQ(RecentCount(), 1);
 }
 
