@@ -5,11 +5,14 @@
 // hidden name that the catchable signals remove.
 //
 // A target that cannot be replaced so (a device or a pipe, also through /dev/stdout or /proc/self/fd,
-// a file that the links there name in no reachable path, a file whose owner and group the new file
-// could not keep, a file in a folder that may not be added to) is written in place instead: a
-// regular file only once the whole new length is secured on the disk, so that a full disk refuses
-// the save before the old content changes. A pipe without a reader is refused, never waited for. A
-// socket that is a descriptor of this process (standard output, say) is written through that.
+// a file that the links there name in no reachable path, a file with other hard links, a file whose
+// owner and group the new file could not keep, a file in a folder that may not be added to) is
+// written in place instead: a regular file only once the whole new length is secured on the disk,
+// so that a full disk refuses the save before the old content changes, and with the ending signals
+// held until it is whole again. A pipe without a reader is refused, never waited for. A socket that
+// is a descriptor of this process (standard output, say) is written through that; a descriptor not
+// open for writing is refused. Symbolic links planted by another user in a sticky folder that
+// everyone may write are not followed.
 #pragma once
 
 #include "platform/afx/cfile.h"
