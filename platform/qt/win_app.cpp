@@ -44,7 +44,7 @@ void PrintHelp(const char* program) {
                 "  /pt        print FILE on PRINTER, then exit; PRINTER \"PDF\" writes the PDF\n"
                 "             file PORT\n"
                 "  --         ends the options: every argument after it is a FILE\n"
-                "  --help     show this help and exit\n"
+                "  -h, --help show this help and exit\n"
                 "  --version  show the version and exit\n");
 }
 
@@ -118,7 +118,7 @@ void PrintVersion(HINSTANCE hInstance) {
 int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]) {
     // Answered before the window system starts, so that they need no display.
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             PrintHelp(argc > 0 ? argv[0] : "pixmora");
             return 0;
         }
