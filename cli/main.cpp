@@ -197,6 +197,9 @@ int main(int argc, char** argv) {
     // A reader of standard output that goes away is a failed write, reported as such, not an end
     // without a word.
     std::signal(SIGPIPE, SIG_IGN);
+    // A file past the size limit (ulimit -f) fails its write with EFBIG, which is reported, instead
+    // of ending the program half-way through a save.
+    std::signal(SIGXFSZ, SIG_IGN);
     const CliOptions options = ParseCommandLine(argc, argv);
     int status = kExitOk;
     switch (options.action) {

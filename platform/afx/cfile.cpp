@@ -21,6 +21,12 @@ const char* CauseText(int cause, LONG osError) {
     // Opening a pipe that no program reads is refused rather than waited for.
     if (osError == ENXIO)
         return "Nothing reads from %s: no program has the pipe open, or the device is absent";
+    // The process's limit on file sizes (ulimit -f), which no disk space would lift.
+    if (osError == EFBIG)
+        return "%s could not be written: the file would exceed the size limit";
+    // A descriptor of ours (standard output, say) that was opened for reading only.
+    if (osError == EBADF)
+        return "%s is not open for writing";
     switch (cause) {
     case CFileException::fileNotFound:
         return "The file %s was not found";
@@ -45,6 +51,9 @@ const char* CauseText(int cause, LONG osError) {
         return "The disk is full: %s could not be written";
     case CFileException::endOfFile:
         return "The end of %s was reached unexpectedly";
+    case CFileException::untrustedLink:
+        return "%s is a link that another user made in a folder that everyone may write to; it is not "
+               "followed";
     default:
         return "An error occurred while accessing %s";
     }

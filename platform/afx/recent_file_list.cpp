@@ -28,6 +28,10 @@ std::size_t CharCount(std::string_view text) {
         text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+bool Contains(const std::vector<CString>& names, const CString& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 } // namespace
 
 CString AbbreviatePathName(LPCTSTR lpszPath, int nMaxChars) {
@@ -81,6 +85,18 @@ void CRecentFileList::ReadList() {
 }
 
 BOOL CRecentFileList::WriteList() {
+    m_profile.Refresh();
+    std::vector<CString> merged;
+    for (const CString& name : m_names)
+        if (Contains(m_mine, name))
+            merged.push_back(name);
+    for (int i = 0; i < m_nSize && static_cast<int>(merged.size()) < m_nSize; ++i) {
+        const CString name = m_profile.GetProfileString(m_section, EntryName(m_entryFormat, i + 1));
+        if (IsStorable(name) && !Contains(merged, name) && !Contains(m_removed, name))
+            merged.push_back(name);
+    }
+    merged.resize(std::min(merged.size(), static_cast<size_t>(m_nSize)));
+    m_names = std::move(merged);
     std::vector<std::pair<CString, CString>> entries;
     for (int i = 0; i < GetCount(); ++i)
         entries.emplace_back(EntryName(m_entryFormat, i + 1), m_names[static_cast<size_t>(i)]);
@@ -91,6 +107,9 @@ void CRecentFileList::Add(LPCTSTR lpszPathName) {
     const CString path(lpszPathName);
     if (!IsStorable(path) || m_nSize == 0)
         return;
+    std::erase(m_removed, path);
+    if (!Contains(m_mine, path))
+        m_mine.push_back(path);
     const auto it = std::find(m_names.begin(), m_names.end(), path);
     if (it != m_names.end() && it == m_names.begin())
         return;
@@ -105,7 +124,11 @@ void CRecentFileList::Add(LPCTSTR lpszPathName) {
 void CRecentFileList::Remove(int nIndex) {
     if (nIndex < 0 || nIndex >= GetCount())
         return;
+    const CString path = m_names[static_cast<size_t>(nIndex)];
     m_names.erase(m_names.begin() + nIndex);
+    std::erase(m_mine, path);
+    if (!Contains(m_removed, path))
+        m_removed.push_back(path);
     Changed();
 }
 

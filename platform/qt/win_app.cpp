@@ -17,6 +17,7 @@
 #include <xcb/xcb.h>
 #endif
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,6 +151,9 @@ int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]) {
     // The viewer's pictures are made when the user opens or converts one, after a pause in which
     // the kernel's free huge pages have gone cold: clearing fresh ones costs more than they save.
     SetHugePages(HugePages::Never);
+    // A save past the file-size limit (ulimit -f) then fails with EFBIG and says so, instead of
+    // ending the program with every open document.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication application(argc, argv);
     const bool bHeadlessPrint = bPrint && QGuiApplication::platformName() == QLatin1String("offscreen");
     if (bHeadlessPrint && !askedPlatform.isEmpty() && !askedPlatform.split(';').contains("offscreen")) {

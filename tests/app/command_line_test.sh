@@ -100,4 +100,31 @@ else
     check no "printing to a PDF with QT_QPA_PLATFORM=xcb and no display (status $status)"
 fi
 
+# A print ended by a signal leaves no private folder in TMPDIR. Its reader never reads, so the print
+# waits at its end, when the folder holds the whole PDF. (A job started with & ignores SIGINT.)
+mkfifo "$work/stuck"
+for signal in "TERM 15" "HUP 1"; do
+    set -- $signal
+    mkdir "$work/tmp"
+    sleep 30 <"$work/stuck" &
+    reader=$!
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$work/home" XDG_RUNTIME_DIR="$work" \
+        TMPDIR="$work/tmp" "$pixmora" /pt "$work/noise.bmp" PDF PDF "$work/stuck" >"$work/out" 2>"$work/err" &
+    viewer=$!
+    tries=0
+    while [ -z "$(ls -A "$work/tmp")" ] && [ "$tries" -lt 200 ]; do sleep 0.1; tries=$((tries + 1)); done
+    sleep 0.5
+    kill -"$1" "$viewer"
+    wait "$viewer"
+    status=$?
+    kill "$reader" 2>/dev/null
+    wait "$reader" 2>/dev/null
+    if [ "$status" -eq $((128 + $2)) ] && [ -z "$(ls -A "$work/tmp")" ]; then
+        check ok "SIG$1 during a print to a PDF leaves nothing in TMPDIR"
+    else
+        check no "SIG$1 during a print to a PDF leaves nothing in TMPDIR (status $status: $(ls -A "$work/tmp"))"
+    fi
+    rm -rf "$work/tmp"
+done
+
 [ "$failures" -eq 0 ]

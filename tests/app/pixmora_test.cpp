@@ -43,7 +43,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -828,6 +830,27 @@ TEST_F(PixmoraTest, NineFilesOpenedLeaveTheLastEightListedAfterARestart) {
     ASSERT_EQ(m_app->m_pRecentFileList->GetCount(), 8);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ((*m_app->m_pRecentFileList)[i], CString(paths[static_cast<size_t>(8 - i)].c_str()));
+}
+
+// Only a path that names a regular file for good enters the recent files: a file reached through
+// a descriptor of this process (standard input redirected from it: /dev/stdin, /dev/fd/N) is
+// something else in the next run, as are pipes and devices.
+TEST_F(PixmoraTest, OnlyRegularFilesNamedForGoodAreListedAsRecent) {
+    const std::string path = Bitmap("a.bmp", Depth(8, 4, 4));
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(Start());
+    for (const std::string& through :
+         {"/proc/self/fd/" + std::to_string(fd), "/dev/fd/" + std::to_string(fd)}) {
+        SCOPED_TRACE(through);
+        CPixmoraDoc* pDoc = Open(through);
+        ASSERT_NE(pDoc, nullptr);
+        EXPECT_EQ(RecentCount(), 0);
+        pDoc->OnCloseDocument();
+    }
+    close(fd);
+    ASSERT_NE(Open(path), nullptr);
+    EXPECT_EQ(RecentCount(), 1);
 }
 
 TEST_F(PixmoraTest, TheDoubleDashEndsTheOptionsSoAFileMayBeginWithADash) {

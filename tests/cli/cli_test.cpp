@@ -343,6 +343,34 @@ TEST(CliResave, APipeWithoutAReaderFailsAtOnce) {
     }
 }
 
+// The process's limit on file sizes (ulimit -f) is a failure with its own reason, not a signal
+// that ends the program half-way, whether the output is replaced or (with a second name) written
+// in place; the old output stays as it was.
+TEST(CliResave, AnOutputPastTheFileSizeLimitFailsAndKeepsTheOldFile) {
+    ScratchFolder folder;
+    folder.Write("big.bmp", BmpBuilder{.width = 200, .height = 200, .bitCount = 24}.Bytes());
+    for (const char* command : {"resave", "normalize"}) {
+        for (const bool linked : {false, true}) {
+            SCOPED_TRACE(testing::Message() << command << (linked ? ", in place" : ", replaced"));
+            const std::string old = folder.Write("out.bmp", "the old output");
+            std::filesystem::remove(folder.Path("second.bmp"));
+            if (linked) {
+                ASSERT_EQ(link(old.c_str(), folder.Path("second.bmp").c_str()), 0);
+            }
+            // 64 blocks of 512 bytes, for a picture of 120 KB.
+            const Outcome run =
+                RunProgram("/bin/sh",
+                           {"-c", std::string("ulimit -f 64 && exec \"$0\" ") + command + " big.bmp out.bmp",
+                            PIXMORA_CLI},
+                           folder.Path());
+            EXPECT_EQ(run.exitCode, 1) << "153 when SIGXFSZ ended it";
+            EXPECT_NE(run.err.find("the file would exceed the size limit"), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("The disk is full"), std::string::npos) << run.err;
+            EXPECT_EQ(ReadBytes(old), "the old output");
+        }
+    }
+}
+
 TEST(Cli, EachUsageErrorSaysWhatWasWrongAndExitsTwo) {
     ScratchFolder folder;
     struct Case {

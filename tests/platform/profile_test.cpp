@@ -258,6 +258,37 @@ TEST(RecentFileListTest, SurvivesARestartAndSkipsBlanksAndRepeats) {
     EXPECT_EQ(profile.GetProfileString("Other", "x"), "1") << "other sections are kept";
 }
 
+// Two viewers on one profile: whichever writes last keeps the other's settings and recent files,
+// its own first, then the other's, up to the list's size; what it removed stays removed.
+TEST(RecentFileListTest, TwoRunsOnOneProfileMergeTheirListsOnEveryWrite) {
+    ScratchFolder folder;
+    const std::string path = folder.Write("p.ini", "[Recent File List]\nFile1=/old1\nFile2=/old2\n");
+    CProfileFile first(path);
+    CProfileFile second(path);
+    CRecentFileList firstList(first, "Recent File List", "File%d", 8);
+    CRecentFileList secondList(second, "Recent File List", "File%d", 8);
+    ASSERT_TRUE(first.WriteProfileString("Settings", "A", "1"));
+    ASSERT_TRUE(second.WriteProfileString("Settings", "B", "2"));
+    firstList.Add("/a1");
+    firstList.Add("/a2");
+    secondList.Add("/b1");
+    ASSERT_EQ(Entries(secondList), (std::vector<std::string>{"/b1", "/a2", "/a1", "/old1", "/old2"}));
+    secondList.Remove(4); // which the first run still lists
+    firstList.Add("/a3");
+    EXPECT_EQ(Entries(firstList), (std::vector<std::string>{"/a3", "/a2", "/a1", "/b1", "/old1"}));
+    EXPECT_TRUE(firstList.WriteList()); // as at the first run's end
+    for (const char* name : {"/b2", "/b3", "/b4", "/b5"})
+        secondList.Add(name);
+    EXPECT_TRUE(secondList.WriteList()); // the second ends last
+
+    CProfileFile after(path);
+    CRecentFileList list(after, "Recent File List", "File%d", 8);
+    EXPECT_EQ(Entries(list),
+              (std::vector<std::string>{"/b5", "/b4", "/b3", "/b2", "/b1", "/a3", "/a2", "/a1"}));
+    EXPECT_EQ(after.GetProfileString("Settings", "A"), "1");
+    EXPECT_EQ(after.GetProfileString("Settings", "B"), "2");
+}
+
 TEST(RecentFileListTest, MenuNamesKeepTheFileNameAndTheNearestFoldersThatFit) {
     const struct {
         const char* path;
