@@ -22,7 +22,9 @@ public:
         sharingViolation,
         lockViolation,
         diskFull,
-        endOfFile
+        endOfFile,
+        // A symbolic link that another user may have planted, in a folder everyone may write to.
+        untrustedLink
     };
 
     CFileException(int cause, LONG lOsError, LPCTSTR lpszFileName);

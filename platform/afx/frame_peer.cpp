@@ -54,8 +54,9 @@ public:
     }
     void SyncActiveChild() override {}
     void Cascade() override {}
-    void Tile() override {}
+    void Tile(UINT) override {}
     void ArrangeIcons() override {}
+    bool ChooseWindow(LPCTSTR, const std::vector<std::string>&, int*) override { return false; }
 
 private:
     CFrameWnd* m_pOwner;

@@ -7,6 +7,8 @@
 #include "platform/win32/window.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class CControlBar;
 class CFrameWnd;
@@ -42,8 +44,13 @@ public:
     // MDI frames: makes the frame follow the active child (menu, title, activation notices).
     virtual void SyncActiveChild() = 0;
     virtual void Cascade() = 0;
-    virtual void Tile() = 0;
+    // MDITILE_HORIZONTAL or MDITILE_VERTICAL (frame_wnd.h).
+    virtual void Tile(UINT nType) = 0;
     virtual void ArrangeIcons() = 0;
+    // MDI frames: the Select Window dialog, a list of the names with *pnSelected marked; true with
+    // the index chosen in *pnSelected, false when cancelled.
+    virtual bool ChooseWindow(LPCTSTR lpszCaption, const std::vector<std::string>& names,
+                              int* pnSelected) = 0;
 };
 
 // The installed maker's peer for the frame, or the peer that shows nothing.

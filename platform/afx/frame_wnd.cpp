@@ -10,6 +10,7 @@
 #include "platform/afx/standard_ids.h"
 #include "platform/afx/view.h"
 #include "platform/afx/win_app.h"
+#include "platform/afx/window_menu.h"
 #include "platform/win32/key_state.h"
 
 #include <string>
@@ -337,6 +338,10 @@ void CFrameWnd::SetMessageText(UINT nID) {
 }
 
 void CFrameWnd::GetMessageString(UINT nID, CString& rMessage) const {
+    // The Window menu's list shares one prompt.
+    if (nID >= AFX_IDM_FIRST_MDICHILD && nID <= AFX_IDM_WINDOW_MORE) {
+        nID = AFX_IDS_MDICHILD;
+    }
     rMessage = CString(std::string(LoadCommandText(nID).prompt));
 }
 
@@ -372,9 +377,11 @@ IMPLEMENT_DYNAMIC(CMDIFrameWnd, CFrameWnd)
 BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
 ON_COMMAND(ID_WINDOW_CASCADE, OnWindowCascade)
 ON_COMMAND(ID_WINDOW_TILE_HORZ, OnWindowTile)
+ON_COMMAND(ID_WINDOW_TILE_VERT, OnWindowTileVert)
 ON_COMMAND(ID_WINDOW_ARRANGE, OnWindowArrange)
 ON_UPDATE_COMMAND_UI(ID_WINDOW_CASCADE, OnUpdateMDIWindowCmd)
 ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_HORZ, OnUpdateMDIWindowCmd)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_VERT, OnUpdateMDIWindowCmd)
 ON_UPDATE_COMMAND_UI(ID_WINDOW_ARRANGE, OnUpdateMDIWindowCmd)
 ON_COMMAND(ID_WINDOW_NEW, OnWindowNew)
 ON_UPDATE_COMMAND_UI(ID_WINDOW_NEW, OnUpdateMDIWindowCmd)
@@ -399,6 +406,9 @@ BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT, void*) {
 }
 
 BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (WindowMenuCmdMsg(this, nID, nCode, pExtra, pHandlerInfo)) {
+        return TRUE;
+    }
     if (CMDIChildWnd* pChild = MDIGetActive();
         pChild != nullptr && pChild->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) {
         return TRUE;
@@ -431,14 +441,26 @@ void CMDIFrameWnd::MDICascade() {
     m_pPeer->Cascade();
 }
 
-// One above another across the whole width, topmost first; a maximised child is restored.
-void CMDIFrameWnd::MDITile() {
-    m_pPeer->Tile();
+// Above the row of minimised children, topmost first: one above another across the whole width
+// (MDITILE_HORIZONTAL) or side by side across the whole height; a maximised child is restored.
+void CMDIFrameWnd::MDITile(int nType) {
+    m_pPeer->Tile(static_cast<UINT>(nType));
 }
 
-// Minimised children in a row along the bottom edge of the client area.
+// Minimised children in rows along the bottom edge of the client area.
 void CMDIFrameWnd::MDIIconArrange() {
     m_pPeer->ArrangeIcons();
+}
+
+std::vector<CMDIChildWnd*> CMDIFrameWnd::MDIGetChildren() const {
+    std::vector<CMDIChildWnd*> children;
+    for (HWND h = m_hWndMDIClient != nullptr ? ::GetWindow(m_hWndMDIClient, GW_CHILD) : nullptr; h != nullptr;
+         h = ::GetWindow(h, GW_HWNDNEXT)) {
+        if (auto* pChild = dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(h))) {
+            children.push_back(pChild);
+        }
+    }
+    return children;
 }
 
 void CMDIFrameWnd::OnWindowCascade() {
@@ -446,7 +468,11 @@ void CMDIFrameWnd::OnWindowCascade() {
 }
 
 void CMDIFrameWnd::OnWindowTile() {
-    MDITile();
+    MDITile(MDITILE_HORIZONTAL);
+}
+
+void CMDIFrameWnd::OnWindowTileVert() {
+    MDITile(MDITILE_VERTICAL);
 }
 
 void CMDIFrameWnd::OnWindowNew() {

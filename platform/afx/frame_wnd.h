@@ -9,9 +9,13 @@
 #include "platform/afx/wnd.h"
 
 #include <memory>
+#include <vector>
 
 // Frame styles
 constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
+// How MDITile lays the windows out: side by side, or one above another.
+constexpr int MDITILE_VERTICAL = 0x0000;
+constexpr int MDITILE_HORIZONTAL = 0x0001;
 
 class CControlBar;
 class CDocument;
@@ -126,8 +130,10 @@ public:
     CMDIChildWnd* MDIGetActive(BOOL* pbMaximized = nullptr) const;
     void MDIActivate(CWnd* pWndActivate);
     void MDICascade();
-    void MDITile();
+    void MDITile(int nType = MDITILE_HORIZONTAL);
     void MDIIconArrange();
+    // The child windows in the order they were made.
+    std::vector<CMDIChildWnd*> MDIGetChildren() const;
 
     // The MDI client area: the parent of the child windows.
     HWND m_hWndMDIClient = nullptr;
@@ -138,6 +144,7 @@ protected:
 
     afx_msg void OnWindowCascade();
     afx_msg void OnWindowTile();
+    afx_msg void OnWindowTileVert();
     afx_msg void OnWindowArrange();
     afx_msg void OnUpdateMDIWindowCmd(CCmdUI* pCmdUI);
     // New Window: another child frame on the active child's document.

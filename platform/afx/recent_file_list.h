@@ -1,6 +1,8 @@
 // The recent-file list: up to n paths, most recent first, kept in a section of the profile as
 // entries made from a format ("File%d" gives File1, File2, ...) and written back whenever it
 // changes; where the profile is not written (a pipe, a damaged file), the list lasts for the run.
+// Another program on the same profile (a second viewer) keeps its files: each write reads the list
+// again and keeps this run's files first, then the other's, as far as the size allows.
 // The File menu shows it through GetCount, operator[] and the change handler.
 #pragma once
 
@@ -12,7 +14,8 @@
 
 // A path shortened to at most nMaxChars characters where it can be: the file name stays whole,
 // the folders nearest to it stay as far as they fit, and "..." stands for the others after the
-// root ("/.../holiday/2020/beach.bmp"). A name that does not fit even so is given alone.
+// root ("/.../holiday/2020/beach.bmp"). A name that does not fit even so is given alone,
+// shortened in its middle (ShortenMiddle).
 CString AbbreviatePathName(LPCTSTR lpszPath, int nMaxChars);
 
 class CRecentFileList {
@@ -36,7 +39,8 @@ public:
     void SetChangeHandler(std::function<void()> handler) { m_onChange = std::move(handler); }
 
     void ReadList();
-    // FALSE when the profile could not be written.
+    // Merges the list with the profile's and writes it; FALSE when the profile could not be
+    // written.
     BOOL WriteList();
 
 private:
@@ -47,5 +51,7 @@ private:
     CString m_entryFormat;
     int m_nSize;
     std::vector<CString> m_names;
+    std::vector<CString> m_mine;    // added in this run and not removed since
+    std::vector<CString> m_removed; // removed in this run and not added since
     std::function<void()> m_onChange;
 };

@@ -79,6 +79,9 @@ public:
     void SetShellPrintHandler(ShellPrintHandler handler) { m_printHandler = std::move(handler); }
 
     CRecentFileList* m_pRecentFileList = nullptr;
+    // While ProcessShellCommand carries out /p or /pt, its command line; NULL otherwise. A document
+    // opened meanwhile is printed without being shown.
+    const CCommandLineInfo* m_pCmdInfo = nullptr;
 
     // The resources, the name, the main window and how to show it, and the program's arguments
     // (after the window system took its own).

@@ -1,10 +1,12 @@
 #include "platform/qt/frame_peer.h"
 
 #include "platform/afx/control_bars.h"
+#include "platform/afx/menu_text.h"
 #include "platform/afx/recent_file_list.h"
 #include "platform/afx/standard_ids.h"
 #include "platform/afx/view.h"
 #include "platform/afx/win_app.h"
+#include "platform/afx/window_menu.h"
 #include "platform/qt/action_cmd_ui.h"
 #include "platform/qt/bar_peer.h"
 #include "platform/qt/mdi_layout.h"
@@ -14,8 +16,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -25,6 +31,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string>
 
 namespace {
@@ -64,12 +71,83 @@ protected:
     }
 };
 
+// A document window. Minimised, its icon moves with the mouse, and stays where it was put when the
+// MDI area lines up its icons by itself (a new icon, a new size), until Arrange Icons or a restore.
 class ChildWindow : public QMdiSubWindow {
+public:
+    void ForgetIconPlace() { m_iconPlace.reset(); }
+
 protected:
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
         SendToPeerWindow(this, WM_CLOSE);
     }
+    void mousePressEvent(QMouseEvent* event) override {
+        QMdiSubWindow::mousePressEvent(event);
+        m_grab.reset();
+        m_bDragging = false;
+        if (isMinimized() && event->button() == Qt::LeftButton) {
+            m_grab = event->position().toPoint();
+        }
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!m_grab || !isMinimized() || (event->buttons() & Qt::LeftButton) == 0 ||
+            parentWidget() == nullptr) {
+            QMdiSubWindow::mouseMoveEvent(event);
+            return;
+        }
+        if (!m_bDragging &&
+            (event->position().toPoint() - *m_grab).manhattanLength() < QApplication::startDragDistance()) {
+            QMdiSubWindow::mouseMoveEvent(event);
+            return;
+        }
+        m_bDragging = true;
+        m_iconPlace = Inside(parentWidget()->mapFromGlobal(event->globalPosition().toPoint()) - *m_grab);
+        move(*m_iconPlace);
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const bool bDragged = m_bDragging && event->button() == Qt::LeftButton;
+        if (event->button() == Qt::LeftButton) {
+            m_grab.reset();
+            m_bDragging = false;
+        }
+        if (bDragged) {
+            // The button pressed, if the press was on one, is let go away from it: a drag clicks
+            // nothing.
+            const QPoint away(-1, -1);
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(away), QPointF(mapToGlobal(away)),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QMdiSubWindow::mouseReleaseEvent(&release);
+            event->accept();
+            return;
+        }
+        QMdiSubWindow::mouseReleaseEvent(event);
+    }
+    void moveEvent(QMoveEvent* event) override {
+        QMdiSubWindow::moveEvent(event);
+        if (m_iconPlace && isMinimized() && parentWidget() != nullptr && pos() != Inside(*m_iconPlace)) {
+            move(Inside(*m_iconPlace));
+        }
+    }
+    void changeEvent(QEvent* event) override {
+        QMdiSubWindow::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange && !isMinimized()) {
+            m_iconPlace.reset();
+        }
+    }
+
+private:
+    // The place moved into the area, as far as the icon fits.
+    QPoint Inside(QPoint place) const {
+        const QSize room = parentWidget()->size() - size();
+        return QPoint(std::clamp(place.x(), 0, std::max(0, room.width())),
+                      std::clamp(place.y(), 0, std::max(0, room.height())));
+    }
+
+    std::optional<QPoint> m_grab;
+    bool m_bDragging = false;
+    std::optional<QPoint> m_iconPlace;
 };
 
 QWidget* MakeClient(QWidget* parent) {
@@ -313,13 +391,17 @@ void QtFrame::Cascade() {
     m_lastPlaced = rects.back().topLeft();
 }
 
-void QtFrame::Tile() {
+// The icons are lined up first, and the windows tiled in the room above them.
+void QtFrame::Tile(UINT nType) {
     if (m_area == nullptr) {
         return;
     }
+    const int iconsTop = LineUpIcons();
+    const QSize room(m_area->viewport()->width(), std::max(1, iconsTop));
     const QList<QMdiSubWindow*> shown = ShownChildren();
+    const int count = static_cast<int>(shown.size());
     const std::vector<QRect> rects =
-        TileHorizontally(m_area->viewport()->size(), static_cast<int>(shown.size()));
+        nType == MDITILE_VERTICAL ? TileVertically(room, count) : TileHorizontally(room, count);
     for (qsizetype i = 0; i < shown.size(); ++i) {
         if (shown[i]->isMaximized()) {
             shown[i]->showNormal();
@@ -329,17 +411,57 @@ void QtFrame::Tile() {
 }
 
 void QtFrame::ArrangeIcons() {
-    if (m_area == nullptr) {
-        return;
+    if (m_area != nullptr) {
+        LineUpIcons();
     }
-    int x = 0;
+}
+
+int QtFrame::LineUpIcons() {
+    std::vector<QMdiSubWindow*> icons;
+    std::vector<QSize> sizes;
     for (QMdiSubWindow* sub : m_area->subWindowList(QMdiArea::CreationOrder)) {
-        if (sub->isMinimized()) {
-            const QSize size = sub->size();
-            sub->move(x, m_area->viewport()->height() - size.height());
-            x += size.width();
+        if (sub->isMinimized() && !sub->isHidden()) {
+            icons.push_back(sub);
+            sizes.push_back(sub->size());
         }
     }
+    const QSize client = m_area->viewport()->size();
+    const std::vector<QPoint> places = IconPositions(client, sizes);
+    int top = client.height();
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        if (auto* child = dynamic_cast<ChildWindow*>(icons[i])) {
+            child->ForgetIconPlace();
+        }
+        icons[i]->move(places[i]);
+        top = std::min(top, places[i].y());
+    }
+    return top;
+}
+
+bool QtFrame::ChooseWindow(LPCTSTR lpszCaption, const std::vector<std::string>& names, int* pnSelected) {
+    if (names.empty()) {
+        return false;
+    }
+    QDialog dialog(m_main);
+    dialog.setWindowTitle(QString::fromUtf8(lpszCaption));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QListWidget(&dialog);
+    for (const std::string& name : names) {
+        list->addItem(QString::fromUtf8(name));
+    }
+    list->setCurrentRow(std::clamp(*pnSelected, 0, static_cast<int>(names.size()) - 1));
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    // Enter and a double click choose the window they are on.
+    QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) {
+        return false;
+    }
+    *pnSelected = list->currentRow();
+    return true;
 }
 
 // The classic system menu of a document window: Qt's own Restore, Move, Size, Minimize and
@@ -567,16 +689,14 @@ QMenu* QtFrame::BuildPopup(const MenuItem& popup, QWidget* parent) {
         if (recentPopup) {
             FillRecentFiles(menu);
         }
-        UpdatePopup(menu);
         if (windowPopup) {
             FillWindowList(menu);
         }
+        UpdatePopup(menu);
     });
     QObject::connect(menu, &QMenu::hovered, m_filter.get(), [this](QAction* action) {
         const QVariant id = action->property(kCommandProperty);
-        if (action->property(kWindowListProperty).toBool()) {
-            m_pOwner->SetMessageText(static_cast<UINT>(AFX_IDS_MDICHILD));
-        } else if (id.isValid()) {
+        if (id.isValid()) {
             m_pOwner->SetMessageText(id.toUInt());
         } else {
             m_pOwner->SetMessageText("");
@@ -621,12 +741,8 @@ void QtFrame::FillRecentFiles(QMenu* menu) {
     // Entries are shortened so that a long path keeps the menu narrow; the tooltip has it whole.
     menu->setToolTipsVisible(true);
     for (int i = 0; i < count; ++i) {
-        const QString path = QString::fromUtf8(static_cast<LPCTSTR>(pList->GetDisplayName(i)))
-                                 .replace(QLatin1Char('&'), QLatin1String("&&"));
-        const QString text = i < 9    ? QStringLiteral("&%1 %2").arg(i + 1).arg(path)
-                             : i == 9 ? QStringLiteral("1&0 %1").arg(path)
-                                      : QStringLiteral("%1 %2").arg(i + 1).arg(path);
-        auto* action = new QAction(text, menu);
+        const CString text = NumberedMenuText(i + 1, pList->GetDisplayName(i));
+        auto* action = new QAction(QString::fromUtf8(static_cast<LPCTSTR>(text)), menu);
         action->setToolTip(QString::fromUtf8(static_cast<LPCTSTR>((*pList)[i])));
         const UINT nID = ID_FILE_MRU_FILE1 + static_cast<UINT>(i);
         action->setProperty(kCommandProperty, nID);
@@ -637,7 +753,8 @@ void QtFrame::FillRecentFiles(QMenu* menu) {
     }
 }
 
-// The open child windows after the Window popup's own items, the active one checked.
+// The framework's list of the open child windows after the Window popup's own items; the update
+// handlers enable and check them.
 void QtFrame::FillWindowList(QMenu* menu) {
     for (QAction* action : menu->actions()) {
         if (action->property(kWindowListProperty).toBool()) {
@@ -646,35 +763,24 @@ void QtFrame::FillWindowList(QMenu* menu) {
         }
     }
     auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner);
-    WindowSystem* system = WindowSystem::Instance();
-    if (pMDIFrame == nullptr || m_area == nullptr || system == nullptr) {
+    if (pMDIFrame == nullptr || m_pOwner->m_hWnd == nullptr) {
         return;
     }
-    const HWND hActive = pMDIFrame->MDIGetActive() != nullptr ? pMDIFrame->MDIGetActive()->m_hWnd : nullptr;
-    int number = 0;
-    for (QMdiSubWindow* sub : m_area->subWindowList(QMdiArea::CreationOrder)) {
-        const HWND hChild = system->Handle(sub);
-        if (hChild == nullptr || !::IsWindow(hChild)) {
-            continue;
-        }
-        if (number == 0) {
-            menu->addSeparator()->setProperty(kWindowListProperty, true);
-        }
-        ++number;
-        std::string title(static_cast<std::size_t>(::GetWindowTextLength(hChild)) + 1, '\0');
-        title.resize(
-            static_cast<std::size_t>(::GetWindowText(hChild, title.data(), static_cast<int>(title.size()))));
-        QString text = QString::fromUtf8(title).replace(QLatin1Char('&'), QLatin1String("&&"));
-        QAction* action = menu->addAction(number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(text)
-                                                      : QStringLiteral("%1 %2").arg(number).arg(text));
+    const std::vector<WindowMenuItem> items = GetWindowMenuItems(pMDIFrame);
+    if (!items.empty()) {
+        menu->addSeparator()->setProperty(kWindowListProperty, true);
+    }
+    menu->setToolTipsVisible(true);
+    for (const WindowMenuItem& item : items) {
+        QAction* action = menu->addAction(QString::fromUtf8(static_cast<LPCTSTR>(item.strText)));
         action->setProperty(kWindowListProperty, true);
-        action->setCheckable(true);
-        action->setChecked(hChild == hActive);
-        QObject::connect(action, &QAction::triggered, m_filter.get(), [pMDIFrame, hChild] {
-            if (::IsWindow(hChild)) {
-                pMDIFrame->MDIActivate(CWnd::FromHandlePermanent(hChild));
-            }
-        });
+        action->setProperty(kCommandProperty, item.nID);
+        if (!item.strTip.IsEmpty()) {
+            action->setToolTip(QString::fromUtf8(static_cast<LPCTSTR>(item.strTip)));
+        }
+        const UINT nID = item.nID;
+        QObject::connect(action, &QAction::triggered, m_filter.get(),
+                         [this, nID] { RunCommand(nID, CommandSource::Menu); });
     }
 }
 

@@ -56,8 +56,9 @@ public:
     void ActivateChild(FramePeer& child) override;
     void SyncActiveChild() override;
     void Cascade() override;
-    void Tile() override;
+    void Tile(UINT nType) override;
     void ArrangeIcons() override;
+    bool ChooseWindow(LPCTSTR lpszCaption, const std::vector<std::string>& names, int* pnSelected) override;
     // MDI frames: the children that are neither hidden nor minimised, topmost first.
     QList<QMdiSubWindow*> ShownChildren() const;
 
@@ -68,6 +69,9 @@ private:
     void UpdatePopup(QMenu* menu);
     void FillWindowList(QMenu* menu);
     void FillRecentFiles(QMenu* menu);
+    // Puts the minimised children in rows along the bottom edge; returns the top of the highest
+    // row, the client area's height without icons.
+    int LineUpIcons();
     // What a command's WM_COMMAND carries in the high word of wParam: where it came from.
     enum class CommandSource : WORD { Menu = 0, Accelerator = 1 };
     void RunCommand(UINT nID, CommandSource source);

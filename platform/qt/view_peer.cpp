@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -221,6 +222,29 @@ protected:
             horizontal->setValue(home ? horizontal->minimum() : horizontal->maximum());
         }
         event->accept();
+    }
+    // Shift turns the wheel sideways, by the same lines as without it, as on the desktop's other
+    // programs; Ctrl, which elsewhere zooms, does nothing, for there is no zoom here.
+    void wheelEvent(QWheelEvent* event) override {
+        const Qt::KeyboardModifiers modifiers =
+            event->modifiers() &
+            (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if ((modifiers & Qt::ControlModifier) != 0) {
+            event->accept();
+            return;
+        }
+        if (modifiers != Qt::ShiftModifier) {
+            QAbstractScrollArea::wheelEvent(event);
+            return;
+        }
+        // A wheel that already turns sideways (a tilt, a touchpad) keeps its direction.
+        const bool bTurn = event->angleDelta().y() != 0 || event->pixelDelta().y() != 0;
+        QWheelEvent sideways(event->position(), event->globalPosition(),
+                             bTurn ? event->pixelDelta().transposed() : event->pixelDelta(),
+                             bTurn ? event->angleDelta().transposed() : event->angleDelta(), event->buttons(),
+                             Qt::NoModifier, event->phase(), event->inverted(), event->source());
+        QAbstractScrollArea::wheelEvent(&sideways);
+        event->setAccepted(sideways.isAccepted());
     }
     // The scroll position is in device pixels; the window system moves logical ones, so the pixels
     // are moved where one is the other and the whole area is painted again elsewhere.

@@ -20,6 +20,7 @@
 
 #include <malloc.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +47,7 @@ void PrintHelp(const char* program) {
                 "  /pt        print FILE on PRINTER, then exit; PRINTER \"PDF\" writes the PDF\n"
                 "             file PORT\n"
                 "  --         ends the options: every argument after it is a FILE\n"
-                "  --help     show this help and exit\n"
+                "  -h, --help show this help and exit\n"
                 "  --version  show the version and exit\n");
 }
 
@@ -120,7 +121,7 @@ void PrintVersion(HINSTANCE hInstance) {
 int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]) {
     // Answered before the window system starts, so that they need no display.
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             PrintHelp(argc > 0 ? argv[0] : "pixmora");
             return 0;
         }
@@ -159,6 +160,9 @@ int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]) {
     // picture then cannot have. The viewer's threads allocate little.
     mallopt(M_ARENA_MAX, 1);
 #endif
+    // A save past the file-size limit (ulimit -f) then fails with EFBIG and says so, instead of
+    // ending the program with every open document.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication application(argc, argv);
     KeepRasterThreads();
     const bool bHeadlessPrint = bPrint && QGuiApplication::platformName() == QLatin1String("offscreen");

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The real viewer under Xvfb with openbox, driven with xdotool through what a user does after
-opening a picture: scrolling a picture larger than its window with the wheel and the keys, print
-preview from the File menu, the recent-file list across a restart after nine files were opened, the
-keyboard with a floating toolbar, F10, the document window's system menu, a message box over the
-main window as the screen shows it, and a doubled scale.
+opening a picture: scrolling a picture larger than its window with the wheel (with Shift sideways)
+and the keys, print preview from the File menu, the recent-file list across a restart after nine
+files were opened, the keyboard with a floating toolbar, F10, the document window's system menu,
+the Window menu's list and its More Windows, a message box over the main window as the screen shows
+it, and a doubled scale.
 Exits 77 (skipped) where the X tools are missing.
 
 Usage: xvfb_workflow_test.py PIXMORA SOURCE_DIR
@@ -104,6 +105,19 @@ def scrolling(session):
     check(moved is not None and moved[0] == 0 and moved[1] > 0 and moved[2:] == size,
           "the wheel scrolls the picture down, the whole window still one to one: %s" % (moved,))
     top = moved[1] if moved else 0
+    # With Shift the wheel scrolls sideways by lines, and back; with Ctrl (zoom elsewhere) not at all.
+    shifted = settled(lambda p: p[0] > 0, ["keydown", "shift"], ["click", "--repeat", "2", "--delay", "80", "5"],
+                      ["keyup", "shift"])
+    check(shifted is not None and 0 < shifted[0] < size[0] and shifted[1] == top and shifted[2:] == size,
+          "Shift and the wheel scroll the picture sideways by lines: %s" % (shifted,))
+    unshifted = settled(lambda p: p[0] == 0, ["keydown", "shift"], ["click", "--repeat", "2", "--delay", "80", "4"],
+                        ["keyup", "shift"])
+    check(unshifted is not None and unshifted[:2] == (0, top), "and back: %s" % (unshifted,))
+    subprocess.run(["xdotool", "keydown", "ctrl", "click", "--repeat", "3", "--delay", "80", "5", "keyup", "ctrl"])
+    time.sleep(0.5)
+    still = settled(lambda p: True)
+    check(still is not None and still[:2] == (0, top) and still[2:] == size,
+          "Ctrl and the wheel leave the picture where it is: %s" % (still,))
     paged = settled(lambda p: p[1] > top, ["key", "--delay", "80", "Next"])
     check(paged is not None and paged[0] == 0 and paged[1] > top and paged[2:] == size,
           "Page Down scrolls further: %s" % (paged,))
@@ -212,6 +226,45 @@ def recent_files(session):
         check(not windows("picture1"), "there is no ninth entry")
     else:
         check(False, "the viewer starts again")
+    stop(proc)
+
+
+def window_menu(session):
+    """Eleven pictures: the Window menu lists nine by number, and More Windows all of them."""
+    paths = [os.path.join(session.work, "w%02d.bmp" % n) for n in range(1, 12)]
+    for path in paths:
+        shutil.copyfile(os.path.join(SOURCE, "samples", "bars-4bpp.bmp"), path)
+    proc = session.start(*paths)
+    main = wait_for(lambda: windows("^Pixmora - w11"))
+    if not check(main is not None, "eleven pictures open"):
+        stop(proc)
+        return
+    keys(main[0], "alt+w", "9")
+    check(wait_for(lambda: windows("^Pixmora - w09")) is not None, "Window 9 goes to the ninth window")
+
+    def select(*actions):
+        """Opens More Windows and does the actions in its dialog; False when it did not open."""
+        keys(main[0], "alt+w", "m")
+        dialog = wait_for(lambda: windows("^Select Window$"))
+        if dialog is None:
+            return False
+        for action in actions:
+            action(dialog[0])
+        return wait_for(lambda: not windows("^Select Window$"), seconds=5) is not None
+
+    check(select(lambda dialog: keys(dialog, "Up", "Return")) and
+          wait_for(lambda: windows("^Pixmora - w08")) is not None,
+          "More Windows lists the windows with the active one marked; Up and Enter choose the one above")
+
+    def double_click_first(dialog):
+        # The first row, below the dialog's margin.
+        xdo("mousemove", "--window", dialog, "40", "20")
+        xdo("click", "--repeat", "2", "--delay", "80", "1")
+
+    check(select(double_click_first) and wait_for(lambda: windows("^Pixmora - w01")) is not None,
+          "a double click on the first window in More Windows goes to it")
+    check(select(lambda dialog: keys(dialog, "Down", "Escape")) and windows("^Pixmora - w01"),
+          "Esc in More Windows goes nowhere")
     stop(proc)
 
 
@@ -361,6 +414,7 @@ def main():
         floating_toolbar_and_f10(session)
         system_menu(session)
         message_box_over_the_window(session)
+        window_menu(session)
     doubled_scale()
     return 1 if check.failures else 0
 

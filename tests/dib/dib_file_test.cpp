@@ -454,7 +454,7 @@ TEST(CDibSave, FailureReturnsTheTextAndChangesNothing) {
     const Case cases[] = {
         {"a folder that does not exist", folder.Path("no-such-folder/new.bmp"), "no-such-folder/new.bmp", 0},
         {"a folder in place of the file", folder.Path("folder.bmp"), "folder.bmp", 0},
-        {"the disk fills up while writing", old, "full", 1000},
+        {"the file-size limit is reached while writing", old, "the file would exceed the size limit", 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

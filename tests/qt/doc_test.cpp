@@ -29,6 +29,7 @@
 
 #include <filesystem>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -338,6 +339,29 @@ TEST_F(DocTest, ScrollingMovesTheOriginAndARepaintDrawsOnlyItsClipBox) {
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(widget->viewport(), &wheel);
     EXPECT_GT(widget->verticalScrollBar()->value(), beforeWheel);
+    // Shift turns it sideways by lines (not a page down, as Qt's bars would); Ctrl does nothing.
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        QPoint angle;
+        bool bMovesRight;
+    } wheels[] = {
+        {Qt::ShiftModifier, QPoint(0, -120), true},
+        {Qt::ShiftModifier, QPoint(-120, 0), true},
+        {Qt::ControlModifier, QPoint(0, -120), false},
+        {Qt::ControlModifier | Qt::ShiftModifier, QPoint(0, -120), false},
+    };
+    for (const auto& w : wheels) {
+        pView->ScrollToPosition(POINT{0, 0});
+        QWheelEvent turned(QPointF(5, 5), QPointF(5, 5), QPoint(), w.angle, Qt::NoButton, w.modifiers,
+                           Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(widget->viewport(), &turned);
+        const QScrollBar* horizontal = widget->horizontalScrollBar();
+        const int lines = QApplication::wheelScrollLines() * horizontal->singleStep();
+        ASSERT_LT(lines, horizontal->pageStep());
+        EXPECT_EQ(horizontal->value(), w.bMovesRight ? std::min(lines, horizontal->maximum()) : 0)
+            << w.modifiers.toInt();
+        EXPECT_EQ(widget->verticalScrollBar()->value(), 0) << w.modifiers.toInt();
+    }
 
     // A scroll by a line moves what is shown and draws only the line it uncovers (where device
     // and logical pixels are one; elsewhere the whole window is drawn again).
