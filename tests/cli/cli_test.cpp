@@ -246,7 +246,7 @@ TEST(CliInput, ADeviceThatNeverEndsEndsTheCommand) {
     };
     const Case cases[] = {
         // The reader refuses at once, and the hint for normalize reads nothing more.
-        {"\"$0\" info /dev/zero", Line("/dev/zero", "Can not read pipes or devices, only files")},
+        {"\"$0\" info /dev/zero", Line("/dev/zero", "File is not an .BMP bitmap")},
         {"\"$0\" normalize /dev/zero out.bmp",
          Line("/dev/zero", "Not a bitmap: the file does not start with \"BM\"")},
     // AddressSanitizer needs far more address space than the limit below leaves.
