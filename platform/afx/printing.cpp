@@ -243,8 +243,9 @@ BOOL AfxPrintFromCommandLine(CPrintClient* pClient, LPCTSTR lpszPrinter, LPCTSTR
         // Where no default is set, the first of several queues is no better a guess than the others.
         setup.printer = driver->DefaultPrinterName();
         if (setup.printer.empty()) {
-            AfxReportPrintFault("No default printer is set. Name the printer with /pt FILE PRINTER DRIVER PORT, "
-                                "or set a default printer (lpoptions -d PRINTER).");
+            AfxReportPrintFault(
+                "No default printer is set. Name the printer with /pt FILE PRINTER DRIVER PORT, "
+                "or set a default printer (lpoptions -d PRINTER).");
             return FALSE;
         }
     } else if (name == kPdfPrinterName) {

@@ -68,7 +68,8 @@ PreviewWindow::PreviewWindow(CPreviewWnd& preview, QWidget* parent)
     auto* buttons = new QWidget(bar);
     auto* grid = new QGridLayout(buttons);
     grid->setContentsMargins(0, 0, 0, 0);
-    const int rowWidth = room.width() - frame.width() - 4 * bar->style()->pixelMetric(QStyle::PM_ToolBarItemMargin) -
+    const int rowWidth = room.width() - frame.width() -
+                         4 * bar->style()->pixelMetric(QStyle::PM_ToolBarItemMargin) -
                          2 * bar->style()->pixelMetric(QStyle::PM_ToolBarFrameWidth);
     int row = 0;
     int column = 0;
@@ -124,15 +125,17 @@ PreviewWindow::PreviewWindow(CPreviewWnd& preview, QWidget* parent)
     // right as a cascaded window would; alone, it takes a portrait shape. Either way it stays
     // within the screen's free area, its frame included, and is never smaller than its commands.
     const QSize free = room.size() - frame;
-    const QSize needed = minimumSizeHint().expandedTo(QSize(bar->sizeHint().width(), 0)).expandedTo(QSize(320, 240));
+    const QSize needed =
+        minimumSizeHint().expandedTo(QSize(bar->sizeHint().width(), 0)).expandedTo(QSize(320, 240));
     if (owner != nullptr) {
         constexpr int kCascade = 30;
         const QSize size = owner->size().expandedTo(needed).boundedTo(free);
         const QPoint wanted = owner->frameGeometry().topLeft() + QPoint(kCascade, kCascade);
         // Cascaded as far as the room allows, then moved back onto the screen.
-        const QSize fitted = size.boundedTo(QSize(room.right() + 1 - wanted.x(), room.bottom() + 1 - wanted.y()) - frame)
-                                 .expandedTo(needed)
-                                 .boundedTo(free);
+        const QSize fitted =
+            size.boundedTo(QSize(room.right() + 1 - wanted.x(), room.bottom() + 1 - wanted.y()) - frame)
+                .expandedTo(needed)
+                .boundedTo(free);
         move(std::clamp(wanted.x(), room.left(), room.right() + 1 - fitted.width() - frame.width()),
              std::clamp(wanted.y(), room.top(), room.bottom() + 1 - fitted.height() - frame.height()));
         resize(fitted);

@@ -316,7 +316,9 @@ public:
         return NULL;
     }
 
-    std::string ForeignRefusal() const override { return m_refusal; }
+    std::string ForeignRefusal() const override {
+        return m_refusal;
+    }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
 #ifdef PIXMORA_HAVE_XCB
@@ -326,8 +328,8 @@ public:
         if ((event->response_type & 0x7F) != XCB_SELECTION_REQUEST)
             return false;
         const auto* request = static_cast<const xcb_selection_request_event_t*>(message);
-        if (request->selection != m_clipboardAtom || request->target != m_pngAtom || m_pngAtom == XCB_ATOM_NONE ||
-            m_offered->PngReady())
+        if (request->selection != m_clipboardAtom || request->target != m_pngAtom ||
+            m_pngAtom == XCB_ATOM_NONE || m_offered->PngReady())
             return false;
         // Where no thread can be had, Qt answers as before, after making the PNG here.
         if (!m_offered->StartPng([this] { SendHeldRequests(); }))
@@ -355,7 +357,8 @@ private:
         for (const xcb_selection_request_event_t& request : m_held) {
             xcb_selection_request_event_t copy = request;
             copy.response_type = XCB_SELECTION_REQUEST;
-            xcb_send_event(m_connection, 0, copy.owner, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&copy));
+            xcb_send_event(m_connection, 0, copy.owner, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&copy));
         }
         m_held.clear();
         xcb_flush(m_connection);

@@ -7,12 +7,12 @@ namespace {
 struct Clipboard {
     bool open = false;
     HWND opener = NULL;
-    bool emptied = false;   // EmptyClipboard ran since the clipboard was opened
-    HGLOBAL data = NULL;    // our CF_DIB block, the system's since SetClipboardData
+    bool emptied = false;     // EmptyClipboard ran since the clipboard was opened
+    HGLOBAL data = NULL;      // our CF_DIB block, the system's since SetClipboardData
     HGLOBAL published = NULL; // the block the driver was given last
     HGLOBAL retired = NULL;   // the published block after EmptyClipboard, freed at the next Publish
-    bool dataTaken = false; // another program took the clipboard while it was open
-    HGLOBAL foreign = NULL; // another program's bitmap, read for this opening
+    bool dataTaken = false;   // another program took the clipboard while it was open
+    HGLOBAL foreign = NULL;   // another program's bitmap, read for this opening
     ClipboardDriver* driver = nullptr;
     std::string refusal; // why the last GetClipboardData gave no foreign bitmap
 };

@@ -502,15 +502,15 @@ TEST_F(PrintTest, PreviewWindowFitsTheScreenWithEveryCommandShown) {
         }
         EXPECT_TRUE(CheckPreviewWindow([](PreviewWindow* window) {
             const QRect room = window->screen()->availableGeometry();
-            EXPECT_TRUE(room.contains(window->frameGeometry())) << window->frameGeometry().x() << ","
-                                                                 << window->frameGeometry().y() << " "
-                                                                 << window->frameGeometry().width() << "x"
-                                                                 << window->frameGeometry().height();
+            EXPECT_TRUE(room.contains(window->frameGeometry()))
+                << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+                << window->frameGeometry().width() << "x" << window->frameGeometry().height();
             const QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
             EXPECT_EQ(buttons.size(), 7);
             for (const QPushButton* button : buttons) {
                 const QRect where(button->mapTo(window, QPoint(0, 0)), button->size());
-                EXPECT_TRUE(button->isVisible() && window->rect().contains(where)) << button->text().toStdString();
+                EXPECT_TRUE(button->isVisible() && window->rect().contains(where))
+                    << button->text().toStdString();
             }
             window->Action(AFX_ID_PREVIEW_CLOSE)->trigger();
         }));
