@@ -153,16 +153,21 @@ long long MappedBytesOf(pid_t pid) {
     return at == std::string::npos ? -1 : std::atoll(status.c_str() + at + 7) * 1024;
 }
 
-std::string SampleFile() {
+// A bitmap in the plain form, which a foreign file is decoded into: no gap, and the image size
+// and every colour of its table stated.
+BmpBuilder PlainBitmap(LONG width, LONG height, WORD bitCount) {
     BmpBuilder b;
-    b.width = 5;
-    b.height = 3;
-    b.bitCount = 8;
+    b.width = width;
+    b.height = height;
+    b.bitCount = bitCount;
     b.gap = 0;
-    // The plain form, which a foreign file is decoded into, states these.
     b.sizeImage = static_cast<DWORD>(b.ImageSize());
-    b.clrUsed = b.clrImportant = 256;
-    return b.Bytes();
+    b.clrUsed = b.clrImportant = DWORD{1} << bitCount;
+    return b;
+}
+
+std::string SampleFile() {
+    return PlainBitmap(5, 3, 8).Bytes();
 }
 
 TEST_F(ClipboardX11Test, OtherProgramsReadOurBitmapAsBmpAndPng) {
@@ -186,13 +191,8 @@ TEST_F(ClipboardX11Test, OtherProgramsReadOurBitmapAsBmpAndPng) {
 // the copier answers another program's question at once, and the PNG comes later. Made on that
 // thread, the answer waited for the PNG, which then followed within a few milliseconds.
 TEST_F(ClipboardX11Test, ThePngOfALargePictureIsMadeWhileTheCopierGoesOnAnswering) {
-    BmpBuilder b; // 150 million pixels of one colour: seconds of encoding, a small PNG
-    b.width = 12000;
-    b.height = 12500;
-    b.bitCount = 1;
-    b.gap = 0;
-    b.sizeImage = static_cast<DWORD>(b.ImageSize());
-    b.clrUsed = b.clrImportant = 2;
+    // 150 million pixels of one colour: seconds of encoding, a small PNG.
+    BmpBuilder b = PlainBitmap(12000, 12500, 1);
     b.pixelData = std::string(b.sizeImage, '\0');
     const std::string path = m_folder.Write("in.bmp", b.Bytes());
     Child copier({PIXMORA_CLIPTOOL, "copy", path});
@@ -251,14 +251,7 @@ TEST_F(ClipboardX11Test, TwoInstancesExchangeABitmap) {
 // A copier whose memory runs out while another program asks for its bitmap answers that request
 // with nothing and goes on serving.
 TEST_F(ClipboardX11Test, ACopyThatCannotBeServedAnswersNothingAndGoesOn) {
-    BmpBuilder b;
-    b.width = 4096;
-    b.height = 4096;
-    b.bitCount = 8;
-    b.gap = 0;
-    b.sizeImage = static_cast<DWORD>(b.ImageSize());
-    b.clrUsed = b.clrImportant = 256;
-    const std::string file = b.Bytes();
+    const std::string file = PlainBitmap(4096, 4096, 8).Bytes();
     Child copier({PIXMORA_CLIPTOOL, "copy", m_folder.Write("in.bmp", file)});
     ASSERT_TRUE(Offered("image/bmp"));
     struct rlimit old = {};
