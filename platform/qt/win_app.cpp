@@ -6,6 +6,7 @@
 #include "platform/afx/standard_ids.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_dialogs.h"
+#include "platform/qt/raster_threads.h"
 #include "platform/qt/start_messages.h"
 #include "platform/qt/window_system.h"
 #include "platform/win32/console_dialogs.h"
@@ -16,6 +17,8 @@
 #ifdef PIXMORA_HAVE_XCB
 #include <xcb/xcb.h>
 #endif
+
+#include <malloc.h>
 
 #include <csignal>
 #include <cstdio>
@@ -151,10 +154,17 @@ int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]) {
     // The viewer's pictures are made when the user opens or converts one, after a pause in which
     // the kernel's free huge pages have gone cold: clearing fresh ones costs more than they save.
     SetHugePages(HugePages::Never);
+#ifdef __GLIBC__
+    // Every thread that allocates would otherwise reserve a malloc arena of its own, 64 MiB of
+    // address space each, some 400 MiB in all: under an address-space limit that is what a large
+    // picture then cannot have. The viewer's threads allocate little.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     // A save past the file-size limit (ulimit -f) then fails with EFBIG and says so, instead of
     // ending the program with every open document.
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication application(argc, argv);
+    KeepRasterThreads();
     const bool bHeadlessPrint = bPrint && QGuiApplication::platformName() == QLatin1String("offscreen");
     if (bHeadlessPrint && !askedPlatform.isEmpty() && !askedPlatform.split(';').contains("offscreen")) {
         // What the window system asked for said on its way out is no concern of a print.
