@@ -440,10 +440,12 @@ void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate) {
 
 void CMDIFrameWnd::MDINext() {
     m_pPeer->ActivateNextChild(false);
+    OnActiveChildChanged();
 }
 
 void CMDIFrameWnd::MDIPrev() {
     m_pPeer->ActivateNextChild(true);
+    OnActiveChildChanged();
 }
 
 void CMDIFrameWnd::OnActiveChildChanged() {
