@@ -58,8 +58,9 @@ public:
     void ActivateNextChild(bool bPrevious) override {
         const std::vector<CMDIChildWnd*> children = static_cast<CMDIFrameWnd*>(m_pOwner)->MDIGetChildren();
         const HWND hActive = ActiveChild(nullptr);
-        const auto active = std::find_if(children.begin(), children.end(),
-                                         [hActive](const CMDIChildWnd* pChild) { return pChild->m_hWnd == hActive; });
+        const auto active =
+            std::find_if(children.begin(), children.end(),
+                         [hActive](const CMDIChildWnd* pChild) { return pChild->m_hWnd == hActive; });
         if (active == children.end()) {
             return;
         }

@@ -471,7 +471,8 @@ void CMDIFrameWnd::FollowActiveChild(BOOL bUpdateTitle) {
     if (hActive != m_hWndActiveChild) {
         const HWND hOld = m_hWndActiveChild;
         m_hWndActiveChild = hActive;
-        auto* pOld = ::IsWindow(hOld) ? dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(hOld)) : nullptr;
+        auto* pOld =
+            ::IsWindow(hOld) ? dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(hOld)) : nullptr;
         if (pOld != nullptr) {
             pOld->OnMDIActivate(FALSE, pActive, pOld);
         }

@@ -68,7 +68,7 @@ std::vector<MenuListItem> GetWindowMenuItems(const CMDIFrameWnd* pFrame) {
             tip = WindowName(pChild);
         }
         items.push_back(MenuListItem{AFX_IDM_FIRST_MDICHILD + static_cast<UINT>(i),
-                                       NumberedMenuText(static_cast<int>(i) + 1, ShownName(pChild)), tip});
+                                     NumberedMenuText(static_cast<int>(i) + 1, ShownName(pChild)), tip});
     }
     if (children.size() > kWindowMenuWindows) {
         items.push_back(MenuListItem{

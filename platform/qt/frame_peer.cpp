@@ -769,7 +769,8 @@ void QtFrame::FillRecentFiles(QMenu* menu) {
     }
     CWinApp* pApp = AfxGetApp();
     const CRecentFileList* pList = pApp != nullptr ? pApp->m_pRecentFileList : nullptr;
-    const std::vector<MenuListItem> items = pList != nullptr ? pList->GetMenuItems() : std::vector<MenuListItem>();
+    const std::vector<MenuListItem> items =
+        pList != nullptr ? pList->GetMenuItems() : std::vector<MenuListItem>();
     RemoveListItems(menu, kRecentFileProperty);
     (*placeholder)->setVisible(items.empty());
     AddListItems(menu, kRecentFileProperty, items, *placeholder);
@@ -794,4 +795,3 @@ void QtFrame::RunCommand(UINT nID, CommandSource source) {
         m_pOwner->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(nID), static_cast<WORD>(source)), 0);
     }
 }
-

@@ -56,7 +56,8 @@ private:
 class CLogFrame : public CMDIFrameWnd {
 public:
     BOOL OnCommand(WPARAM wParam, LPARAM) override {
-        g_log.push_back("command " + std::to_string(LOWORD(wParam)) + " from " + std::to_string(HIWORD(wParam)));
+        g_log.push_back("command " + std::to_string(LOWORD(wParam)) + " from " +
+                        std::to_string(HIWORD(wParam)));
         return TRUE;
     }
     void OnUpdateFrameTitle(BOOL bAddToTitle) override {
