@@ -183,9 +183,9 @@ int VirtualKeyOf(int key) {
 
 } // namespace
 
-// The frame's application-wide event filter: accelerators and the window system's keys of key
-// presses that reach its windows, prompts of hovered menu items, the MDI children hiding, and a
-// floating bar handing the activation back to the main window.
+// The frame's application-wide event filter: key presses that reach its windows, which the
+// framework turns into commands and window keys, the MDI children hiding, and a floating bar
+// handing the activation back to the main window.
 class QtFrame::Filter : public QObject {
 public:
     explicit Filter(QtFrame* frame) : m_frame(frame) {}
