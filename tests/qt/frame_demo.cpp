@@ -3,8 +3,10 @@
 // are on the screen and what the Caps Lock pane shows.
 #include "frame_program.h"
 
+#include "platform/afx/command_line_info.h"
 #include "platform/qt/bar_peer.h"
 #include "platform/qt/frame_peer.h"
+#include "platform/qt/win_app.h"
 #include "res/resource.h"
 #include "res/resources.h"
 
@@ -14,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -72,5 +75,6 @@ CDemoApp theApp;
 } // namespace
 
 int main(int argc, char* argv[]) {
-    return AfxWinMain(PixmoraResourceHandle(), argc, argv);
+    const std::unique_ptr<WindowSystemStart> windowSystem = MakeQtWindowSystemStart();
+    return AfxWinMain(PixmoraResourceHandle(), argc, argv, CommandLineHelp{}, windowSystem.get());
 }
