@@ -43,14 +43,13 @@ CommandLineArguments::CommandLineArguments(int argc, char* const argv[]) {
     bool bSwitchesEnded = false;
     for (int i = 1; i < argc; ++i) {
         LPCTSTR arg = argv[i];
-        if (bSwitchesEnded) {
-            m_arguments.push_back({arg, Kind::Param});
-        } else if (std::strcmp(arg, "--") == 0) {
+        if (!bSwitchesEnded && std::strcmp(arg, "--") == 0) {
             bSwitchesEnded = true;
-        } else if (CCommandLineInfo::IsSwitch(arg)) {
+        } else if (!bSwitchesEnded && CCommandLineInfo::IsSwitch(arg)) {
             m_arguments.push_back({arg, Kind::Switch});
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            if (m_request == Request::None && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0))
+        } else if (!bSwitchesEnded && arg[0] == '-' && arg[1] != '\0') {
+            if (m_request == Request::None &&
+                (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0))
                 m_request = Request::Help;
             else if (m_request == Request::None && std::strcmp(arg, "--version") == 0)
                 m_request = Request::Version;

@@ -22,8 +22,10 @@ constexpr UINT VS_VERSION_INFO = 1;
 
 std::string UsageText(LPCTSTR pszProgram, const CommandLineHelp& help) {
     std::string text;
-    for (LPCTSTR pszForm : help.forms)
-        text.append(text.empty() ? "Usage: " : "       ").append(pszProgram).append(" ").append(pszForm).append("\n");
+    for (LPCTSTR pszForm : help.forms) {
+        text += text.empty() ? "Usage: " : "       ";
+        text += std::string(pszProgram) + " " + pszForm + "\n";
+    }
     return text;
 }
 

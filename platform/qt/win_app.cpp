@@ -55,7 +55,8 @@ std::string g_usageReport;
     }
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
-        std::fprintf(stderr, "%s: no display to show the viewer on (DISPLAY is not set)\n", g_program.c_str());
+        std::fprintf(stderr, "%s: no display to show the viewer on (DISPLAY is not set)\n",
+                     g_program.c_str());
     } else {
         std::fprintf(stderr, "%s: the display \"%s\" could not be opened\n", g_program.c_str(), display);
     }
