@@ -3,10 +3,12 @@
 #include "cli/input_file.h"
 #include "cli/report.h"
 #include "decoder/bmp_decoder.h"
+#include "dib/dib.h"
 #include "platform/afx/cfile.h"
 #include "platform/afx/replace_file.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -41,6 +43,17 @@ bool WritePlainFile(const char* outName, const uint8_t* block, size_t blockSize,
     }
 }
 
+// Whether the viewer's reader would take the plain file for the size it states; else its refusal.
+bool ViewerReads(const bmpdecode::Result& inspected, std::string& refusal) {
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, inspected.infoHeader, sizeof header);
+    CString text;
+    if (CDib::CheckReadSize(header, text))
+        return true;
+    refusal = text.GetString();
+    return false;
+}
+
 } // namespace
 
 int NormalizeFile(const char* inName, const char* outName) {
@@ -55,6 +68,13 @@ int NormalizeFile(const char* inName, const char* outName) {
 }
 
 int NormalizeInput(const InputFile& input, const char* inName, const char* outName) {
+    // A plain file that the viewer would refuse for its size is not worth writing.
+    std::string refusal;
+    if (const bmpdecode::Result inspected = bmpdecode::Inspect(input.Data(), input.Size());
+        inspected.status == bmpdecode::Status::kDecoded && !ViewerReads(inspected, refusal)) {
+        Report(inName, refusal.c_str());
+        return 1;
+    }
     // Zeroed pages from the system: the rows a short file never reaches cost nothing until written.
     std::unique_ptr<uint8_t, FreeBlock> block;
     const bmpdecode::Result result = bmpdecode::Decode(input.Data(), input.Size(), [&block](size_t size) {
@@ -85,7 +105,9 @@ bool CanNormalize(const char* fileName) {
         return false;
     InputFile input;
     std::string error;
-    return input.Open(fileName, kMaxStreamInput, error) &&
-           bmpdecode::Inspect(input.Data(), input.Size()).status == bmpdecode::Status::kDecoded &&
+    if (!input.Open(fileName, kMaxStreamInput, error))
+        return false;
+    const bmpdecode::Result inspected = bmpdecode::Inspect(input.Data(), input.Size());
+    return inspected.status == bmpdecode::Status::kDecoded && ViewerReads(inspected, error) &&
            !input.Changed();
 }

@@ -3,7 +3,6 @@
 #include "decoder/bmp_plan.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace bmpdecode {
 namespace {
@@ -46,6 +45,7 @@ Result Inspect(const uint8_t* data, size_t size) {
         return result;
     result.status = Status::kDecoded;
     result.blockSize = static_cast<size_t>(plan.blockSize);
+    WriteInfoHeader(plan, result.infoHeader);
     return result;
 }
 
@@ -56,14 +56,10 @@ uint64_t Extent(const uint8_t* data, size_t size) {
         return std::max<uint64_t>(plan.bytesWanted, size);
     uint64_t end = 0;
     if (plan.transfer >= Transfer::kRle8) {
-        // The headers first, which the decoder may take without the pixels. Then the pixels' own
-        // length, or the file's where it reaches past the headers; writers leave either out, or
-        // state it wrongly, so the longer one counts.
+        // The headers first, which the decoder may take without the pixels, then the pixels.
         if (size < plan.pixelOffset)
             return plan.pixelOffset;
-        if (plan.imageSize == 0 && plan.fileSize <= plan.pixelOffset)
-            return std::numeric_limits<uint64_t>::max();
-        end = std::max<uint64_t>(plan.pixelOffset + plan.imageSize, plan.fileSize);
+        end = CompressedEnd(plan);
     } else {
         end =
             plan.pixelOffset + static_cast<uint64_t>(plan.sourceStride) * static_cast<uint64_t>(plan.height);
@@ -83,7 +79,8 @@ Result Decode(const uint8_t* data, size_t size, const BlockAllocator& allocate) 
         result.message = "Out of memory";
         return result;
     }
-    WriteInfoHeader(plan, block);
+    WriteInfoHeader(plan, result.infoHeader);
+    std::memcpy(block, result.infoHeader, kInfoHeaderSize);
     if (!plan.colors.empty())
         std::memcpy(block + kInfoHeaderSize, plan.colors.data(), plan.colors.size());
     uint8_t* rows = block + kInfoHeaderSize + plan.colors.size();

@@ -37,6 +37,8 @@ struct Result {
     std::string message;
     uint8_t* block = nullptr; // from the allocator, owned by the caller
     size_t blockSize = 0;     // header, colour table and rows
+    // The info header that starts the block, for kDecoded (of Inspect too).
+    uint8_t infoHeader[kInfoHeaderSize] = {};
 };
 
 // Gives size bytes of zeros, or nullptr. Only called once every check has passed.

@@ -42,7 +42,26 @@ BOOL CheckGeometry(const BITMAPINFOHEADER& header, CString& errorText) {
     return TRUE;
 }
 
+// Refuses a colour table of header.biClrUsed entries that, with the pixels, no DIB can hold.
+BOOL CheckTableLayout(const BITMAPINFOHEADER& header, DibLayout& layout, CString& errorText) {
+    if (CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, header.biClrUsed, sizeof header,
+                      layout))
+        return TRUE;
+    errorText.Format("Can not read a bitmap of %ld x %ld pixels at %u bits per pixel with %lu colors: "
+                     "its pixel data and color table would exceed 2 GB",
+                     static_cast<long>(header.biWidth), static_cast<long>(header.biHeight),
+                     static_cast<unsigned>(header.biBitCount), static_cast<unsigned long>(header.biClrUsed));
+    return FALSE;
+}
+
 } // namespace
+
+BOOL CDib::CheckReadSize(const BITMAPINFOHEADER& header, CString& errorText) {
+    BITMAPINFOHEADER counted = header;
+    counted.biClrUsed = static_cast<DWORD>(DibTableEntries(header));
+    DibLayout layout;
+    return CheckGeometry(counted, errorText) && CheckTableLayout(counted, layout, errorText);
+}
 
 BOOL CDib::Read(LPCTSTR fileName, CString& errorText) {
     try {
@@ -84,15 +103,8 @@ BOOL CDib::Read(LPCTSTR fileName, CString& errorText) {
             return FALSE;
         }
         DibLayout layout;
-        if (!CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, header.biClrUsed,
-                           sizeof header, layout)) {
-            errorText.Format(
-                "Can not read a bitmap of %ld x %ld pixels at %u bits per pixel with %lu colors: "
-                "its pixel data and color table would exceed 2 GB",
-                static_cast<long>(header.biWidth), static_cast<long>(header.biHeight),
-                static_cast<unsigned>(header.biBitCount), static_cast<unsigned long>(header.biClrUsed));
+        if (!CheckTableLayout(header, layout, errorText))
             return FALSE;
-        }
 
         Create(header.biWidth, header.biHeight, header.biBitCount, static_cast<int>(header.biClrUsed));
         if (!IsValid()) {

@@ -1,9 +1,12 @@
 #include "dib/foreign_file.h"
 
 #include "decoder/bmp_decoder.h"
+#include "dib/dib.h"
 #include "dib/packed_dib.h"
 #include "platform/afx/exceptions.h"
 #include "platform/win32/global_memory.h"
+
+#include <cstring>
 
 namespace {
 
@@ -19,9 +22,16 @@ constexpr size_t kMaxFileBytes = size_t{1} << 32;
 BOOL CForeignFile::Open(LPCTSTR lpszFileName) {
     if (!m_view.Map(lpszFileName, kMaxFileBytes))
         return FALSE;
-    if (bmpdecode::Inspect(m_view.Data(), m_view.Size()).status == bmpdecode::Status::kDecoded &&
-        !m_view.Changed())
-        return TRUE;
+    const bmpdecode::Result inspected = bmpdecode::Inspect(m_view.Data(), m_view.Size());
+    if (inspected.status == bmpdecode::Status::kDecoded && !m_view.Changed()) {
+        // A copy the bitmap model would refuse for its size is not offered: it would be decoded in
+        // full only to be refused.
+        BITMAPINFOHEADER header;
+        std::memcpy(&header, inspected.infoHeader, sizeof header);
+        CString sizeRefusal;
+        if (CDib::CheckReadSize(header, sizeRefusal))
+            return TRUE;
+    }
     m_view.Unmap();
     return FALSE;
 }

@@ -12,8 +12,8 @@ class CPackedDib;
 class CForeignFile {
 public:
     // Maps the whole file and asks the decoder whether it takes it; FALSE, keeping nothing, when it
-    // does not, when the file cannot be read, or when it is no regular file with bytes (a pipe's
-    // bytes went to the reader that came first).
+    // does not, when its picture is larger than the bitmap model holds, when the file cannot be read, or when
+    // it is no regular file with bytes (a pipe's bytes went to the reader that came first).
     BOOL Open(LPCTSTR lpszFileName);
     // Decodes the file opened into dib, which takes over the block, and lets the file go. TRUE:
     // errorText is untouched, or holds the reader's truncation warning where the pixels end before

@@ -173,6 +173,12 @@ TEST(CliInfo, WarnsOnStderrAndFailsWithTheReaderText) {
          0,
          InfoLines(folder.Path("f.bmp"), 64, 0, 5, 4),
          Line("f.bmp", kNormalizeHint)},
+        // Only where normalize's output would open.
+        {"compressed, a scan line too long",
+         {.width = 300000000, .height = 1, .compression = 1, .pixelData = std::string(1200000, '\0')},
+         1,
+         "",
+         Line("f.bmp", "Can not read compressed .BMPs")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -566,6 +572,9 @@ TEST(CliNormalize, AStreamIsReadAsFarAsItsHeadersPromise) {
         {"cut short", {.width = 64, .height = 64, .bitCount = 24, .cutTo = 5000}, "/dev/null"},
         {"not a bitmap", {.type = 0x4141}, "/dev/zero"},
         {"too large", {.width = 65536, .height = 65536, .bitCount = 32, .pixelBytes = 16}, "/dev/zero"},
+        {"run-length bomb",
+         {.width = 46000, .height = 46000, .compression = 1, .pixelData = std::string("\x00\x01", 2)},
+         "/dev/zero"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -616,6 +625,29 @@ TEST(CliNormalize, FailuresNameTheFileAndLeaveNoOutput) {
     EXPECT_EQ(warned.exitCode, 0);
     EXPECT_EQ(warned.err,
               Line("cut.bmp", "The compressed pixels end before the picture does: the rest is left blank"));
+
+    // What the viewer would refuse for its size is not written, and says what the viewer says.
+    struct TooLarge {
+        const char* file;
+        BmpBuilder bmp;
+        const char* message;
+    };
+    const TooLarge tooLarge[] = {
+        {"wide.bmp",
+         {.width = 70000000, .height = 1, .bitCount = 32, .pixelBytes = 0},
+         "Can not read a bitmap 70000000 pixels wide at 32 bits per pixel: a scan line would exceed 256 MB"},
+        {"wide-rle.bmp",
+         {.width = 300000000, .height = 1, .compression = 1, .pixelData = std::string(1200000, '\0')},
+         "Can not read a bitmap 300000000 pixels wide at 8 bits per pixel: a scan line would exceed 256 MB"},
+    };
+    for (const TooLarge& c : tooLarge) {
+        SCOPED_TRACE(c.file);
+        folder.Write(c.file, c.bmp.Bytes());
+        const Outcome run = Cli({"normalize", c.file, "wide-out.bmp"}, folder.Path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, Line(c.file, c.message));
+        EXPECT_FALSE(std::filesystem::exists(folder.Path("wide-out.bmp")));
+    }
 
     const Outcome unwritable = Cli({"normalize", "cut.bmp", "no-such-folder/out.bmp"}, folder.Path());
     EXPECT_EQ(unwritable.exitCode, 1);

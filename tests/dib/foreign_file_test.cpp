@@ -54,6 +54,10 @@ TEST(ForeignFile, WhatTheDecoderRefusesOrCannotReadAgainIsNotOpened) {
     EXPECT_FALSE(CForeignFile().Open(folder.Path("missing.bmp").c_str()));
     EXPECT_FALSE(CForeignFile().Open(folder.Path().c_str())) << "a folder";
     EXPECT_FALSE(CForeignFile().Open("/dev/zero")) << "a device states no length";
+    // Decodable, but its rows are more than the bitmap model holds.
+    const BmpBuilder wide{
+        .width = 300000000, .height = 1, .compression = 1, .pixelData = std::string(1200000, '\0')};
+    EXPECT_FALSE(CForeignFile().Open(folder.Write("wide-rle.bmp", wide.Bytes()).c_str()));
 }
 
 } // namespace
