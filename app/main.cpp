@@ -5,6 +5,8 @@
 #include "platform/qt/win_app.h"
 #include "res/resources.h"
 
+#include <memory>
+
 CPixmoraApp theApp;
 
 int main(int argc, char* argv[]) {

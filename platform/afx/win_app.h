@@ -22,6 +22,7 @@ class CDocTemplate;
 class CDocument;
 class CProfileFile;
 class CRecentFileList;
+class WindowSystemStart;
 
 // Sent to the main window and its descendants when the event loop goes idle: bars and frames bring
 // their buttons, panes and titles up to date. wParam is TRUE to disable commands nobody handles.
@@ -133,7 +134,6 @@ BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[], CommandLineArgument
 // Ends the event loop with nExitCode as soon as control returns to it.
 void AfxPostQuitMessage(int nExitCode);
 
-class WindowSystemStart;
 // The program's start up to its event loop, on the window system given (NULL: none to open, as in
 // tests): TRUE when the event loop is to run; otherwise the program has ended (--help, --version,
 // wrong usage, a failed InitInstance, its main window destroyed) and nExitCode is its status. The
