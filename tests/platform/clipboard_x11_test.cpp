@@ -27,8 +27,6 @@
 #include <xcb/xcb.h>
 #endif
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
