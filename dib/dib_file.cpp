@@ -66,6 +66,13 @@ BOOL CDib::CheckReadSize(const BITMAPINFOHEADER& header, CString& errorText) {
 BOOL CDib::Read(LPCTSTR fileName, CString& errorText) {
     try {
         CFile file(fileName, CFile::modeRead | CFile::shareDenyWrite);
+        // A pipe or a device has no length to check the header against nor positions to seek to, and
+        // one held open by a silent writer would keep the reader waiting for as long as it lives:
+        // it is refused before the first byte is read.
+        if (!file.IsRegularFile()) {
+            errorText = "Can not read pipes or devices, only files";
+            return FALSE;
+        }
 
         BITMAPFILEHEADER fileHeader;
         if (file.Read(&fileHeader, sizeof fileHeader) < sizeof fileHeader) {

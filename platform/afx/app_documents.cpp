@@ -183,7 +183,8 @@ BOOL CWinApp::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pH
 }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) {
-    rCmdInfo.ParseArguments(m_argc, m_argv);
+    if (m_pArguments != nullptr)
+        m_pArguments->ParseInto(rCmdInfo);
 }
 
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo) {

@@ -279,6 +279,13 @@ ULONGLONG CFile::GetLength() const {
     return static_cast<ULONGLONG>(std::max<off_t>(st.st_size, 0));
 }
 
+BOOL CFile::IsRegularFile() const {
+    struct stat st;
+    if (fstat(m_hFile, &st) != 0)
+        ThrowOsError(errno);
+    return S_ISREG(st.st_mode) ? TRUE : FALSE;
+}
+
 void CFile::Flush() {
     // Pipes and character devices cannot be synced; there is nothing to push for them.
     if (fsync(m_hFile) != 0 && errno != EINVAL && errno != EROFS)

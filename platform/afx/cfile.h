@@ -71,6 +71,9 @@ public:
     ULONGLONG Seek(LONGLONG lOff, UINT nFrom);
     ULONGLONG GetPosition() const;
     ULONGLONG GetLength() const;
+    // Whether the file is a regular one, not a pipe, a device or a socket: only a regular file has
+    // a length and positions to seek to, and only its reads never wait on another program.
+    BOOL IsRegularFile() const;
     // Pushes what was written to the disk.
     void Flush();
     void Close();

@@ -61,6 +61,9 @@ std::unique_ptr<FramePeer> CFrameWnd::CreatePeer() {
 void CFrameWnd::PrepareFrame(UINT nIDResource, DWORD dwDefaultStyle, void* pContext) {
     m_nIDHelp = nIDResource;
     m_strTitle = FrameTitle(nIDResource);
+    HINSTANCE hInstance = AfxGetResourceHandle();
+    m_nIDMenu = LoadMenuTree(hInstance, nIDResource).empty() ? 0 : nIDResource;
+    m_accelTable = LoadAcceleratorTable(hInstance, nIDResource);
     m_pPeer = CreatePeer();
     m_pPeer->LoadResources(nIDResource);
     m_dwFrameStyle = dwDefaultStyle;
@@ -76,7 +79,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
         return FALSE;
     }
     m_pCreateContext = nullptr;
-    m_pPeer->ShowMenu(m_pPeer->MenuId());
+    m_pPeer->ShowMenu(m_nIDMenu);
     OnUpdateFrameTitle(TRUE);
     return TRUE;
 }
@@ -177,9 +180,6 @@ LRESULT CFrameWnd::OnCloseMessage(WPARAM, LPARAM) {
 }
 
 LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
-    if (m_pPeer != nullptr) {
-        m_pPeer->SyncActiveChild();
-    }
     OnUpdateFrameTitle(TRUE);
     return 0;
 }
@@ -375,6 +375,7 @@ void CFrameWnd::SetFrameText(const CString& title) {
 IMPLEMENT_DYNAMIC(CMDIFrameWnd, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 ON_COMMAND(ID_WINDOW_CASCADE, OnWindowCascade)
 ON_COMMAND(ID_WINDOW_TILE_HORZ, OnWindowTile)
 ON_COMMAND(ID_WINDOW_TILE_VERT, OnWindowTileVert)
@@ -433,6 +434,55 @@ void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate) {
     auto* pChild = dynamic_cast<CMDIChildWnd*>(pWndActivate);
     if (pChild != nullptr && m_pPeer != nullptr && pChild->Peer() != nullptr) {
         m_pPeer->ActivateChild(*pChild->Peer());
+        OnActiveChildChanged();
+    }
+}
+
+void CMDIFrameWnd::MDINext() {
+    m_pPeer->ActivateNextChild(false);
+    OnActiveChildChanged();
+}
+
+void CMDIFrameWnd::MDIPrev() {
+    m_pPeer->ActivateNextChild(true);
+    OnActiveChildChanged();
+}
+
+void CMDIFrameWnd::OnActiveChildChanged() {
+    FollowActiveChild(TRUE);
+}
+
+LRESULT CMDIFrameWnd::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam) {
+    FollowActiveChild(FALSE);
+    return CFrameWnd::OnIdleUpdateCmdUI(wParam, lParam);
+}
+
+void CMDIFrameWnd::FollowActiveChild(BOOL bUpdateTitle) {
+    if (m_bFollowing || m_hWnd == nullptr) {
+        return;
+    }
+    m_bFollowing = true;
+    struct EndFollowing {
+        bool& bFollowing;
+        ~EndFollowing() { bFollowing = false; }
+    } end{m_bFollowing};
+    CMDIChildWnd* pActive = MDIGetActive();
+    const HWND hActive = pActive != nullptr ? pActive->m_hWnd : nullptr;
+    if (hActive != m_hWndActiveChild) {
+        const HWND hOld = m_hWndActiveChild;
+        m_hWndActiveChild = hActive;
+        auto* pOld =
+            ::IsWindow(hOld) ? dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(hOld)) : nullptr;
+        if (pOld != nullptr) {
+            pOld->OnMDIActivate(FALSE, pActive, pOld);
+        }
+        if (pActive != nullptr) {
+            pActive->OnMDIActivate(TRUE, pActive, pOld);
+        }
+    }
+    m_pPeer->ShowMenu(pActive != nullptr && pActive->GetMenuId() != 0 ? pActive->GetMenuId() : GetMenuId());
+    if (bUpdateTitle) {
+        OnUpdateFrameTitle(TRUE);
     }
 }
 

@@ -15,3 +15,11 @@ CString ShortenMiddle(LPCTSTR lpszText, int nMaxChars);
 // "&1 NAME" to "&9 NAME", "1&0 NAME", then "11 NAME" and on without a mnemonic; an '&' of the name
 // is shown as it is.
 CString NumberedMenuText(int nNumber, LPCTSTR lpszName);
+
+// One item of such a list, as the frame's peer shows it: its command, its text and its tooltip
+// (none where empty).
+struct MenuListItem {
+    UINT nID;
+    CString strText;
+    CString strTip;
+};

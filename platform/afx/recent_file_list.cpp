@@ -1,6 +1,7 @@
 #include "platform/afx/recent_file_list.h"
 
 #include "platform/afx/menu_text.h"
+#include "platform/afx/standard_ids.h"
 
 #include <algorithm>
 #include <string>
@@ -66,6 +67,15 @@ CString AbbreviatePathName(LPCTSTR lpszPath, int nMaxChars) {
 
 CString CRecentFileList::GetDisplayName(int nIndex) const {
     return AbbreviatePathName((*this)[nIndex], kMenuNameChars);
+}
+
+std::vector<MenuListItem> CRecentFileList::GetMenuItems() const {
+    std::vector<MenuListItem> items;
+    for (int i = 0; i < GetCount(); ++i) {
+        items.push_back(MenuListItem{ID_FILE_MRU_FILE1 + static_cast<UINT>(i),
+                                     NumberedMenuText(i + 1, GetDisplayName(i)), (*this)[i]});
+    }
+    return items;
 }
 
 CRecentFileList::CRecentFileList(CProfileFile& profile, LPCTSTR lpszSection, LPCTSTR lpszEntryFormat,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/afx/cstring.h"
+#include "platform/afx/menu_text.h"
 #include "platform/afx/profile_file.h"
 
 #include <functional>
@@ -28,6 +29,9 @@ public:
     const CString& operator[](int nIndex) const { return m_names[static_cast<size_t>(nIndex)]; }
     // Entry nIndex as the File menu shows it: shortened to about 30 characters.
     CString GetDisplayName(int nIndex) const;
+    // The File menu's items in place of its "Recent File" placeholder: ID_FILE_MRU_FILE1 + n,
+    // "&1 NAME" on, and the whole path as the tip.
+    std::vector<MenuListItem> GetMenuItems() const;
 
     // Puts the path first, moving it there if it is listed already; the oldest falls off the end.
     // An empty path, or one that the profile could not hold, is ignored.

@@ -57,8 +57,8 @@ void SelectWindow(CMDIFrameWnd* pFrame) {
 
 } // namespace
 
-std::vector<WindowMenuItem> GetWindowMenuItems(const CMDIFrameWnd* pFrame) {
-    std::vector<WindowMenuItem> items;
+std::vector<MenuListItem> GetWindowMenuItems(const CMDIFrameWnd* pFrame) {
+    std::vector<MenuListItem> items;
     const std::vector<CMDIChildWnd*> children = pFrame->MDIGetChildren();
     for (std::size_t i = 0; i < children.size() && i < kWindowMenuWindows; ++i) {
         CMDIChildWnd* pChild = children[i];
@@ -67,11 +67,11 @@ std::vector<WindowMenuItem> GetWindowMenuItems(const CMDIFrameWnd* pFrame) {
         if (tip.IsEmpty()) {
             tip = WindowName(pChild);
         }
-        items.push_back(WindowMenuItem{AFX_IDM_FIRST_MDICHILD + static_cast<UINT>(i),
-                                       NumberedMenuText(static_cast<int>(i) + 1, ShownName(pChild)), tip});
+        items.push_back(MenuListItem{AFX_IDM_FIRST_MDICHILD + static_cast<UINT>(i),
+                                     NumberedMenuText(static_cast<int>(i) + 1, ShownName(pChild)), tip});
     }
     if (children.size() > kWindowMenuWindows) {
-        items.push_back(WindowMenuItem{
+        items.push_back(MenuListItem{
             AFX_IDM_WINDOW_MORE, CString(std::string(ResourceString(AFX_IDS_MDIMOREWINDOWS))), {}});
     }
     return items;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/afx/cstring.h"
+#include "platform/afx/menu_text.h"
 
 #include <vector>
 
@@ -18,14 +19,8 @@ struct AFX_CMDHANDLERINFO;
 // How many windows the menu lists by number.
 constexpr int kWindowMenuWindows = 9;
 
-struct WindowMenuItem {
-    UINT nID;
-    CString strText;
-    // The document's path, else the window's whole name; empty for More Windows.
-    CString strTip;
-};
-
-std::vector<WindowMenuItem> GetWindowMenuItems(const CMDIFrameWnd* pFrame);
+// The tip of a window's item is its document's path, else the window's whole name.
+std::vector<MenuListItem> GetWindowMenuItems(const CMDIFrameWnd* pFrame);
 
 // The list's commands, for the frame's OnCmdMsg: FALSE for any other id. The update enables an
 // item while its window is open and checks the active window's.

@@ -1,6 +1,7 @@
 #include "platform/qt/frame_peer.h"
 
 #include "platform/afx/control_bars.h"
+#include "platform/afx/frame_keys.h"
 #include "platform/afx/menu_text.h"
 #include "platform/afx/recent_file_list.h"
 #include "platform/afx/standard_ids.h"
@@ -12,7 +13,7 @@
 #include "platform/qt/mdi_layout.h"
 #include "platform/qt/resource_images.h"
 #include "platform/qt/window_system.h"
-#include "platform/win32/key_state.h"
+#include "platform/win32/virtual_keys.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -173,6 +174,8 @@ int VirtualKeyOf(int key) {
         return VK_DELETE;
     case Qt::Key_Insert:
         return VK_INSERT;
+    case Qt::Key_Minus:
+        return VK_OEM_MINUS;
     default:
         return 0;
     }
@@ -180,9 +183,9 @@ int VirtualKeyOf(int key) {
 
 } // namespace
 
-// The frame's application-wide event filter: accelerators and the window system's keys of key
-// presses that reach its windows, prompts of hovered menu items, the MDI children hiding, and a
-// floating bar handing the activation back to the main window.
+// The frame's application-wide event filter: key presses that reach its windows, which the
+// framework turns into commands and window keys, the MDI children hiding, and a floating bar
+// handing the activation back to the main window.
 class QtFrame::Filter : public QObject {
 public:
     explicit Filter(QtFrame* frame) : m_frame(frame) {}
@@ -191,8 +194,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress && watched->isWindowType() && m_frame->IsFrameWindow(watched)) {
             auto* key = static_cast<QKeyEvent*>(event);
-            return m_frame->TranslateSystemKey(key->key(), key->modifiers()) ||
-                   m_frame->TranslateAccelerator(key->key(), key->modifiers());
+            return m_frame->ReportKey(key->key(), key->modifiers());
         }
         if (auto* sub = qobject_cast<QMdiSubWindow*>(watched);
             event->type() == QEvent::Hide && m_frame->MdiArea() != nullptr && sub != nullptr) {
@@ -257,7 +259,7 @@ QtFrame::QtFrame(CFrameWnd* pOwner, FrameKind kind)
         m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_main->setCentralWidget(m_area);
         QObject::connect(m_area, &QMdiArea::subWindowActivated, m_filter.get(),
-                         [this](QMdiSubWindow*) { SyncActiveChild(); });
+                         [this](QMdiSubWindow*) { ReportActiveChild(); });
         m_client = m_area;
     } else {
         m_client = MakeClient(nullptr);
@@ -361,7 +363,23 @@ HWND QtFrame::ActiveChild(BOOL* pbMaximized) const {
 void QtFrame::ActivateChild(FramePeer& child) {
     if (m_area != nullptr) {
         m_area->setActiveSubWindow(static_cast<QtFrame&>(child).SubWindow());
-        SyncActiveChild();
+    }
+}
+
+void QtFrame::ActivateNextChild(bool bPrevious) {
+    if (m_area == nullptr) {
+        return;
+    }
+    if (bPrevious) {
+        m_area->activatePreviousSubWindow();
+    } else {
+        m_area->activateNextSubWindow();
+    }
+}
+
+void QtFrame::ReportActiveChild() {
+    if (auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner)) {
+        pMDIFrame->OnActiveChildChanged();
     }
 }
 
@@ -525,38 +543,33 @@ bool QtFrame::IsFrameWindow(const QObject* window) const {
     });
 }
 
-bool QtFrame::TranslateSystemKey(int key, Qt::KeyboardModifiers modifiers) {
-    modifiers &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    if (key == Qt::Key_F10 && modifiers == Qt::NoModifier && m_main != nullptr) {
-        QMenuBar* bar = m_main->menuBar();
-        if (bar->actions().isEmpty()) {
-            return false;
-        }
-        bar->setActiveAction(bar->actions().constFirst());
-        return true;
+bool QtFrame::ReportKey(int key, Qt::KeyboardModifiers modifiers) {
+    BYTE flags = 0;
+    if (modifiers & Qt::ShiftModifier) {
+        flags |= FSHIFT;
     }
-    auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner);
-    CMDIChildWnd* pChild = pMDIFrame != nullptr ? pMDIFrame->MDIGetActive() : nullptr;
-    if (pChild == nullptr) {
+    if (modifiers & Qt::ControlModifier) {
+        flags |= FCONTROL;
+    }
+    if (modifiers & Qt::AltModifier) {
+        flags |= FALT;
+    }
+    return TranslateFrameKey(m_pOwner, VirtualKeyOf(key), flags) != FALSE;
+}
+
+bool QtFrame::OpenMenuBar() {
+    QMenuBar* bar = m_main != nullptr ? m_main->menuBar() : nullptr;
+    if (bar == nullptr || bar->actions().isEmpty()) {
         return false;
     }
-    if (key == Qt::Key_F4 && modifiers == Qt::ControlModifier) {
-        pChild->SendMessage(WM_CLOSE);
-        return true;
+    bar->setActiveAction(bar->actions().constFirst());
+    return true;
+}
+
+void QtFrame::OpenSystemMenu() {
+    if (m_sub != nullptr) {
+        m_sub->showSystemMenu();
     }
-    if (key == Qt::Key_F6 && modifiers == Qt::ControlModifier) {
-        m_area->activateNextSubWindow();
-        return true;
-    }
-    if (key == Qt::Key_F6 && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
-        m_area->activatePreviousSubWindow();
-        return true;
-    }
-    if (key == Qt::Key_Minus && modifiers == Qt::AltModifier) {
-        QtFrameOf(pChild)->SubWindow()->showSystemMenu();
-        return true;
-    }
-    return false;
 }
 
 QList<QMdiSubWindow*> QtFrame::ShownChildren() const {
@@ -600,7 +613,7 @@ void QtFrame::ChildHidden(QMdiSubWindow* sub) {
     // Qt hides children of its own while one is maximised; only a child whose window is going
     // hands on its state.
     const bool bHandsOn = sub->isMaximized() && ChildOf(sub) == nullptr;
-    SyncActiveChild();
+    ReportActiveChild();
     BOOL bMaximized = FALSE;
     const HWND hActive = ActiveChild(&bMaximized);
     WindowSystem* system = WindowSystem::Instance();
@@ -628,10 +641,7 @@ QWidget* QtFrame::Widget() const {
 }
 
 void QtFrame::LoadResources(UINT nIDResource) {
-    HINSTANCE hInstance = AfxGetResourceHandle();
-    m_nIDMenu = LoadMenuTree(hInstance, nIDResource).empty() ? 0 : nIDResource;
-    m_accels = LoadAcceleratorTable(hInstance, nIDResource);
-    std::span<const IconImage> icons = LoadIconGroup(hInstance, nIDResource);
+    std::span<const IconImage> icons = LoadIconGroup(AfxGetResourceHandle(), nIDResource);
     if (!icons.empty()) {
         Widget()->setWindowIcon(IconFromGroup(icons));
     }
@@ -719,61 +729,22 @@ void QtFrame::UpdatePopup(QMenu* menu) {
     }
 }
 
-// The recent-file entries in place of the "Recent File" placeholder, numbered &1, &2, ... with their
-// paths; the placeholder stays, grayed, while the list is empty.
-void QtFrame::FillRecentFiles(QMenu* menu) {
-    QAction* placeholder = nullptr;
+void QtFrame::RemoveListItems(QMenu* menu, const char* property) {
     for (QAction* action : menu->actions()) {
-        if (action->property(kRecentFileProperty).toBool()) {
+        if (action->property(property).toBool()) {
             menu->removeAction(action);
             delete action;
-        } else if (action->property(kCommandProperty).toUInt() == ID_FILE_MRU_FILE1) {
-            placeholder = action;
         }
-    }
-    CWinApp* pApp = AfxGetApp();
-    const CRecentFileList* pList = pApp != nullptr ? pApp->m_pRecentFileList : nullptr;
-    const int count = pList != nullptr ? pList->GetCount() : 0;
-    if (placeholder == nullptr) {
-        return;
-    }
-    placeholder->setVisible(count == 0);
-    // Entries are shortened so that a long path keeps the menu narrow; the tooltip has it whole.
-    menu->setToolTipsVisible(true);
-    for (int i = 0; i < count; ++i) {
-        const CString text = NumberedMenuText(i + 1, pList->GetDisplayName(i));
-        auto* action = new QAction(QString::fromUtf8(static_cast<LPCTSTR>(text)), menu);
-        action->setToolTip(QString::fromUtf8(static_cast<LPCTSTR>((*pList)[i])));
-        const UINT nID = ID_FILE_MRU_FILE1 + static_cast<UINT>(i);
-        action->setProperty(kCommandProperty, nID);
-        action->setProperty(kRecentFileProperty, true);
-        QObject::connect(action, &QAction::triggered, m_filter.get(),
-                         [this, nID] { RunCommand(nID, CommandSource::Menu); });
-        menu->insertAction(placeholder, action);
     }
 }
 
-// The framework's list of the open child windows after the Window popup's own items; the update
-// handlers enable and check them.
-void QtFrame::FillWindowList(QMenu* menu) {
-    for (QAction* action : menu->actions()) {
-        if (action->property(kWindowListProperty).toBool()) {
-            menu->removeAction(action);
-            delete action;
-        }
-    }
-    auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner);
-    if (pMDIFrame == nullptr || m_pOwner->m_hWnd == nullptr) {
-        return;
-    }
-    const std::vector<WindowMenuItem> items = GetWindowMenuItems(pMDIFrame);
-    if (!items.empty()) {
-        menu->addSeparator()->setProperty(kWindowListProperty, true);
-    }
+void QtFrame::AddListItems(QMenu* menu, const char* property, const std::vector<MenuListItem>& items,
+                           QAction* before) {
+    // Entries are shortened so that a long name keeps the menu narrow; the tooltip has it whole.
     menu->setToolTipsVisible(true);
-    for (const WindowMenuItem& item : items) {
-        QAction* action = menu->addAction(QString::fromUtf8(static_cast<LPCTSTR>(item.strText)));
-        action->setProperty(kWindowListProperty, true);
+    for (const MenuListItem& item : items) {
+        auto* action = new QAction(QString::fromUtf8(static_cast<LPCTSTR>(item.strText)), menu);
+        action->setProperty(property, true);
         action->setProperty(kCommandProperty, item.nID);
         if (!item.strTip.IsEmpty()) {
             action->setToolTip(QString::fromUtf8(static_cast<LPCTSTR>(item.strTip)));
@@ -781,69 +752,46 @@ void QtFrame::FillWindowList(QMenu* menu) {
         const UINT nID = item.nID;
         QObject::connect(action, &QAction::triggered, m_filter.get(),
                          [this, nID] { RunCommand(nID, CommandSource::Menu); });
+        menu->insertAction(before, action);
     }
+}
+
+// The recent files in place of the "Recent File" placeholder, which stays, grayed, while the list
+// is empty.
+void QtFrame::FillRecentFiles(QMenu* menu) {
+    const auto actions = menu->actions();
+    const auto placeholder = std::find_if(actions.begin(), actions.end(), [](const QAction* action) {
+        return action->property(kCommandProperty).toUInt() == ID_FILE_MRU_FILE1 &&
+               !action->property(kRecentFileProperty).toBool();
+    });
+    if (placeholder == actions.end()) {
+        return;
+    }
+    CWinApp* pApp = AfxGetApp();
+    const CRecentFileList* pList = pApp != nullptr ? pApp->m_pRecentFileList : nullptr;
+    const std::vector<MenuListItem> items =
+        pList != nullptr ? pList->GetMenuItems() : std::vector<MenuListItem>();
+    RemoveListItems(menu, kRecentFileProperty);
+    (*placeholder)->setVisible(items.empty());
+    AddListItems(menu, kRecentFileProperty, items, *placeholder);
+}
+
+// The framework's list of the open child windows after the Window popup's own items, behind a
+// separator.
+void QtFrame::FillWindowList(QMenu* menu) {
+    auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner);
+    const std::vector<MenuListItem> items = pMDIFrame != nullptr && m_pOwner->m_hWnd != nullptr
+                                                ? GetWindowMenuItems(pMDIFrame)
+                                                : std::vector<MenuListItem>();
+    RemoveListItems(menu, kWindowListProperty);
+    if (!items.empty()) {
+        menu->addSeparator()->setProperty(kWindowListProperty, true);
+    }
+    AddListItems(menu, kWindowListProperty, items, nullptr);
 }
 
 void QtFrame::RunCommand(UINT nID, CommandSource source) {
     if (m_pOwner->m_hWnd != nullptr) {
         m_pOwner->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(nID), static_cast<WORD>(source)), 0);
     }
-}
-
-// The active child's accelerator table when it has one, the main window's otherwise; modifiers
-// must match exactly.
-bool QtFrame::TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers) {
-    const int vk = VirtualKeyOf(key);
-    if (vk == 0 || m_pOwner->m_hWnd == nullptr) {
-        return false;
-    }
-    BYTE flags = 0;
-    if (modifiers & Qt::ShiftModifier) {
-        flags |= FSHIFT;
-    }
-    if (modifiers & Qt::ControlModifier) {
-        flags |= FCONTROL;
-    }
-    if (modifiers & Qt::AltModifier) {
-        flags |= FALT;
-    }
-    std::span<const ACCEL> table = m_accels;
-    if (auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner)) {
-        if (CMDIChildWnd* pChild = pMDIFrame->MDIGetActive();
-            pChild != nullptr && !QtFrameOf(pChild)->Accelerators().empty()) {
-            table = QtFrameOf(pChild)->Accelerators();
-        }
-    }
-    for (const ACCEL& accel : table) {
-        if (accel.key == vk && (accel.fVirt & (FSHIFT | FCONTROL | FALT)) == flags) {
-            RunCommand(accel.cmd, CommandSource::Accelerator);
-            return true;
-        }
-    }
-    return false;
-}
-
-void QtFrame::SyncActiveChild() {
-    auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner);
-    if (pMDIFrame == nullptr || m_syncing || m_pOwner->m_hWnd == nullptr) {
-        return;
-    }
-    m_syncing = true;
-    CMDIChildWnd* pActive = pMDIFrame->MDIGetActive();
-    const HWND hActive = pActive != nullptr ? pActive->m_hWnd : nullptr;
-    if (hActive != m_hActiveChild) {
-        const HWND hOld = m_hActiveChild;
-        m_hActiveChild = hActive;
-        auto* pOld =
-            ::IsWindow(hOld) ? dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(hOld)) : nullptr;
-        if (pOld != nullptr) {
-            pOld->OnMDIActivate(FALSE, pActive, pOld);
-        }
-        if (pActive != nullptr) {
-            pActive->OnMDIActivate(TRUE, pActive, pOld);
-        }
-    }
-    ShowMenu(pActive != nullptr && pActive->Peer()->MenuId() != 0 ? pActive->Peer()->MenuId() : m_nIDMenu);
-    m_pOwner->OnUpdateFrameTitle(TRUE);
-    m_syncing = false;
 }

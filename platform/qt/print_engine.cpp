@@ -42,11 +42,6 @@ bool IsSystemPrinter(const std::string& name) {
     return QPrinterInfo::availablePrinterNames().contains(QString::fromStdString(name));
 }
 
-// Qt tells a stopped CUPS queue (and a printer in error) as the state Error.
-bool IsStopped(const std::string& name) {
-    return QPrinterInfo::printerInfo(QString::fromStdString(name)).state() == QPrinter::Error;
-}
-
 // A PDF page has no margins the printer cannot reach: it is drawn whole. A system printer's page
 // starts at its printable area.
 void Configure(QPrinter& printer, const PrinterSetup& setup) {
@@ -250,6 +245,8 @@ public:
 
     bool NewPage() override { return m_printer.newPage(); }
 
+    std::string Note() const override { return m_note; }
+
     bool End(std::string& error) override {
         if (m_painter.isActive() && !m_painter.end()) {
             error = "Printing failed: the printer did not take the document.";
@@ -258,8 +255,14 @@ public:
         if (m_target.empty()) {
             // The queue may have stopped taking jobs since Check asked.
             const std::string failure = CupsLastFailure();
-            if (failure.empty())
+            if (failure.empty()) {
+                // A paused queue takes the job and holds it, as lp does: nothing comes out until the
+                // queue is resumed, which the user is told.
+                if (CupsQueuePaused(m_name))
+                    m_note = "The printer \"" + m_name +
+                             "\" is paused: the document waits in its queue until the printer is resumed.";
                 return true;
+            }
             error = "The printer \"" + m_name + "\" did not take the document (" + failure +
                     "); nothing was printed.";
             return false;
@@ -324,6 +327,7 @@ private:
 
     std::string m_name;
     std::string m_target; // the PDF file to write; empty for a printer
+    std::string m_note;
     // Where Qt writes the PDF until End; removed after the printer and painter have let go of it.
     std::unique_ptr<PdfFolder> m_folder;
     QPrinter m_printer;
@@ -350,12 +354,6 @@ bool Check(const PrinterSetup& setup, bool needFile, std::string& error) {
         error = "The printer \"" + setup.printer + "\" is not known on this system.";
         return false;
     }
-    // A stopped queue takes a job and holds it: printing there would seem to succeed while nothing
-    // comes out.
-    if (needFile && IsStopped(setup.printer)) {
-        error = "The printer \"" + setup.printer + "\" is stopped; nothing was printed.";
-        return false;
-    }
     // A queue that rejects jobs refuses this one only once every page is drawn, and Qt does not
     // say so.
     if (needFile && !CupsQueueAcceptsJobs(setup.printer)) {
@@ -378,6 +376,8 @@ public:
         }
         return names;
     }
+
+    std::string DefaultPrinterName() override { return QPrinterInfo::defaultPrinterName().toStdString(); }
 
     bool ShowPrintDialog(HWND hOwner, PrinterSetup& setup) override {
         QPrinter printer(QPrinter::HighResolution);

@@ -22,6 +22,7 @@ constexpr UINT MB_YESNO = 0x0004;
 constexpr UINT MB_TYPEMASK = 0x000F;
 constexpr UINT MB_ICONQUESTION = 0x0020;
 constexpr UINT MB_ICONEXCLAMATION = 0x0030;
+constexpr UINT MB_ICONINFORMATION = 0x0040;
 constexpr UINT MB_ICONMASK = 0x00F0;
 
 // Shows lpText (its line breaks kept) under lpCaption ("Error" when NULL) with the buttons and

@@ -1,6 +1,7 @@
 // Files that the reader refuses but the foreign-bitmap decoder takes, opened in the real application
 // on the null peers: which refusals offer a converted copy, what the copy is (its picture, title,
 // path, modified state, recent-file entry, saving) and the command-line print that takes it unasked.
+#include "app/command_line_help.h"
 #include "app/pixmora_app.h"
 #include "app/pixmora_doc.h"
 #include "decoder/bmp_decoder.h"
@@ -114,7 +115,7 @@ protected:
     void TearDown() override { End(); }
 
     // The program's start with these arguments after its name, the application prepared first:
-    // InitInstance's result.
+    // TRUE when the event loop would run.
     BOOL Start(std::vector<std::string> args = {}, const std::function<void(CPixmoraApp&)>& prepare = {}) {
         End();
         args.insert(args.begin(), "pixmora");
@@ -125,8 +126,10 @@ protected:
         m_app = std::make_unique<CPixmoraApp>();
         if (prepare)
             prepare(*m_app);
-        EXPECT_TRUE(AfxWinInit(PixmoraResourceHandle(), static_cast<int>(m_argv.size()), m_argv.data()));
-        return m_app->InitInstance();
+        int argc = static_cast<int>(m_argv.size());
+        int nExitCode = 0;
+        return AfxWinStart(PixmoraResourceHandle(), argc, m_argv.data(), g_pixmoraCommandLineHelp, nullptr,
+                           nExitCode);
     }
     void End() {
         if (m_app == nullptr)

@@ -3,7 +3,8 @@
 opening a picture: scrolling a picture larger than its window with the wheel (with Shift sideways)
 and the keys, print preview from the File menu, the recent-file list across a restart after nine
 files were opened, the keyboard with a floating toolbar, F10, the document window's system menu,
-the Window menu's list and its More Windows, and a doubled scale.
+the Window menu's list and its More Windows, a message box over the main window as the screen shows
+it, and a doubled scale.
 Exits 77 (skipped) where the X tools are missing.
 
 Usage: xvfb_workflow_test.py PIXMORA SOURCE_DIR
@@ -16,7 +17,7 @@ import sys
 import time
 
 from xvfb_session import (Checks, Session, exit_status, find_picture, geometry, keys, missing_tools, read_bmp, stop, wait_for,
-                          windows, write_bmp24)
+                          window_content, windows, write_bmp24)
 
 VIEWER, SOURCE = sys.argv[1], os.path.abspath(sys.argv[2])
 check = Checks()
@@ -350,6 +351,38 @@ def system_menu(session):
     stop(proc)
 
 
+def message_box_over_the_window(session):
+    """A message box raised while the viewer runs, over its main window, shows on the screen what
+    its window holds: the screen is read as the X server holds it, not window by window."""
+    text = os.path.join(session.work, "notes.bmp")
+    with open(text, "w") as out:
+        out.write("plain text, not a bitmap\n" * 20)
+    proc = session.start(os.path.join(SOURCE, "samples", "rings-24bpp.bmp"))
+    main = wait_for(lambda: windows("^Pixmora - rings"))
+    if not check(main is not None, "the viewer starts for a message box over its window"):
+        stop(proc)
+        return
+    keys(main[0], "ctrl+o")
+    opened = wait_for(lambda: windows("^Open$"))
+    box = None
+    if check(opened is not None, "Ctrl+O opens the Open dialog for a file that is no bitmap"):
+        time.sleep(0.5)
+        xdo("type", "--delay", "10", text)
+        xdo("key", "Return")
+        box = wait_for(lambda: windows("^Pixmora$"))
+    if check(box is not None, "opening a file that is no bitmap shows a message box"):
+        time.sleep(1)
+        (x, y), own = window_content(box[0])
+        w, h = len(own[0]), len(own)
+        screen = session.screenshot()
+        same = sum(screen[y + j][x + i] == own[j][i] for j in range(h) for i in range(w))
+        black = sum(screen[y + j][x + i] == (0, 0, 0) for j in range(h) for i in range(w))
+        check(same == w * h, f"the screen shows the message box as its window holds it ({same} of {w * h} "
+                             f"pixels, {black} black)")
+        keys(box[0], "Return")
+    stop(proc)
+
+
 def doubled_scale():
     """Started on a 1024 x 768 screen at scale 2, the main window fits the screen."""
     with Session(VIEWER) as session:
@@ -380,6 +413,7 @@ def main():
         recent_files(session)
         floating_toolbar_and_f10(session)
         system_menu(session)
+        message_box_over_the_window(session)
         window_menu(session)
     doubled_scale()
     return 1 if check.failures else 0

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -332,6 +334,27 @@ TEST(CDibRead, TinyFileClaimingAHugePictureTouchesNoMemory) {
     EXPECT_EQ(GlobalSize(dib.GetHandle()), 40u + (1u << 30));
     EXPECT_LT(ResidentBytes() - resident, 64LL << 20) << "the storage is never cleared by hand";
     EXPECT_EQ(dib.m_rows[16383][65535], 0);
+}
+
+// A pipe whose writer stays silent, or a device, is refused before a byte is read: the read never
+// waits on another program (a wait that did would end by the alarm).
+TEST(CDibRead, PipesAndDevicesAreRefusedAtOnce) {
+    ScratchFolder folder;
+    const std::string pipe = folder.Path("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // This process holds the pipe open for writing and writes nothing.
+    const int writer = open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    alarm(20);
+    for (const std::string& path : {pipe, std::string("/dev/zero")}) {
+        CPackedDib dib;
+        CString errorText;
+        EXPECT_FALSE(dib.Read(path.c_str(), errorText)) << path;
+        EXPECT_STREQ(errorText, "Can not read pipes or devices, only files");
+        EXPECT_FALSE(dib.IsValid());
+    }
+    alarm(0);
+    close(writer);
 }
 
 TEST(CDibSaveRead, RoundTripsEveryDepthAtOddWidths) {

@@ -1,6 +1,7 @@
 #include "platform/afx/menu_text.h"
 #include "platform/afx/profile_file.h"
 #include "platform/afx/recent_file_list.h"
+#include "platform/afx/standard_ids.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -313,6 +314,39 @@ TEST(RecentFileListTest, MenuNamesKeepTheFileNameAndTheNearestFoldersThatFit) {
     // A 268-character path becomes an entry of about 30 characters.
     const std::string deep = "/" + std::string(250, 'd') + "/folder/picture.bmp";
     EXPECT_STREQ(static_cast<LPCTSTR>(AbbreviatePathName(deep.c_str(), 30)), "/.../folder/picture.bmp");
+}
+
+// The File menu's entries: numbered with a mnemonic up to the tenth, shortened names, and the
+// whole path as the tooltip.
+TEST(RecentFileListTest, MenuItemsAreNumberedFromTheMostRecent) {
+    ScratchFolder folder;
+    CProfileFile profile(folder.Path("p.ini"));
+    CRecentFileList list(profile, "Recent File List", "File%d", 16);
+    const std::string deep = "/home/ann/pictures/holiday/2020/beach.bmp";
+    list.Add(deep.c_str());
+    for (int i = 11; i >= 1; --i) {
+        list.Add(i == 1 ? "/a&b.bmp" : ("/" + std::to_string(i) + ".bmp").c_str());
+    }
+    const std::vector<MenuListItem> items = list.GetMenuItems();
+    ASSERT_EQ(items.size(), 12U);
+    const struct {
+        std::size_t index;
+        const char* text;
+        const char* tip;
+    } cases[] = {
+        {0, "&1 /a&&b.bmp", "/a&b.bmp"},
+        {8, "&9 /9.bmp", "/9.bmp"},
+        {9, "1&0 /10.bmp", "/10.bmp"},
+        {10, "11 /11.bmp", "/11.bmp"},
+        {11, "12 /.../holiday/2020/beach.bmp", deep.c_str()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(items[c.index].nID, ID_FILE_MRU_FILE1 + c.index) << c.index;
+        EXPECT_STREQ(static_cast<LPCTSTR>(items[c.index].strText), c.text) << c.index;
+        EXPECT_STREQ(static_cast<LPCTSTR>(items[c.index].strTip), c.tip) << c.index;
+    }
+    CRecentFileList empty(profile, "No Files", "File%d", 4);
+    EXPECT_TRUE(empty.GetMenuItems().empty());
 }
 
 TEST(MenuTextTest, LongNamesLoseTheirMiddleAndEntriesAreNumbered) {

@@ -55,7 +55,7 @@ protected:
     }
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;
-        for (const WindowMenuItem& item : GetWindowMenuItems(pMain)) {
+        for (const MenuListItem& item : GetWindowMenuItems(pMain)) {
             texts.emplace_back(static_cast<LPCTSTR>(item.strText));
         }
         return texts;
@@ -87,7 +87,7 @@ TEST_F(WindowMenuTest, TheMenuListsTheFirstNineWindowsThenMoreWindows) {
     EXPECT_EQ(Texts().back(), "&9 w9.bmp");
     EXPECT_FALSE(Update(AFX_IDM_WINDOW_MORE).bEnabled);
     Open(3);
-    const std::vector<WindowMenuItem> items = GetWindowMenuItems(pMain);
+    const std::vector<MenuListItem> items = GetWindowMenuItems(pMain);
     ASSERT_EQ(items.size(), 10u);
     for (std::size_t i = 0; i < 9; ++i) {
         EXPECT_EQ(items[i].nID, AFX_IDM_FIRST_MDICHILD + i);
@@ -115,7 +115,7 @@ TEST_F(WindowMenuTest, ALongNameLosesItsMiddleAndTheTooltipHasItWhole) {
     Open(1);
     const std::string name = std::string(236, 'n') + ".bmp";
     children[0]->SetWindowText(name.c_str());
-    const WindowMenuItem item = GetWindowMenuItems(pMain).at(0);
+    const MenuListItem item = GetWindowMenuItems(pMain).at(0);
     EXPECT_EQ(std::string(static_cast<LPCTSTR>(item.strText)),
               "&1 " + std::string(static_cast<LPCTSTR>(ShortenMiddle(name.c_str(), kMenuNameChars))));
     EXPECT_LE(item.strText.GetLength(), 3 + kMenuNameChars);

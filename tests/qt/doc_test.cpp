@@ -15,6 +15,7 @@
 #include "res/resources.h"
 #include "support/app_run.h"
 #include "support/modal_answers.h"
+#include "support/process_limits.h"
 #include "support/scratch_folder.h"
 
 #include <QAbstractScrollArea>
@@ -29,11 +30,13 @@
 #include <filesystem>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -403,6 +406,44 @@ TEST_F(DocTest, PicturePixelsAreDevicePixelsAndTheRestIsErased) {
     EXPECT_EQ(image.pixel(50, 39), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(49, 40), qRgb(255, 255, 255));
 }
+
+// AddressSanitizer reserves far more address space than the limit below would leave.
+#ifndef PIXMORA_UNDER_ASAN
+// A paint whose surface cannot be had (in a child whose address space has room for little more than
+// it has) leaves the program running, says "Out of memory." once for any number of such paints, and
+// the next paint with memory shows the picture again.
+TEST_F(DocTest, APaintWithoutMemoryIsToldOnceAndTheProgramGoesOn) {
+    ASSERT_TRUE(Start());
+    CSizeDoc* pDoc = Open(File("small.size", "50 40\n"));
+    ASSERT_NE(pDoc, nullptr);
+    QtFrameOf(m_app->m_pFrame)->MainWindow()->resize(1600, 1200);
+    m_app->m_pFrame->MDIGetActive()->ShowWindow(SW_SHOWMAXIMIZED);
+    Settle();
+    QWidget* viewport = Widget(FirstView(pDoc))->viewport();
+    EXPECT_EXIT(
+        {
+            ModalAnswers answers(std::vector<int>{IDOK});
+            // The surface of the last paint is let go a moment later.
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            Settle();
+            struct rlimit old = {};
+            getrlimit(RLIMIT_AS, &old);
+            struct rlimit tight = old;
+            tight.rlim_cur = static_cast<rlim_t>(MappedBytes() + (1 << 20));
+            setrlimit(RLIMIT_AS, &tight);
+            viewport->repaint();
+            Settle();
+            viewport->repaint();
+            Settle();
+            setrlimit(RLIMIT_AS, &old);
+            if (answers.Asked().size() != 1 || answers.Asked()[0].text != "Out of memory.")
+                std::_Exit(1);
+            const QImage image = viewport->grab().toImage();
+            std::_Exit(image.pixel(0, 0) == qRgb(255, 0, 0) ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST_F(DocTest, RecentFilesAreKeptAcrossARestartShownInTheMenuAndAMissingOneIsRemoved) {
     ASSERT_TRUE(Start());
