@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// What a command says instead of writing anything when its input changed under it.
+inline constexpr const char* kInputChangedText = "The file changed while it was read";
+
 class InputFile {
 public:
     InputFile() = default;

@@ -1,7 +1,7 @@
 // pixmora-cli: inspects and rewrites .BMP files with the viewer's own bitmap code.
 #include "cli/normalize.h"
 #include "cli/report.h"
-#include "dib/convert.h"
+#include "cli/stream_plain.h"
 #include "dib/packed_dib.h"
 #include "platform/afx/exceptions.h"
 #include "platform/win32/version_flags.h"
@@ -63,6 +63,10 @@ std::string AbsolutePath(const char* fileName) {
 }
 
 int Info(char** args) {
+    if (HoldsNoPixels(args[0])) {
+        Report(args[0], kNoPixelsText);
+        return kExitFailure;
+    }
     CPackedDib dib;
     if (!ReadDib(dib, args[0])) {
         if (CanNormalize(args[0]))
@@ -78,26 +82,8 @@ int Info(char** args) {
 }
 
 int Resave(char** args) {
-    CPackedDib dib;
-    if (!ReadDib(dib, args[0]))
-        return kExitFailure;
-    CString errorText;
-    if (!dib.Save(args[1], errorText)) {
-        Report(args[1], errorText);
-        return kExitFailure;
-    }
-    return kExitOk;
+    return ResaveStreamed(args[0], args[1]);
 }
-
-struct Conversion {
-    int bitCount;
-    void (*convert)(CDib* pSrc, CDib* pDst);
-};
-
-constexpr Conversion kConversions[] = {
-    {1, ConvertTo1Bpp},   {4, ConvertTo4Bpp},   {8, ConvertTo8Bpp},
-    {16, ConvertTo16Bpp}, {24, ConvertTo24Bpp}, {32, ConvertTo32Bpp},
-};
 
 // The depth of `--to N`: a decimal number, else -1.
 long ParseDepth(const char* text) {
@@ -109,35 +95,15 @@ long ParseDepth(const char* text) {
     return value;
 }
 
-// args: "--to", N, IN, OUT. Converts as the viewer's conversion commands do, into a new packed
-// DIB, and saves that; a conversion that is not offered for IN is refused before OUT is touched.
+// args: "--to", N, IN, OUT. Converts as the viewer's conversion commands do; a conversion that is
+// not offered for IN is refused before OUT is touched.
 int Convert(char** args) {
     const long depth = ParseDepth(args[1]);
     if (std::strcmp(args[0], "--to") != 0 || depth < 0) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
-    CPackedDib source;
-    if (!ReadDib(source, args[2]))
-        return kExitFailure;
-    const Conversion* conversion = nullptr;
-    for (const Conversion& c : kConversions)
-        if (c.bitCount == depth && CanConvert(&source, c.bitCount))
-            conversion = &c;
-    if (conversion == nullptr) {
-        CString text;
-        text.Format("Can not convert from %d bpp to %ld bpp", source.GetBitCount(), depth);
-        Report(args[2], text);
-        return kExitFailure;
-    }
-    CPackedDib target;
-    conversion->convert(&source, &target);
-    CString errorText;
-    if (!target.Save(args[3], errorText)) {
-        Report(args[3], errorText);
-        return kExitFailure;
-    }
-    return kExitOk;
+    return ConvertStreamed(args[2], depth, args[3]);
 }
 
 int Normalize(char** args) {

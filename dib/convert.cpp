@@ -14,8 +14,6 @@
 
 namespace {
 
-using RowConverter = void (*)(const BYTE* src, BYTE* dst, int width);
-
 // The four target bytes of the eight 1-bpp pixels of one source byte, two pixels to a byte.
 constexpr auto kBitsToNibbles = [] {
     std::array<std::array<BYTE, 4>, 256> table{};
@@ -231,13 +229,6 @@ constexpr OfferedPair kOfferedPairs[] = {
     {24, 16, Row24To16}, {24, 32, Row24To32}, {32, 16, Row32To16}, {32, 24, Row32To24},
 };
 
-RowConverter FindRowConverter(int sourceBits, int targetBits) {
-    for (const OfferedPair& pair : kOfferedPairs)
-        if (pair.sourceBits == sourceBits && pair.targetBits == targetBits)
-            return pair.convertRow;
-    return nullptr;
-}
-
 // Pixel by pixel through the reading operations, for the pairs that are not offered.
 void ConvertPixels(const CDib* pSrc, CDib* pDst, int targetBits, int width, int height) {
     for (int y = height - 1; y >= 0; --y) {
@@ -297,6 +288,13 @@ void Convert(CDib* pSrc, CDib* pDst, int targetBits) {
 }
 
 } // namespace
+
+RowConverter FindRowConverter(int sourceBits, int targetBits) {
+    for (const OfferedPair& pair : kOfferedPairs)
+        if (pair.sourceBits == sourceBits && pair.targetBits == targetBits)
+            return pair.convertRow;
+    return nullptr;
+}
 
 BOOL CanConvert(CDib* pDib, int nBitCount) {
     return FindRowConverter(pDib->GetBitCount(), nBitCount) != nullptr ? TRUE : FALSE;
