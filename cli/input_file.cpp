@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -25,6 +26,7 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int Get() const { return m_fd; }
+    int Release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
@@ -84,16 +86,39 @@ InputFile::~InputFile() {
         ReleaseGuard();
         munmap(m_mapping, m_size);
     }
+    if (m_fd >= 0)
+        close(m_fd);
 }
 
 bool InputFile::Changed() const {
-    return m_mapping != nullptr && g_changed.load();
+    if (m_mapping == nullptr)
+        return false;
+    struct stat status = {};
+    return g_changed.load() || fstat(m_fd, &status) != 0 || static_cast<uint64_t>(status.st_size) < m_size;
+}
+
+void InputFile::Release(uint64_t below, uint64_t from) const {
+    if (m_mapping == nullptr)
+        return;
+    const auto pageSize = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    const uint64_t end = (m_size + pageSize - 1) / pageSize * pageSize;
+    const uint64_t low = std::min<uint64_t>(below, m_size) / pageSize * pageSize;
+    const uint64_t high = std::min((std::min<uint64_t>(from, m_size) + pageSize - 1) / pageSize * pageSize, end);
+    auto* base = static_cast<uint8_t*>(m_mapping);
+    if (low > m_releasedBelow) {
+        madvise(base + m_releasedBelow, low - m_releasedBelow, MADV_DONTNEED);
+        m_releasedBelow = low;
+    }
+    if (high < std::min<uint64_t>(m_releasedFrom, end)) {
+        madvise(base + high, std::min<uint64_t>(m_releasedFrom, end) - high, MADV_DONTNEED);
+        m_releasedFrom = high;
+    }
 }
 
 bool InputFile::Open(const char* fileName, uint64_t maxStreamSize, std::string& error,
                      const StreamExtent& wanted) {
     // A FIFO without a writer would block a plain open.
-    const Descriptor fd(open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    Descriptor fd(open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status = {};
     if (fd.Get() < 0 || fstat(fd.Get(), &status) != 0 ||
         fcntl(fd.Get(), F_SETFL, fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK) != 0) {
@@ -111,6 +136,7 @@ bool InputFile::Open(const char* fileName, uint64_t maxStreamSize, std::string& 
             error = std::strerror(errno);
             return false;
         }
+        m_fd = fd.Release();
         GuardMapping(m_mapping, m_size);
         m_data = static_cast<const uint8_t*>(m_mapping);
         return true;

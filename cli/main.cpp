@@ -1,4 +1,5 @@
 // pixmora-cli: inspects and rewrites .BMP files with the viewer's own bitmap code.
+#include "cli/input_file.h"
 #include "cli/normalize.h"
 #include "cli/report.h"
 #include "cli/stream_plain.h"

@@ -9,10 +9,6 @@ int ResaveStreamed(const char* inName, const char* outName);
 // bitCount: the target depth; a conversion that is not offered for the input writes nothing.
 int ConvertStreamed(const char* inName, long bitCount, const char* outName);
 
-// The refusal, in every command, of a bitmap whose file ends before its first pixel byte: written
-// out it would be a file of zeros as large as its header cares to promise.
-inline constexpr const char* kNoPixelsText = "The file holds no pixels: it ends where they should begin";
-
 // Whether the regular file is a plain bitmap that holds none of its pixels (only a regular file is
 // looked at: a pipe's bytes belong to the reader that follows).
 bool HoldsNoPixels(const char* fileName);
