@@ -43,12 +43,16 @@ struct sigaction g_previousBusAction = {};
 // Touching a page of a mapped file that has since become shorter raises SIGBUS, which would kill
 // the process. Zeros are mapped over that page and the rest of the mapping (a file that shrank has
 // lost everything after it too), the read goes on, and the change is noted so that what was read is
-// refused. A bus error anywhere else gets the action it had before, by faulting again on return.
+// refused. Only a fault of the kernel's (si_code above 0) on the mapping is ours: a SIGBUS that
+// another process sent, whose si_addr means nothing, or a fault anywhere else gets the action it had
+// before: a fault by faulting again on return, a sent signal by being sent again, to be delivered
+// once the handler returns.
 void OnBusError(int, siginfo_t* info, void*) {
     const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
     const uintptr_t start = g_guardedStart.load();
     const uintptr_t end = g_guardedEnd.load();
-    if (start != 0 && address >= start && address < end) {
+    const bool fault = info->si_code > 0;
+    if (fault && start != 0 && address >= start && address < end) {
         const uintptr_t page = address & ~(g_pageSize.load() - 1);
         if (mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
@@ -57,6 +61,8 @@ void OnBusError(int, siginfo_t* info, void*) {
         }
     }
     sigaction(SIGBUS, &g_previousBusAction, nullptr);
+    if (!fault)
+        raise(SIGBUS);
 }
 
 void GuardMapping(const void* mapping, size_t size) {

@@ -228,7 +228,7 @@ private:
     int64_t BandRow(int64_t y) {
         if (y >= m_bands.End()) {
             m_writer.Finish();
-            m_bands.Reach(y, Consumed{.below = m_at});
+            m_bands.Reach(y, Consumed{.below = m_code});
             m_writer.Start(m_bands.Rows(), m_bands.Bytes());
         }
         return y - m_bands.First();
@@ -244,8 +244,11 @@ private:
         // How many of n pixels from x fall inside the row.
         auto visible = [&](int64_t n) { return std::clamp<int64_t>(plan.width - x, 0, n); };
         while (y < plan.height) {
-            if constexpr (requires { writer.Straight(file, y, plan.width, x, at); })
+            m_code = at;
+            if constexpr (requires { writer.Straight(file, y, plan.width, x, at); }) {
                 writer.Straight(file, BandRow(y), plan.width, x, at);
+                m_code = at;
+            }
             if (!file.Has(at, 2))
                 return false;
             const uint8_t* p = file.At(at);
@@ -289,7 +292,8 @@ private:
     const Plan& m_plan;
     Bands& m_bands;
     Writer m_writer;
-    uint64_t m_at; // the next code's offset in the file
+    uint64_t m_at;       // the next code's offset in the file
+    uint64_t m_code = 0; // the offset of the code being carried out, still read after its write
 };
 
 } // namespace
