@@ -12,7 +12,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -76,23 +79,97 @@ TEST(InputFileDeathTest, ABusErrorElsewhereIsNotSwallowed) {
     munmap(other, 65536);
 }
 
+// Cut far back (its lost pages fault) or by less than its last page (the lost bytes read as zeros
+// without any fault), an input that shrank while it was decoded writes nothing.
 TEST(Normalize, AnInputCutShortWhileDecodedWritesNothing) {
+    const std::string file = BmpBuilder{.width = 512, .height = 512, .bitCount = 24}.Bytes();
+    for (const size_t cutTo : {size_t{4096}, file.size() - 1}) {
+        SCOPED_TRACE(cutTo);
+        ScratchFolder folder;
+        const std::string in = folder.Write("in.bmp", file);
+        const std::string out = folder.Write("out.bmp", "the old file");
+        InputFile input;
+        std::string error;
+        ASSERT_TRUE(input.Open(in.c_str(), 0, error)) << error;
+        CutTo(in, static_cast<off_t>(cutTo));
+
+        testing::internal::CaptureStderr();
+        const int status = NormalizeInput(input, "in.bmp", out.c_str());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(err, "pixmora-cli: in.bmp: The file changed while it was read\n");
+        EXPECT_EQ(ReadBytes(out), "the old file");
+        EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
+    }
+}
+
+// A SIGBUS that another process sends is no fault of the mapping: it ends the process as it would
+// have without the mapping's handler.
+TEST(InputFileDeathTest, ASentBusErrorIsNotSwallowed) {
     ScratchFolder folder;
-    const std::string in =
-        folder.Write("in.bmp", BmpBuilder{.width = 512, .height = 512, .bitCount = 24}.Bytes());
-    const std::string out = folder.Write("out.bmp", "the old file");
+    const std::string path = folder.Write("input", std::string(65536, 'i'));
     InputFile input;
     std::string error;
-    ASSERT_TRUE(input.Open(in.c_str(), 0, error)) << error;
-    CutTo(in, 4096);
+    ASSERT_TRUE(input.Open(path.c_str(), 0, error)) << error;
+    EXPECT_EXIT(
+        {
+            kill(getpid(), SIGBUS);
+            std::fprintf(stderr, "went on after SIGBUS\n");
+            std::exit(0);
+        },
+        testing::KilledBySignal(SIGBUS), "");
+}
 
-    testing::internal::CaptureStderr();
-    const int status = NormalizeInput(input, "in.bmp", out.c_str());
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(err, "pixmora-cli: in.bmp: The file changed while it was read\n");
-    EXPECT_EQ(ReadBytes(out), "the old file");
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
+// The resident kilobytes of this process's mapping that starts at `start`, from /proc/self/smaps.
+long MappingRssKb(const void* start) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto wanted = reinterpret_cast<uintptr_t>(start);
+    bool inMapping = false;
+    for (std::string line; std::getline(smaps, line);) {
+        if (std::isxdigit(static_cast<unsigned char>(line[0])) != 0 && line.find('-') != std::string::npos) {
+            inMapping = std::stoull(line.substr(0, line.find('-')), nullptr, 16) == wanted;
+        } else if (inMapping && line.rfind("Rss:", 0) == 0) {
+            return std::stol(line.substr(4));
+        }
+    }
+    return -1;
+}
+
+// Pages given back leave the resident set, from either end and without giving back a page twice
+// over or one still partly wanted, and the bytes still read the same if asked for again.
+TEST(InputFile, PagesGivenBackLeaveTheResidentSet) {
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t size = 64 * page + 100; // 65 pages
+    ScratchFolder folder;
+    const std::string bytes(size, 'r');
+    const std::string path = folder.Write("input", bytes);
+    InputFile input;
+    std::string error;
+    ASSERT_TRUE(input.Open(path.c_str(), 0, error)) << error;
+    auto touch = [&] {
+        unsigned sum = 0;
+        for (size_t i = 0; i < size; i += page)
+            sum += static_cast<const volatile uint8_t*>(input.Data())[i];
+        return sum;
+    };
+    touch();
+    const long pageKb = static_cast<long>(page / 1024);
+    EXPECT_EQ(MappingRssKb(input.Data()), 65 * pageKb);
+    struct Step {
+        uint64_t below, from;
+        long resident; // pages
+    };
+    const Step steps[] = {
+        {10 * page + 5, size - 3 * page - 5, 65 - 10 - 3}, // whole pages only
+        {20 * page, UINT64_MAX, 65 - 20 - 3},
+        {5 * page, size - 5 * page, 65 - 20 - 5}, // the lower bound is not taken back
+    };
+    for (const Step& step : steps) {
+        input.Release(step.below, step.from);
+        EXPECT_EQ(MappingRssKb(input.Data()), step.resident * pageKb) << step.below << ", " << step.from;
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(input.Data()), size), bytes);
+    EXPECT_FALSE(input.Changed());
 }
 
 TEST(InputFile, AStreamIsReadUpToTheLimitAndRefusedPastIt) {
