@@ -109,7 +109,8 @@ void InputFile::Release(uint64_t below, uint64_t from) const {
     const auto pageSize = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     const uint64_t end = (m_size + pageSize - 1) / pageSize * pageSize;
     const uint64_t low = std::min<uint64_t>(below, m_size) / pageSize * pageSize;
-    const uint64_t high = std::min((std::min<uint64_t>(from, m_size) + pageSize - 1) / pageSize * pageSize, end);
+    const uint64_t high =
+        std::min((std::min<uint64_t>(from, m_size) + pageSize - 1) / pageSize * pageSize, end);
     auto* base = static_cast<uint8_t*>(m_mapping);
     if (low > m_releasedBelow) {
         madvise(base + m_releasedBelow, low - m_releasedBelow, MADV_DONTNEED);

@@ -36,7 +36,8 @@ int NormalizeFile(const char* inName, const char* outName) {
 
 int NormalizeInput(const InputFile& input, const char* inName, const char* outName) {
     const bmpdecode::Result plan = bmpdecode::Inspect(input.Data(), input.Size());
-    if (plan.status == bmpdecode::Status::kDecoded && plan.imageSize > 0 && input.Size() <= plan.pixelOffset) {
+    if (plan.status == bmpdecode::Status::kDecoded && plan.imageSize > 0 &&
+        input.Size() <= plan.pixelOffset) {
         Report(inName, kNoPixelsText);
         return 1;
     }

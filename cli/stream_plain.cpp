@@ -37,8 +37,8 @@ bool OpenPlain(const char* fileName, PlainInput& input) {
         CFile& file = *input.file;
         if (ReadDibFileHeaders(file, input.headers, errorText)) {
             const BITMAPINFOHEADER& header = input.headers.info;
-            input.colors.resize(static_cast<size_t>(
-                CreateColorCount(header.biBitCount, static_cast<int>(header.biClrUsed))));
+            input.colors.resize(
+                static_cast<size_t>(CreateColorCount(header.biBitCount, static_cast<int>(header.biClrUsed))));
             const UINT tableSize = static_cast<UINT>(input.colors.size() * sizeof(RGBQUAD));
             const DWORD offset = input.headers.file.bfOffBits;
             if (file.Read(input.colors.data(), tableSize) < tableSize) {
@@ -111,9 +111,9 @@ struct Target {
 Target MakeTarget(const PlainInput& input, int bitCount) {
     const BITMAPINFOHEADER& source = input.headers.info;
     Target target = {};
-    target.header = ComposeCreateHeader(source.biWidth, source.biHeight, bitCount,
-                                        CreateColorCount(bitCount, static_cast<int>(input.colors.size())),
-                                        target.layout);
+    target.header =
+        ComposeCreateHeader(source.biWidth, source.biHeight, bitCount,
+                            CreateColorCount(bitCount, static_cast<int>(input.colors.size())), target.layout);
     target.fileHeader = ComposeSaveFileHeader(static_cast<DWORD>(target.layout.colorTableSize),
                                               static_cast<DWORD>(target.layout.imageSize));
     return target;
@@ -128,9 +128,9 @@ void Pump(PlainInput& input, PixelReader& reader, const Target& target, RowConve
     const int height = source.biHeight;
     const auto sourceStride = static_cast<size_t>(input.headers.layout.bytesPerLine);
     const auto targetStride = static_cast<size_t>(target.layout.bytesPerLine);
-    const int bandRows = static_cast<int>(std::min<size_t>(
-        std::max<size_t>(1, kBandBytes / std::max<size_t>({sourceStride, targetStride, 1})),
-        static_cast<size_t>(height)));
+    const int bandRows = static_cast<int>(
+        std::min<size_t>(std::max<size_t>(1, kBandBytes / std::max<size_t>({sourceStride, targetStride, 1})),
+                         static_cast<size_t>(height)));
     std::vector<uint8_t> band(static_cast<size_t>(bandRows) * sourceStride);
     // Zeroed once: the row loops write only the pixel bytes, so alignment bytes stay as Create made
     // them.

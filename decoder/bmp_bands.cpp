@@ -6,13 +6,15 @@ namespace bmpdecode {
 
 Bands::Bands(const Plan& plan, uint8_t* rows)
     : m_height(plan.height), m_stride(plan.outStride), m_bandRows(plan.height), m_rows(rows),
-      m_end(plan.height) {}
+      m_end(plan.height) {
+}
 
 Bands::Bands(const Plan& plan, int64_t bandRows, Flush flush)
     : m_height(plan.height), m_stride(plan.outStride),
       m_bandRows(std::clamp<int64_t>(bandRows, 1, std::max<int64_t>(plan.height, 1))),
       m_buffer(static_cast<size_t>(m_bandRows * plan.outStride)), m_rows(m_buffer.data()),
-      m_end(std::min(m_bandRows, plan.height)), m_flush(std::move(flush)) {}
+      m_end(std::min(m_bandRows, plan.height)), m_flush(std::move(flush)) {
+}
 
 void Bands::HandOn(const Consumed& consumed) {
     m_flush(m_rows, static_cast<size_t>(Bytes()), consumed);

@@ -38,7 +38,6 @@ void WriteInfoHeader(const Plan& plan, uint8_t* block) {
     Put32(block + 36, static_cast<uint32_t>(plan.colors.size() / 4));
 }
 
-
 void Describe(const Plan& plan, Result& result) {
     result.status = Status::kDecoded;
     result.blockSize = static_cast<size_t>(plan.blockSize);

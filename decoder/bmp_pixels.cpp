@@ -158,8 +158,8 @@ bool DecodeUncompressed(const ByteReader& file, const Plan& plan, Bands& bands) 
         rgba64.emplace();
     // The file's rows below y (above it, for top-down rows) have been read.
     auto consumed = [&](int64_t y) {
-        const uint64_t edge =
-            plan.pixelOffset + static_cast<uint64_t>((plan.topDown ? plan.height - y : y) * plan.sourceStride);
+        const uint64_t edge = plan.pixelOffset +
+                              static_cast<uint64_t>((plan.topDown ? plan.height - y : y) * plan.sourceStride);
         return plan.topDown ? Consumed{.from = edge} : Consumed{.below = edge};
     };
     bool complete = true;

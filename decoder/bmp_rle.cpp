@@ -134,54 +134,125 @@ private:
 
 // RLE4: a run's value holds two nibbles that alternate, the high one first; absolute runs hold
 // two pixels a byte, the high nibble first. Pixels are written a byte at a time: a run as a fill,
-// an absolute run as a copy, or from an odd pixel on as the stream's nibbles shifted by one. Writes
-// move forward through each row, so the low nibble of a byte is never set before its high one,
-// which is why a high nibble alone may be stored over the byte.
+// an absolute run as a copy, or from an odd pixel on as the stream's nibbles shifted by one. Runs of
+// up to 64 pixels are written with one store of a fixed 32 bytes, as RLE8's are, and what such a
+// store puts past its run is put right by the next write or cleared before a gap: writes only move
+// forward through the band. So the low nibble of a byte is never set before its high one, and a
+// pixel at an odd place keeps the high nibble of its byte and replaces the low one.
 class Rle4Writer {
 public:
     static constexpr uint64_t kValueBytes = 1;
     static uint64_t AbsoluteBytes(uint64_t n) { return (n + 1) / 2; }
 
     explicit Rle4Writer(const Plan& plan) : m_stride(plan.outStride) {}
-    void Start(uint8_t* rows, int64_t) { m_rows = rows; }
-    void Finish() {}
+    void Start(uint8_t* rows, int64_t size) {
+        m_rows = rows;
+        m_size = size;
+        m_end = 0;
+        m_spillEnd = 0;
+    }
+    void Finish() { ClearUpTo(2 * m_size); }
 
     void Run(int64_t y, int64_t x, int64_t n, const uint8_t* value) {
-        uint8_t* out = m_rows + y * m_stride + x / 2;
+        const int64_t at = 2 * y * m_stride + x; // in pixels from the band's start
+        ClearUpTo(at);
+        uint8_t* out = m_rows + at / 2;
         uint8_t v = value[0];
-        if (x % 2 != 0) {
+        int64_t rest = n;
+        if (at % 2 != 0) {
             *out = static_cast<uint8_t>((*out & 0xF0) | v >> 4);
             ++out;
-            --n;
+            --rest;
             // The next pixel, the value's low nibble, now starts a byte.
             v = static_cast<uint8_t>(v << 4 | v >> 4);
         }
-        std::memset(out, v, static_cast<size_t>(n / 2));
-        if (n % 2 != 0)
-            out[n / 2] = static_cast<uint8_t>(v & 0xF0);
+        const int64_t from = out - m_rows;
+        if (n <= kSpanPixels && from + kSpan <= m_size) {
+            Fill32(out, v);
+            Wrote(at + n, from + kSpan);
+            return;
+        }
+        std::memset(out, v, static_cast<size_t>(rest / 2));
+        if (rest % 2 != 0)
+            out[rest / 2] = static_cast<uint8_t>(v & 0xF0);
+        Wrote(at + n, from + (rest + 1) / 2);
     }
-    void Absolute(int64_t y, int64_t x, int64_t n, const uint8_t* values, uint64_t) {
-        uint8_t* out = m_rows + y * m_stride + x / 2;
-        if (x % 2 == 0) {
+
+    // available: the bytes that may be read from values.
+    void Absolute(int64_t y, int64_t x, int64_t n, const uint8_t* values, uint64_t available) {
+        const int64_t at = 2 * y * m_stride + x;
+        ClearUpTo(at);
+        uint8_t* out = m_rows + at / 2;
+        const bool odd = at % 2 != 0;
+        const int64_t from = out - m_rows + (odd ? 1 : 0);
+        const bool wide = n <= kSpanPixels && from + kSpan <= m_size && available > kSpan;
+        if (!odd) {
+            if (wide) {
+                std::memcpy(out, values, kSpan);
+                Wrote(at + n, from + kSpan);
+                return;
+            }
             std::memcpy(out, values, static_cast<size_t>(n / 2));
             if (n % 2 != 0)
                 out[n / 2] = static_cast<uint8_t>(values[n / 2] & 0xF0);
+            Wrote(at + n, from + (n + 1) / 2);
             return;
         }
         *out = static_cast<uint8_t>((*out & 0xF0) | values[0] >> 4);
         ++out;
-        // Pixels 1 to n - 1, two a byte: the low nibble of one stream byte and the high nibble of
-        // the next, which lies within the run's (n + 1) / 2 bytes.
+        if (wide) {
+            // Pixels 1 on, two a byte: the low nibble of one stream byte and the high nibble of the
+            // next, eight bytes at a time from two overlapping loads.
+            for (int i = 0; i < kSpan; i += 8) {
+                uint64_t now, next;
+                std::memcpy(&now, values + i, 8);
+                std::memcpy(&next, values + i + 1, 8);
+                const uint64_t bytes =
+                    ((now & 0x0F0F0F0F0F0F0F0Fu) << 4) | ((next >> 4) & 0x0F0F0F0F0F0F0F0Fu);
+                std::memcpy(out + i, &bytes, 8);
+            }
+            Wrote(at + n, from + kSpan);
+            return;
+        }
+        // The pixels 1 to n - 1 lie within the run's (n + 1) / 2 bytes.
         const int64_t whole = (n - 1) / 2;
         for (int64_t i = 0; i < whole; ++i)
             out[i] = static_cast<uint8_t>(values[i] << 4 | values[i + 1] >> 4);
         if ((n - 1) % 2 != 0)
             out[whole] = static_cast<uint8_t>(values[whole] << 4);
+        Wrote(at + n, from + n / 2);
     }
 
 private:
+    static constexpr int kSpan = 32;           // bytes of one wide store
+    static constexpr int64_t kSpanPixels = 62; // the most pixels such a store holds from either nibble
+
+    static void Fill32(uint8_t* out, uint8_t v) { std::memset(out, v, kSpan); }
+
+    // Clears what wide stores left before pixel `at` that no write has put right: the low nibble
+    // of the last pixel's byte, and the bytes after it.
+    void ClearUpTo(int64_t at) {
+        if (m_end >= at || m_end / 2 >= m_spillEnd)
+            return;
+        int64_t byte = m_end / 2;
+        if (m_end % 2 != 0) {
+            m_rows[byte] &= 0xF0;
+            ++byte;
+        }
+        const int64_t end = std::min((at + 1) / 2, m_spillEnd);
+        if (end > byte)
+            std::memset(m_rows + byte, 0, static_cast<size_t>(end - byte));
+    }
+    void Wrote(int64_t end, int64_t reached) {
+        m_end = end;
+        m_spillEnd = std::max(reached, m_spillEnd);
+    }
+
     uint8_t* m_rows = nullptr;
     int64_t m_stride;
+    int64_t m_size = 0;     // of the band, in bytes
+    int64_t m_end = 0;      // in pixels: just past the last pixel written
+    int64_t m_spillEnd = 0; // in bytes: from m_end up to here, bytes a wide store put past its run
 };
 
 // RLE24: blue, green and red bytes per pixel.

@@ -6,6 +6,7 @@
 // past its storage.
 #include "dib/convert.h"
 
+#include "dib/convert_reduce.h"
 #include "platform/afx/wait_cursor.h"
 #include "platform/win32/channel_tables.h"
 
@@ -181,7 +182,9 @@ void Row16To32(const BYTE* src, BYTE* dst, int width) {
 }
 
 void Row24To16(const BYTE* src, BYTE* dst, int width) {
-    int x = 0;
+    int x = ReducePixelsTo16(src, dst, width, 3);
+    src += 3 * x;
+    dst += 2 * x;
     for (; x + 4 <= width; x += 4, src += 12, dst += 8)
         Store<ULONGLONG>(dst, Reduced(src) | static_cast<ULONGLONG>(Reduced(src + 3)) << 16 |
                                   static_cast<ULONGLONG>(Reduced(src + 6)) << 32 |
@@ -191,7 +194,9 @@ void Row24To16(const BYTE* src, BYTE* dst, int width) {
 }
 
 void Row32To16(const BYTE* src, BYTE* dst, int width) {
-    int x = 0;
+    int x = ReducePixelsTo16(src, dst, width, 4);
+    src += 4 * x;
+    dst += 2 * x;
     for (; x + 4 <= width; x += 4, src += 16, dst += 8)
         Store<ULONGLONG>(dst, Reduced(src) | static_cast<ULONGLONG>(Reduced(src + 4)) << 16 |
                                   static_cast<ULONGLONG>(Reduced(src + 8)) << 32 |

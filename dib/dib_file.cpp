@@ -85,7 +85,8 @@ BOOL ReadDibFileHeaders(CFile& file, DibFileHeaders& headers, CString& errorText
         errorText.Format("Can not read a bitmap of %ld x %ld pixels at %u bits per pixel with %lu colors: "
                          "its pixel data and color table would exceed 2 GB",
                          static_cast<long>(header.biWidth), static_cast<long>(header.biHeight),
-                         static_cast<unsigned>(header.biBitCount), static_cast<unsigned long>(header.biClrUsed));
+                         static_cast<unsigned>(header.biBitCount),
+                         static_cast<unsigned long>(header.biClrUsed));
         return FALSE;
     }
     return TRUE;

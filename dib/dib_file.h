@@ -8,7 +8,8 @@
 #include "platform/win32/types.h"
 
 // The warning of a file whose pixel data ends early.
-inline constexpr const char* kDibTruncatedText = "Can not read complete bitmap.\nBitmap will appear truncated";
+inline constexpr const char* kDibTruncatedText =
+    "Can not read complete bitmap.\nBitmap will appear truncated";
 
 struct DibFileHeaders {
     BITMAPFILEHEADER file;

@@ -311,7 +311,8 @@ TEST(CliResave, FailuresExitOneWithTheText) {
     for (const auto& args : runs) {
         const Outcome both = Cli(args, folder.Path());
         EXPECT_EQ(both.exitCode, 1);
-        EXPECT_EQ(both.err.rfind(Line("cut.bmp", kTruncated) + "pixmora-cli: no-such-folder/out.bmp: ", 0), 0u)
+        EXPECT_EQ(both.err.rfind(Line("cut.bmp", kTruncated) + "pixmora-cli: no-such-folder/out.bmp: ", 0),
+                  0u)
             << both.err;
     }
 }
@@ -331,7 +332,8 @@ TEST(Cli, ABitmapWhoseFileHoldsNoPixelsIsRefusedByEveryCommand) {
         {"plain", {.width = 16384, .height = 32767, .bitCount = 32, .pixelBytes = 0}, noPixels},
         {"pixels said to start past the end",
          {.offBits = 100000, .width = 64, .height = 64, .pixelBytes = 0},
-         Line("in.bmp", "The pixel data would start at offset 100000, past the end of the file (1080 bytes)")},
+         Line("in.bmp",
+              "The pixel data would start at offset 100000, past the end of the file (1080 bytes)")},
     };
     const std::vector<std::vector<std::string>> commands = {
         {"info", "in.bmp"},
@@ -353,7 +355,11 @@ TEST(Cli, ABitmapWhoseFileHoldsNoPixelsIsRefusedByEveryCommand) {
     // The decoder's variants too: a 64-byte header, run-length pixels.
     const Case decoded[] = {
         {"64-byte header",
-         {.headerSize = 64, .width = 16384, .height = 32767, .bitCount = 32, .pixelBytes = 0,
+         {.headerSize = 64,
+          .width = 16384,
+          .height = 32767,
+          .bitCount = 32,
+          .pixelBytes = 0,
           .afterHeader = std::string(24, '\0')},
          noPixels},
         {"RLE8", {.width = 16384, .height = 16384, .compression = 1, .pixelData = ""}, noPixels},
@@ -372,9 +378,11 @@ TEST(Cli, ABitmapWhoseFileHoldsNoPixelsIsRefusedByEveryCommand) {
         SCOPED_TRACE(args[0]);
         const Outcome run = Cli(args, folder.Path());
         EXPECT_EQ(run.exitCode, 0);
-        EXPECT_EQ(run.err, args[0] == "normalize"
-                               ? Line("in.bmp", "The file ends before the last rows of pixels: the picture is incomplete")
-                               : Line("in.bmp", kTruncated));
+        EXPECT_EQ(
+            run.err,
+            args[0] == "normalize"
+                ? Line("in.bmp", "The file ends before the last rows of pixels: the picture is incomplete")
+                : Line("in.bmp", kTruncated));
         EXPECT_EQ(std::filesystem::exists(folder.Path("out.bmp")), args[0] != "info");
         std::filesystem::remove(folder.Path("out.bmp"));
     }
@@ -399,8 +407,9 @@ TEST(Cli, ResaveAndConvertHoldNoPictureWhole) {
     };
     for (const auto& [command, size] : runs) {
         SCOPED_TRACE(command);
-        const Outcome run = RunProgram(
-            "/bin/sh", {"-c", AddressSpaceLimit(40000) + "exec \"$0\" " + command, PIXMORA_CLI}, folder.Path());
+        const Outcome run =
+            RunProgram("/bin/sh", {"-c", AddressSpaceLimit(40000) + "exec \"$0\" " + command, PIXMORA_CLI},
+                       folder.Path());
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(std::filesystem::file_size(folder.Path("out.bmp")), static_cast<uintmax_t>(size));

@@ -121,7 +121,8 @@ TEST_F(ConvertCommand, ConvertsWhatWasReadOfATruncatedFile) {
         SCOPED_TRACE(width);
         const fs::path whole = MakeFile("whole.bmp", width, height, 24, 0);
         const std::string bytes = ReadBytes(whole);
-        const fs::path in = m_folder.Write("cut.bmp", bytes.substr(0, bytes.size() - static_cast<size_t>(cut)));
+        const fs::path in =
+            m_folder.Write("cut.bmp", bytes.substr(0, bytes.size() - static_cast<size_t>(cut)));
         const fs::path out = m_dir / "out.bmp";
         ASSERT_EQ(Run("convert --to 16 " + Quoted(in) + " " + Quoted(out)), 0);
         EXPECT_EQ(m_stderr, "pixmora-cli: " + in.string() + ": Can not read complete bitmap.\npixmora-cli: " +

@@ -369,7 +369,8 @@ TEST(BmpDecoder, LongRunLengthStreamsMatchAPixelByPixelReading) {
                         expected[static_cast<size_t>(px / 2)] |= static_cast<char>(px % 2 == 0 ? v << 4 : v);
                 }
                 const size_t offset = 40 + 4 * d.Header().biClrUsed + static_cast<size_t>(row) * stride;
-                ASSERT_EQ(std::string(reinterpret_cast<const char*>(d.block.data()) + offset, stride), expected)
+                ASSERT_EQ(std::string(reinterpret_cast<const char*>(d.block.data()) + offset, stride),
+                          expected)
                     << "row " << row;
             }
         }
@@ -383,12 +384,16 @@ std::string Banded(const std::string& file, size_t bandBytes, bmpdecode::Result&
     std::vector<uint8_t> input(file.begin(), file.end());
     std::string out;
     const bmpdecode::BandSink sink = {
-        .head = [&](const uint8_t* head, size_t size) { out.assign(reinterpret_cast<const char*>(head), size); },
+        .head = [&](const uint8_t* head,
+                    size_t size) { out.assign(reinterpret_cast<const char*>(head), size); },
         .rows =
             [&](const uint8_t* rows, size_t size, uint64_t below, uint64_t from) {
                 out.append(reinterpret_cast<const char*>(rows), size);
-                std::fill(input.begin(), input.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(below, input.size())), 0xA5);
-                std::fill(input.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(from, input.size())), input.end(), 0x5A);
+                std::fill(input.begin(),
+                          input.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(below, input.size())),
+                          0xA5);
+                std::fill(input.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(from, input.size())),
+                          input.end(), 0x5A);
             },
     };
     result = bmpdecode::DecodeInBands(input.data(), input.size(), bandBytes, sink);
@@ -410,23 +415,30 @@ TEST(BmpDecoder, BandsOfRowsGiveTheBytesOfTheWholeBlock) {
         {"24 bpp top-down", BmpBuilder{.width = 37, .height = -23, .bitCount = 24}.Bytes()},
         {"top-down cut short", BmpBuilder{.width = 37, .height = -23, .bitCount = 24, .cutTo = 1500}.Bytes()},
         {"2 bpp widened", BmpBuilder{.width = 37, .height = 23, .bitCount = 2}.Bytes()},
-        {"5-6-5 masks",
-         BmpBuilder{.width = 37, .height = 23, .bitCount = 16, .compression = 3, .afterHeader = Masks({0xF800, 0x7E0, 0x1F})}
-             .Bytes()},
+        {"5-6-5 masks", BmpBuilder{.width = 37,
+                                   .height = 23,
+                                   .bitCount = 16,
+                                   .compression = 3,
+                                   .afterHeader = Masks({0xF800, 0x7E0, 0x1F})}
+                            .Bytes()},
         {"RLE8", BmpBuilder{.width = 203, .height = 37, .compression = 1, .pixelData = rle8.stream}.Bytes()},
         {"RLE8 cut short",
-         BmpBuilder{.width = 203, .height = 37, .compression = 1, .pixelData = rle8.stream.substr(0, 3000)}.Bytes()},
-        {"RLE4", BmpBuilder{.width = 203, .height = 37, .bitCount = 4, .compression = 2, .pixelData = rle4.stream}.Bytes()},
-        {"RLE8 delta over many rows",
-         BmpBuilder{.width = 5, .height = 300, .compression = 1, .pixelData = Bytes({2, 7, 0, 2, 1, 250, 3, 9, 0, 1})}
+         BmpBuilder{.width = 203, .height = 37, .compression = 1, .pixelData = rle8.stream.substr(0, 3000)}
              .Bytes()},
-        {"RLE24",
-         WithHeaderSize(BmpBuilder{.width = 4,
-                                   .height = 3,
-                                   .bitCount = 24,
-                                   .compression = 4,
-                                   .pixelData = Bytes({2, 1, 2, 3, 0, 0, 1, 9, 8, 7, 0, 1})},
-                        64)},
+        {"RLE4",
+         BmpBuilder{.width = 203, .height = 37, .bitCount = 4, .compression = 2, .pixelData = rle4.stream}
+             .Bytes()},
+        {"RLE8 delta over many rows", BmpBuilder{.width = 5,
+                                                 .height = 300,
+                                                 .compression = 1,
+                                                 .pixelData = Bytes({2, 7, 0, 2, 1, 250, 3, 9, 0, 1})}
+                                          .Bytes()},
+        {"RLE24", WithHeaderSize(BmpBuilder{.width = 4,
+                                            .height = 3,
+                                            .bitCount = 24,
+                                            .compression = 4,
+                                            .pixelData = Bytes({2, 1, 2, 3, 0, 0, 1, 9, 8, 7, 0, 1})},
+                                 64)},
     };
     for (const Case& c : cases) {
         const Decoded whole = Decode(c.file);
@@ -440,7 +452,6 @@ TEST(BmpDecoder, BandsOfRowsGiveTheBytesOfTheWholeBlock) {
             EXPECT_EQ(result.message, whole.result.message);
             EXPECT_EQ(result.blockSize, whole.block.size());
             EXPECT_TRUE(banded == expected);
-
         }
     }
 }
