@@ -2,6 +2,7 @@
 // format named (rgb888, argb32, indexed8; none: as read) and saves it with Qt's own BMP writer.
 //   pixmora_qt_bmp IN OUT [FORMAT]
 #include <QImage>
+#include <QImageReader>
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
         std::fputs("usage: pixmora_qt_bmp IN OUT [rgb888|argb32|indexed8]\n", stderr);
         return 2;
     }
+    // Qt refuses pictures of more than 256 MiB by default; the peers read them all.
+    QImageReader::setAllocationLimit(0);
     QImage image(QString::fromLocal8Bit(argv[1]));
     if (image.isNull()) {
         std::fprintf(stderr, "%s: not read\n", argv[1]);
