@@ -10,6 +10,8 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -103,6 +105,59 @@ TEST(Normalize, AnInputCutShortWhileDecodedWritesNothing) {
     }
 }
 
+// A file that can only be overwritten in place (another user's file that we may write) gets the
+// new bytes only once the whole input has been read and found unchanged: a cut input leaves it as
+// it was, a good one replaces its content.
+TEST(Normalize, AFileWrittenInPlaceChangesOnlyOnceTheInputIsWhole) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "files of other users are made by the superuser";
+    constexpr uid_t kOwner = 4242, kNobody = 65534;
+    ScratchFolder folder;
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+    const std::string file = BmpBuilder{.width = 700, .height = 700, .bitCount = 24}.Bytes();
+    const std::string in = folder.Write("in.bmp", file);
+    const std::string out = folder.Write("out.bmp", "the old file");
+    ASSERT_EQ(chmod(in.c_str(), 0666), 0);
+    ASSERT_EQ(chown(out.c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(chmod(out.c_str(), 0666), 0);
+    // As nobody, in a child: the status of normalizing in.bmp, cut to cutTo bytes once open.
+    auto normalizeAsNobody = [&](size_t cutTo) {
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(20);
+            if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                std::_Exit(99);
+            InputFile input;
+            std::string error;
+            if (!input.Open(in.c_str(), 0, error))
+                std::_Exit(98);
+            if (cutTo < file.size() && truncate(in.c_str(), static_cast<off_t>(cutTo)) != 0)
+                std::_Exit(97);
+            std::_Exit(NormalizeInput(input, "in.bmp", out.c_str()));
+        }
+        int status = 0;
+        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status)
+                                                                                     : -1;
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(normalizeAsNobody(file.size() - 1), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "pixmora-cli: in.bmp: The file changed while it was read\n");
+    EXPECT_TRUE(ReadBytes(out) == "the old file");
+
+    folder.Write("in.bmp", file);
+    EXPECT_EQ(normalizeAsNobody(file.size()), 0);
+    const std::string expected = folder.Path("expected.bmp");
+    InputFile input;
+    std::string error;
+    ASSERT_TRUE(input.Open(in.c_str(), 0, error)) << error;
+    ASSERT_EQ(NormalizeInput(input, "in.bmp", expected.c_str()), 0);
+    EXPECT_TRUE(ReadBytes(out) == ReadBytes(expected));
+    struct stat st = {};
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOwner) << "written in place";
+}
+
 // A SIGBUS that another process sends is no fault of the mapping: it ends the process as it would
 // have without the mapping's handler.
 TEST(InputFileDeathTest, ASentBusErrorIsNotSwallowed) {
@@ -111,13 +166,14 @@ TEST(InputFileDeathTest, ASentBusErrorIsNotSwallowed) {
     InputFile input;
     std::string error;
     ASSERT_TRUE(input.Open(path.c_str(), 0, error)) << error;
-    EXPECT_EXIT(
+    // The action before is the default's, or AddressSanitizer's report and exit.
+    EXPECT_DEATH(
         {
             kill(getpid(), SIGBUS);
             std::fprintf(stderr, "went on after SIGBUS\n");
             std::exit(0);
         },
-        testing::KilledBySignal(SIGBUS), "");
+        "");
 }
 
 // The resident kilobytes of this process's mapping that starts at `start`, from /proc/self/smaps.
