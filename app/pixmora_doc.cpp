@@ -3,6 +3,7 @@
 #include "app/dib_info_dialog.h"
 #include "dib/convert.h"
 #include "dib/dib_clipboard.h"
+#include "dib/foreign_file.h"
 #include "dib/packed_dib.h"
 #include "dib/section_dib.h"
 #include "platform/afx/cmd_ui.h"
@@ -12,6 +13,7 @@
 #include "platform/afx/message_box.h"
 #include "platform/afx/standard_ids.h"
 #include "platform/afx/wait_cursor.h"
+#include "platform/afx/win_app.h"
 #include "platform/win32/dib_layout.h"
 #include "res/resource.h"
 
@@ -61,6 +63,15 @@ private:
     };
     std::optional<Asked> m_asked;
 };
+
+constexpr const char* kCopyOffer =
+    "Pixmora can open a converted copy of this file; the file itself stays as it is. Open the copy?";
+
+// Whether the framework is printing the command line's file: a copy is then taken without asking.
+bool PrintingFromCommandLine() {
+    const CWinApp* pApp = AfxGetApp();
+    return pApp != nullptr && pApp->m_pCmdInfo != nullptr;
+}
 
 // A new, empty DIB of the same storage class as pDib.
 CDib* NewDibLike(const CDib* pDib) {
@@ -120,8 +131,28 @@ BOOL CPixmoraDoc::OnNewDocument() {
 BOOL CPixmoraDoc::OnOpenDocument(LPCTSTR lpszPathName) {
     DeleteContents();
     SetModifiedFlag(FALSE);
+    m_strConvertedFrom.Empty();
+    m_bNamingCopy = FALSE;
     const CString path(lpszPathName);
     CString errorText;
+    if (!ReadFile(path, errorText)) {
+        const CString refusal = errorText;
+        errorText.Empty();
+        if (!OpenConvertedCopy(path, refusal, errorText))
+            return FALSE;
+    }
+    m_pPalette = new CPalette;
+    if (!m_pDib->CreatePalette(m_pPalette)) {
+        delete m_pPalette;
+        m_pPalette = nullptr;
+    }
+    // The picture was read with a warning: it is cut short.
+    if (!errorText.IsEmpty())
+        AfxMessageBox(errorText, MB_OK, 0);
+    return TRUE;
+}
+
+BOOL CPixmoraDoc::ReadFile(const CString& path, CString& errorText) {
     auto* pDib = new CDisplayDib;
     m_pDib = pDib;
     BOOL ok = FALSE;
@@ -134,7 +165,7 @@ BOOL CPixmoraDoc::OnOpenDocument(LPCTSTR lpszPathName) {
         if (reason.IsEmpty())
             throw;
         e->Delete();
-        AfxMessageBox(reason, MB_OK, 0);
+        errorText = reason;
         return FALSE;
     }
     // A picture without columns is one the storage holds, but there is nothing to show, copy or print.
@@ -145,18 +176,51 @@ BOOL CPixmoraDoc::OnOpenDocument(LPCTSTR lpszPathName) {
     if (!ok) {
         delete m_pDib;
         m_pDib = nullptr;
-        AfxMessageBox(errorText, MB_OK, 0);
+    }
+    return ok;
+}
+
+BOOL CPixmoraDoc::OpenConvertedCopy(const CString& path, const CString& refusal, CString& errorText) {
+    CForeignFile file;
+    if (!file.Open(path)) {
+        AfxMessageBox(refusal, MB_OK, 0);
         return FALSE;
     }
-    m_pPalette = new CPalette;
-    if (!m_pDib->CreatePalette(m_pPalette)) {
-        delete m_pPalette;
-        m_pPalette = nullptr;
+    if (!PrintingFromCommandLine() && AfxMessageBox(refusal + CString("\n\n") + CString(kCopyOffer),
+                                                    MB_YESNO | MB_ICONQUESTION, 0) != IDYES)
+        return FALSE;
+    CWaitCursor wait;
+    auto* pDib = new CPackedDib;
+    BOOL ok = FALSE;
+    try {
+        ok = file.Decode(*pDib, errorText);
+    } catch (...) {
+        delete pDib;
+        throw;
     }
-    // Read succeeded with a warning: the picture is cut short.
-    if (!errorText.IsEmpty())
-        AfxMessageBox(errorText, MB_OK, 0);
+    if (!ok) {
+        delete pDib;
+        AfxMessageBox(refusal, MB_OK, 0);
+        return FALSE;
+    }
+    m_pDib = pDib;
+    m_bNamingCopy = TRUE;
     return TRUE;
+}
+
+void CPixmoraDoc::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU) {
+    CDocument::SetPathName(lpszPathName, bAddToMRU);
+    const BOOL bCopy = m_bNamingCopy;
+    m_bNamingCopy = FALSE;
+    if (!bCopy) {
+        m_strConvertedFrom.Empty();
+        return;
+    }
+    m_strConvertedFrom = m_strPathName;
+    m_strPathName.Empty();
+    // A copy printed from the command line is never shown: its job is named after the file alone.
+    if (!PrintingFromCommandLine())
+        SetTitle(GetTitle() + CString(" (converted)"));
 }
 
 BOOL CPixmoraDoc::OnSaveDocument(LPCTSTR lpszPathName) {
@@ -246,7 +310,9 @@ void CPixmoraDoc::OnUpdateConvertTo32Bpp(CCmdUI* pCmdUI) {
 void CPixmoraDoc::OnFileInfo() {
     if (!HasPicture())
         return;
-    CDibInfoDialog dlg(m_pDib, GetPathName(), nullptr);
+    const CString name =
+        m_strConvertedFrom.IsEmpty() ? GetPathName() : m_strConvertedFrom + CString(" (converted copy)");
+    CDibInfoDialog dlg(m_pDib, name, nullptr);
     dlg.DoModal();
 }
 

@@ -5,7 +5,8 @@
 //   first-frame watch BITS -- COMMAND [ARG...]
 //       starts COMMAND and watches the X screen ($DISPLAY) until a whole tile of a BITS-deep picture
 //       shows there one to one; prints the milliseconds from the start to that screen, then the
-//       program's resident memory once it has settled and its peak (KiB), and ends the program.
+//       program's resident memory once it has settled, its peak, and of the settled memory the
+//       private part (RssAnon) and the mapped files' (RssFile), in KiB; then ends the program.
 //
 // The screen is read whole with GetImage, and each grab is timed from the moment it is asked for:
 // the frame was on the screen no later than that.
@@ -258,11 +259,16 @@ int Watch(int bitCount, char** command) {
     }
     long rss = -1;
     long peak = -1;
+    long anon = -1;
+    long file = -1;
     if (found) {
-        // The memory it keeps while showing the picture, once the start's work is over.
+        // The memory it keeps while showing the picture, once the start's work is over: all of
+        // it, its peak, and the private part (RssAnon) apart from the mapped files' (RssFile).
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         rss = StatusKib(pid, "VmRSS");
         peak = StatusKib(pid, "VmHWM");
+        anon = StatusKib(pid, "RssAnon");
+        file = StatusKib(pid, "RssFile");
     }
     kill(pid, SIGTERM);
     const Clock::time_point stopBy = Clock::now() + std::chrono::seconds(5);
@@ -280,7 +286,7 @@ int Watch(int bitCount, char** command) {
         return 1;
     }
     const double ms = std::chrono::duration<double, std::milli>(shown - start).count();
-    std::printf("%.1f %ld %ld\n", ms, rss, peak);
+    std::printf("%.1f %ld %ld %ld %ld\n", ms, rss, peak, anon, file);
     return 0;
 }
 

@@ -3,9 +3,12 @@
 # nsxiv (sxiv where nsxiv is not packaged), and an empty Qt window as Qt's own share, under one
 # Xvfb (1920x1080x24) with openbox. Each viewer starts as a new user (fresh home and configuration
 # folders) on four pictures: 8192 x 8192 at 24 and 8 bpp, 4096 x 4096 at 1 bpp, 1920 x 1080 at
-# 24 bpp. After one warm-up round, RUNS rounds run every viewer on every picture in turn; the table
-# gives medians, each viewer's resident memory once settled, and Pixmora's time over the fastest
-# peer's. A benchmark, not a test: CI does not run it.
+# 24 bpp. After one warm-up round, RUNS rounds run every viewer on every picture in turn, each start
+# after a pause (as a user opens a picture after doing something else, not in a warm loop: the
+# kernel's state of memory then is what a start meets). The tables give medians: the first frame and
+# Pixmora's time over the fastest peer's, then each viewer's resident memory once settled, its
+# private part (RssAnon) and its mapped files' (RssFile), and Pixmora's private memory over the
+# picture's own size. A benchmark, not a test: CI does not run it.
 #
 #   bench/startup.sh [RUNS]        (rounds, default 5)
 #
@@ -14,7 +17,7 @@
 # default 4-7), STARTUP_SERVER_CPUS (Xvfb and openbox, default 8-9), STARTUP_WATCHER_CPUS (the
 # watcher, default 10-11: it searches every grab, and on the server's cores it would hold back
 # the server's answers to the viewer), PIXMORA_ARGS (words put before the file on Pixmora's
-# command line).
+# command line), STARTUP_PAUSE (seconds of idleness before each start, default 4).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -75,9 +78,11 @@ import shutil
 import statistics
 import subprocess
 import sys
+import time
 
 build, work, runs, nsxiv = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 cpus, watcher_cpus = os.environ["STARTUP_CPUS"], os.environ["STARTUP_WATCHER_CPUS"]
+pause = float(os.environ.get("STARTUP_PAUSE", "4"))
 watcher = os.path.join(build, "bench", "pixmora_first_frame")
 pixmora = [os.path.join(build, "app", "pixmora")] + shlex.split(os.environ.get("PIXMORA_ARGS", ""))
 
@@ -92,19 +97,21 @@ qt_window = ("empty Qt window", [os.path.join(build, "bench", "pixmora_qt_window
 
 
 def run(command, bits):
-    """(ms, settled KiB, peak KiB) of one start as a new user, or None when it failed."""
+    """(ms, settled KiB, peak KiB, RssAnon KiB, RssFile KiB) of one start as a new user after a
+    pause, or None when it failed."""
     home = os.path.join(work, "home")
     shutil.rmtree(home, ignore_errors=True)
     os.makedirs(home)
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_RUNTIME_DIR=home, QT_QPA_PLATFORM="xcb")
+    time.sleep(pause)
     out = subprocess.run(["taskset", "-c", watcher_cpus, watcher, "watch", str(bits), "--",
                           "taskset", "-c", cpus] + command, env=env, capture_output=True, text=True)
     if out.returncode != 0:
         print("failed:", " ".join(command), out.stderr.strip(), file=sys.stderr)
         return None
-    ms, rss, peak = out.stdout.split()
-    return float(ms), int(rss), int(peak)
+    ms, rss, peak, anon, file = out.stdout.split()
+    return float(ms), int(rss), int(peak), int(anon), int(file)
 
 
 results = {}
@@ -134,18 +141,25 @@ def mib(value):
 
 
 names = [v for v, _ in viewers]
-print("\nFirst frame, median of %d runs (ms); memory once settled (MiB); viewers on cores %s" % (runs, cpus))
-print("| picture | " + " | ".join(names) + " | pixmora / fastest peer | " +
-      " | ".join(n + " MiB" for n in names) + " |")
-print("|---" * (2 * len(names) + 2) + "|")
+print("\nFirst frame after a %g s pause, median of %d runs (ms); viewers on cores %s" % (pause, runs, cpus))
+print("| picture | " + " | ".join(names) + " | pixmora / fastest peer |")
+print("|---" * (len(names) + 2) + "|")
 for title, _, _ in pictures:
     times = [median((title, v), 0) for v in names]
     peers = [t for t in times[1:] if t is not None]
     ratio = "%.2f" % (times[0] / min(peers)) if times[0] is not None and peers else "-"
-    print("| %s | %s | %s | %s |" % (title, " | ".join(ms(t) for t in times), ratio,
-                                     " | ".join(mib(median((title, v), 1)) for v in names)))
-print("\n%s: first frame %s ms, %s MiB settled" % (qt_window[0], ms(median(("", qt_window[0]), 0)),
-                                                    mib(median(("", qt_window[0]), 1))))
+    print("| %s | %s | %s |" % (title, " | ".join(ms(t) for t in times), ratio))
+print("\n%s: first frame %s ms" % (qt_window[0], ms(median(("", qt_window[0]), 0))))
+
+print("\nMemory once settled, medians (MiB): resident / RssAnon / RssFile")
+print("| picture | " + " | ".join(names) + " | pixmora RssAnon over the picture's size |")
+print("|---" * (len(names) + 2) + "|")
+for title, name, _ in pictures:
+    cells = ["%s / %s / %s" % tuple(mib(median((title, v), i)) for i in (1, 3, 4)) for v in names]
+    anon = median((title, "pixmora"), 3)
+    over = "-" if anon is None else "%.1f" % ((anon - os.path.getsize(os.path.join(work, name)) / 1024) / 1024)
+    print("| %s | %s | %s |" % (title, " | ".join(cells), over))
+print("\n%s: %s / %s / %s MiB" % ((qt_window[0],) + tuple(mib(median(("", qt_window[0]), i)) for i in (1, 3, 4))))
 print("\nPixmora's peak memory (MiB): " + ", ".join(
     "%s %s" % (title.split(" (")[0], mib(median((title, "pixmora"), 2))) for title, _, _ in pictures))
 PYTHON

@@ -124,8 +124,10 @@ void InputFile::Release(uint64_t below, uint64_t from) const {
 
 bool InputFile::Open(const char* fileName, uint64_t maxStreamSize, std::string& error,
                      const StreamExtent& wanted) {
-    // A FIFO without a writer would block a plain open.
-    Descriptor fd(open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // A FIFO without a writer would block a plain open. "-" is standard input, whatever it is (a
+    // socket has no path to open).
+    Descriptor fd(std::strcmp(fileName, "-") == 0 ? fcntl(0, F_DUPFD_CLOEXEC, 0)
+                                                  : open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status = {};
     if (fd.Get() < 0 || fstat(fd.Get(), &status) != 0 ||
         fcntl(fd.Get(), F_SETFL, fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK) != 0) {

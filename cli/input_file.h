@@ -1,6 +1,6 @@
 // A whole input file's bytes, read-only: a regular file is mapped (its pages are read as used, so a
 // large file costs no copy), anything else is read as far as the caller wants it. Opening never waits
-// for a writer.
+// for a writer; the name "-" is standard input.
 // One mapped file is open at a time.
 #pragma once
 

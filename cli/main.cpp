@@ -1,17 +1,21 @@
 // pixmora-cli: inspects and rewrites .BMP files with the viewer's own bitmap code.
+#include "cli/batch.h"
+#include "cli/dib_input.h"
 #include "cli/input_file.h"
 #include "cli/normalize.h"
+#include "cli/options.h"
 #include "cli/report.h"
+#include "cli/standard_streams.h"
 #include "cli/stream_plain.h"
 #include "dib/packed_dib.h"
 #include "platform/afx/exceptions.h"
+#include "platform/win32/dib_layout.h"
 #include "platform/win32/version_flags.h"
 #include "platform/win32/zeroed_pages.h"
 #include "res/resources.h"
 
-#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -23,8 +27,9 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-constexpr const char* kUsage = "usage: pixmora-cli info FILE | resave IN OUT | convert --to N IN OUT | "
-                               "normalize IN OUT | --help | --version\n";
+constexpr const char* kUsage =
+    "usage: pixmora-cli info FILE | resave IN OUT | convert --to N IN OUT | normalize IN OUT |\n"
+    "       convert --to N --into DIR IN... | normalize --into DIR IN... | --help | --version\n";
 
 constexpr const char* kHelp =
     "Inspects and rewrites Windows bitmap files (.BMP) as the Pixmora viewer does.\n"
@@ -41,41 +46,48 @@ constexpr const char* kHelp =
     "                  pixel, top-down rows), and write it as OUT in the plain form:\n"
     "                  40-byte header, uncompressed, bottom-up; the depth is kept\n"
     "                  wherever that form holds the picture exactly\n"
-    "  --help          show this text\n"
+    "  --into DIR      with convert or normalize: write each IN as DIR/NAME, several\n"
+    "                  at once; two inputs of one name, or a name that is an input,\n"
+    "                  refuse the whole run before anything is written\n"
+    "  -j N            write N files at once (default: one per core)\n"
+    "  --quiet         no progress line on a terminal\n"
+    "  -h, --help      show this text\n"
     "  --version       show the version\n"
+    "  --              end of options: every word after it is a file\n"
     "\n"
-    "Exit status: 0 done (a warning may go to stderr), 1 the file could not be\n"
+    "IN - is standard input, OUT - standard output; a file named - is ./-.\n"
+    "Exit status: 0 done (a warning may go to stderr), 1 a file could not be\n"
     "read or written or the conversion is not offered, 2 wrong usage. Messages\n"
     "read \"pixmora-cli: FILE: text\".\n";
 
-// Reads the file as the viewer opens it: a failure is reported and ends the command, a warning is
-// reported and the picture is kept.
-bool ReadDib(CDib& dib, const char* fileName) {
-    CString errorText;
-    BOOL ok = dib.Read(fileName, errorText);
-    if (!errorText.IsEmpty())
-        Report(fileName, errorText);
-    return ok != FALSE;
-}
-
 std::string AbsolutePath(const char* fileName) {
+    if (std::strcmp(fileName, "-") == 0)
+        return fileName;
     std::error_code error;
     std::filesystem::path path = std::filesystem::absolute(fileName, error);
     return error ? std::string(fileName) : path.lexically_normal().string();
 }
 
-int Info(char** args) {
-    if (HoldsNoPixels(args[0])) {
-        Report(args[0], kNoPixelsText);
+// Points to normalize where it takes the file.
+void HintNormalize(const char* fileName) {
+    if (CanNormalize(std::strcmp(fileName, "-") == 0 ? "/dev/stdin" : fileName))
+        Report(fileName, "pixmora-cli normalize writes this file in the form that the viewer opens");
+}
+
+int Info(const char* fileName) {
+    if (HoldsNoPixels(fileName)) {
+        Report(fileName, kNoPixelsText);
         return kExitFailure;
     }
     CPackedDib dib;
-    if (!ReadDib(dib, args[0])) {
-        if (CanNormalize(args[0]))
-            Report(args[0], "pixmora-cli normalize writes this file in the form that the viewer opens");
+    if (!ReadDibInput(dib, fileName)) {
+        HintNormalize(fileName);
         return kExitFailure;
     }
-    std::printf("File name: %s\n", AbsolutePath(args[0]).c_str());
+    // The reader holds 2 and 64 bits per pixel, which the viewer cannot display.
+    if (!IsDibDepth(dib.GetBitCount()))
+        HintNormalize(fileName);
+    std::printf("File name: %s\n", AbsolutePath(fileName).c_str());
     std::printf("Bits per pixel: %d\n", dib.GetBitCount());
     std::printf("Color table size: %d\n", dib.GetNumColors());
     std::printf("Width: %d\n", dib.GetWidth());
@@ -83,33 +95,57 @@ int Info(char** args) {
     return kExitOk;
 }
 
-int Resave(char** args) {
-    return ResaveStreamed(args[0], args[1]);
+int Resave(const char* inName, const char* outName) {
+    return ResaveStreamed(inName, outName);
 }
 
-// The depth of `--to N`: a decimal number, else -1.
-long ParseDepth(const char* text) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || value < 0)
-        return -1;
-    return value;
+// Converts as the viewer's conversion commands do; a conversion that is not offered for IN is
+// refused before OUT is touched.
+int Convert(int depth, const char* inName, const char* outName) {
+    return ConvertStreamed(inName, depth, outName);
 }
 
-// args: "--to", N, IN, OUT. Converts as the viewer's conversion commands do; a conversion that is
-// not offered for IN is refused before OUT is touched.
-int Convert(char** args) {
-    const long depth = ParseDepth(args[1]);
-    if (std::strcmp(args[0], "--to") != 0 || depth < 0) {
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
+// Runs the command for one IN and OUT: a memory shortage is reported for IN, and OUT "-" is
+// standard output.
+int RunFile(const FileCommand& run, const char* inName, const char* outName) {
+    try {
+        if (std::strcmp(outName, "-") != 0)
+            return run(inName, outName);
+        StandardOutput output;
+        const int status = output.Path().empty() ? kExitFailure : run(inName, output.Path().c_str());
+        return output.Finish() ? status : kExitFailure;
+    } catch (CMemoryException* e) {
+        e->Delete();
+        Report(inName, "Out of memory");
+        return kExitFailure;
+    } catch (const std::bad_alloc&) {
+        // The decoder's own containers (a colour table as long as the file allows).
+        Report(inName, "Out of memory");
+        return kExitFailure;
     }
-    return ConvertStreamed(args[2], depth, args[3]);
 }
 
-int Normalize(char** args) {
-    return NormalizeFile(args[0], args[1]);
+int Run(const CliOptions& options) {
+    FileCommand run;
+    if (options.command == "info")
+        run = [](const char* inName, const char*) { return Info(inName); };
+    else if (options.command == "resave")
+        run = Resave;
+    else if (options.command == "convert")
+        run = [depth = options.depth](const char* inName, const char* outName) {
+            return Convert(depth, inName, outName);
+        };
+    else
+        run = NormalizeFile;
+    if (!options.into.empty()) {
+        const BatchOptions batch{options.into, options.jobs, options.quiet};
+        return RunBatch(options.operands, batch, [&run](const char* inName, const char* outName) {
+            return RunFile(run, inName, outName);
+        });
+    }
+    const char* inName = options.operands[0].c_str();
+    const char* outName = options.operands.size() > 1 ? options.operands[1].c_str() : "";
+    return RunFile(run, inName, outName);
 }
 
 // The product version of the program's version block, as dotted numbers.
@@ -124,50 +160,37 @@ std::string ProductVersion() {
            std::to_string(fixed.dwProductVersionLS & 0xFFFF);
 }
 
-struct Command {
-    const char* name;
-    int argumentCount;
-    int inputArgument; // the one that names the file being read
-    int (*run)(char** args);
-};
-
-constexpr Command kCommands[] = {
-    {"info", 1, 0, Info},
-    {"resave", 2, 0, Resave},
-    {"convert", 4, 2, Convert},
-    {"normalize", 2, 0, Normalize},
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     // The one large block left is info's picture, read once after whatever the user did before:
     // huge pages that the kernel must clear afresh made that read 3.6 times slower.
     SetHugePages(HugePages::Never);
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    // A reader of standard output that goes away is a failed write, reported as such, not an end
+    // without a word.
+    std::signal(SIGPIPE, SIG_IGN);
+    // A file past the size limit (ulimit -f) fails its write with EFBIG, which is reported, instead
+    // of ending the program half-way through a save.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const CliOptions options = ParseCommandLine(argc, argv);
+    int status = kExitOk;
+    switch (options.action) {
+    case CliOptions::Action::help:
         std::fputs(kUsage, stdout);
         std::fputs(kHelp, stdout);
-        return kExitOk;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        break;
+    case CliOptions::Action::version:
         std::printf("pixmora-cli %s\n", ProductVersion().c_str());
-        return kExitOk;
+        break;
+    case CliOptions::Action::usage:
+        std::fprintf(stderr, "pixmora-cli: %s\n", options.error.c_str());
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    case CliOptions::Action::run:
+        status = Run(options);
+        break;
     }
-    for (const Command& command : kCommands) {
-        if (argc >= 2 && std::strcmp(argv[1], command.name) == 0 && argc - 2 == command.argumentCount) {
-            try {
-                return command.run(argv + 2);
-            } catch (CMemoryException* e) {
-                e->Delete();
-                Report(argv[2 + command.inputArgument], "Out of memory");
-                return kExitFailure;
-            } catch (const std::bad_alloc&) {
-                // The decoder's own containers (a colour table as long as the file allows).
-                Report(argv[2 + command.inputArgument], "Out of memory");
-                return kExitFailure;
-            }
-        }
-    }
-    std::fputs(kUsage, stderr);
-    return kExitUsage;
+    if (!CloseStandardOutput())
+        status = kExitFailure;
+    return status;
 }

@@ -4,7 +4,9 @@
 #include "cli/input_file.h"
 #include "cli/report.h"
 #include "decoder/bmp_decoder.h"
+#include "dib/dib.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -21,6 +23,17 @@ constexpr uint64_t kMaxStreamInput = bmpdecode::kFileHeaderSize + 124 + 16 + bmp
 // processor's caches between the two.
 constexpr size_t kBandBytes = size_t{1} << 20;
 
+// Whether the viewer's reader would take the plain file for the size it states; else its refusal.
+bool ViewerReads(const bmpdecode::Result& inspected, std::string& refusal) {
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, inspected.infoHeader, sizeof header);
+    CString text;
+    if (CDib::CheckReadSize(header, text))
+        return true;
+    refusal = text.GetString();
+    return false;
+}
+
 } // namespace
 
 int NormalizeFile(const char* inName, const char* outName) {
@@ -36,10 +49,17 @@ int NormalizeFile(const char* inName, const char* outName) {
 
 int NormalizeInput(const InputFile& input, const char* inName, const char* outName) {
     const bmpdecode::Result plan = bmpdecode::Inspect(input.Data(), input.Size());
-    if (plan.status == bmpdecode::Status::kDecoded && plan.imageSize > 0 &&
-        input.Size() <= plan.pixelOffset) {
-        Report(inName, kNoPixelsText);
-        return 1;
+    if (plan.status == bmpdecode::Status::kDecoded) {
+        // A plain file that the viewer would refuse for its size is not worth writing.
+        std::string refusal;
+        if (!ViewerReads(plan, refusal)) {
+            Report(inName, refusal.c_str());
+            return 1;
+        }
+        if (plan.imageSize > 0 && input.Size() <= plan.pixelOffset) {
+            Report(inName, kNoPixelsText);
+            return 1;
+        }
     }
     // The output is opened once the headers are known to be good, and written as the rows come.
     std::optional<BandOutput> output;
@@ -83,7 +103,9 @@ bool CanNormalize(const char* fileName) {
         return false;
     InputFile input;
     std::string error;
-    return input.Open(fileName, kMaxStreamInput, error) &&
-           bmpdecode::Inspect(input.Data(), input.Size()).status == bmpdecode::Status::kDecoded &&
+    if (!input.Open(fileName, kMaxStreamInput, error))
+        return false;
+    const bmpdecode::Result inspected = bmpdecode::Inspect(input.Data(), input.Size());
+    return inspected.status == bmpdecode::Status::kDecoded && ViewerReads(inspected, error) &&
            !input.Changed();
 }

@@ -1,18 +1,6 @@
 // pixmora-cli's lines on stderr name the program and the file they are about, so that a loop over
-// many files shows which one failed; a text of several lines has the names on each.
+// many files shows which one failed; a text of several lines has the names on each. A line that
+// names the file itself (the framework's file-error texts quote it) is not given the name again.
 #pragma once
 
-#include <cstdio>
-#include <cstring>
-
-inline void Report(const char* fileName, const char* text) {
-    for (;;) {
-        const char* end = std::strchr(text, '\n');
-        const int length =
-            end != nullptr ? static_cast<int>(end - text) : static_cast<int>(std::strlen(text));
-        std::fprintf(stderr, "pixmora-cli: %s: %.*s\n", fileName, length, text);
-        if (end == nullptr)
-            return;
-        text = end + 1;
-    }
-}
+void Report(const char* fileName, const char* text);

@@ -1,6 +1,7 @@
 #include "cli/stream_plain.h"
 
 #include "cli/band_output.h"
+#include "cli/dib_input.h"
 #include "cli/input_file.h"
 #include "cli/report.h"
 #include "dib/convert.h"
@@ -29,11 +30,11 @@ struct PlainInput {
     uint64_t promised = 0; // the pixel bytes that the file's length holds when opened
 };
 
-// False with the reason reported, the texts CDib::Read gives.
-bool OpenPlain(const char* fileName, PlainInput& input) {
+// False with the reason reported, the texts CDib::Read gives, for IN as `seekable` reaches it.
+bool OpenPlain(const char* fileName, const SeekableInput& seekable, PlainInput& input) {
     CString errorText;
     try {
-        input.file.emplace(fileName, CFile::modeRead | CFile::shareDenyWrite);
+        input.file.emplace(seekable.Path().c_str(), CFile::modeRead | CFile::shareDenyWrite);
         CFile& file = *input.file;
         if (ReadDibFileHeaders(file, input.headers, errorText)) {
             const BITMAPINFOHEADER& header = input.headers.info;
@@ -55,7 +56,7 @@ bool OpenPlain(const char* fileName, PlainInput& input) {
     } catch (CFileException* e) {
         errorText = TakeErrorText(e);
     }
-    Report(fileName, errorText);
+    Report(fileName, seekable.Named(errorText).c_str());
     return false;
 }
 
@@ -153,8 +154,12 @@ void Pump(PlainInput& input, PixelReader& reader, const Target& target, RowConve
 
 // depth: the target depth of a conversion, none to resave as read.
 int Stream(const char* inName, std::optional<long> depth, const char* outName) {
+    // A pipe or standard input is read as far as its headers promise, into a file of memory.
+    SeekableInput seekable;
+    if (!seekable.Open(inName))
+        return 1;
     PlainInput input;
-    if (!OpenPlain(inName, input))
+    if (!OpenPlain(inName, seekable, input))
         return 1;
     const auto imageSize = static_cast<uint64_t>(input.headers.layout.imageSize);
     if (imageSize > 0 && input.promised == 0) {
@@ -185,7 +190,7 @@ int Stream(const char* inName, std::optional<long> depth, const char* outName) {
     Pump(input, reader, target, convertRow, output);
 
     if (!reader.Error().empty()) {
-        Report(inName, reader.Error().c_str());
+        Report(inName, seekable.Named(reader.Error().c_str()).c_str());
         return 1;
     }
     // An output that failed ended the reading early: what the file's length promised tells.

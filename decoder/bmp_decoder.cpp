@@ -3,7 +3,6 @@
 #include "decoder/bmp_plan.h"
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 namespace bmpdecode {
@@ -43,6 +42,7 @@ void Describe(const Plan& plan, Result& result) {
     result.blockSize = static_cast<size_t>(plan.blockSize);
     result.imageSize = static_cast<uint64_t>(plan.outImageSize);
     result.pixelOffset = plan.pixelOffset;
+    WriteInfoHeader(plan, result.infoHeader);
 }
 
 // Fills the bands; the warning of pixels that end early goes into the result.
@@ -83,14 +83,10 @@ uint64_t Extent(const uint8_t* data, size_t size) {
         return std::max<uint64_t>(plan.bytesWanted, size);
     uint64_t end = 0;
     if (plan.transfer >= Transfer::kRle8) {
-        // The headers first, which the decoder may take without the pixels. Then the pixels' own
-        // length, or the file's where it reaches past the headers; writers leave either out, or
-        // state it wrongly, so the longer one counts.
+        // The headers first, which the decoder may take without the pixels, then the pixels.
         if (size < plan.pixelOffset)
             return plan.pixelOffset;
-        if (plan.imageSize == 0 && plan.fileSize <= plan.pixelOffset)
-            return std::numeric_limits<uint64_t>::max();
-        end = std::max<uint64_t>(plan.pixelOffset + plan.imageSize, plan.fileSize);
+        end = CompressedEnd(plan);
     } else {
         end =
             plan.pixelOffset + static_cast<uint64_t>(plan.sourceStride) * static_cast<uint64_t>(plan.height);

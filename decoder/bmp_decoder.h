@@ -39,6 +39,8 @@ struct Result {
     size_t blockSize = 0;     // header, colour table and rows
     uint64_t imageSize = 0;   // of the rows
     uint64_t pixelOffset = 0; // where the file's pixels start
+    // The info header that starts the block, for kDecoded (of Inspect too).
+    uint8_t infoHeader[kInfoHeaderSize] = {};
 };
 
 // Gives size bytes of zeros, or nullptr. Only called once every check has passed.

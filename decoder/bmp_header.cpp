@@ -20,6 +20,14 @@ constexpr uint32_t kAlphaBitfields = 6;
 
 enum class HeaderKind { kCore, kOs2, kWindows };
 
+// Run-length pixels may expand without limit (an end of the bitmap, or a delta, skips any number
+// of pixels in two bytes), so a small file could ask for 2 GB. Runs alone reach at most 127.5 bytes
+// of pixels per byte of RLE8, 63.75 of RLE4 and 191.25 of RLE24, and the writers that were measured
+// (ImageMagick's flat pictures: 126.6; the conformance suite) stay below that: above a floor that
+// any picture may take, pixels more than this many times their compressed bytes are refused.
+constexpr uint64_t kMaxRunLengthRatio = 256;
+constexpr int64_t kMaxRunLengthFreeBytes = int64_t{64} << 20;
+
 // The header sizes that carry their colour masks inside the header, from offset 40.
 constexpr uint32_t kV2Size = 52; // red, green, blue
 constexpr uint32_t kV3Size = 56; // and alpha
@@ -313,6 +321,21 @@ bool MakePlan(const ByteReader& file, Plan& plan, std::string& message) {
     }
     plan.outImageSize = plan.outStride * height;
     plan.blockSize = static_cast<int64_t>(kInfoHeaderSize + plan.colors.size()) + plan.outImageSize;
+    if (plan.transfer >= Transfer::kRle8 && plan.outImageSize > kMaxRunLengthFreeBytes) {
+        // Only the bytes up to where the headers say the pixels end count, as a stream is read no
+        // further; so more bytes are wanted only as far as they could let the picture pass.
+        const uint64_t end = std::min<uint64_t>(file.Size(), CompressedEnd(plan));
+        const uint64_t compressed = end > offBits ? end - offBits : 0;
+        const auto outBytes = static_cast<uint64_t>(plan.outImageSize);
+        if (outBytes > kMaxRunLengthRatio * compressed) {
+            plan.bytesWanted = std::min<uint64_t>(
+                CompressedEnd(plan), offBits + (outBytes + kMaxRunLengthRatio - 1) / kMaxRunLengthRatio);
+            message = "The compressed pixels (" + std::to_string(compressed) + " bytes) would expand to " +
+                      std::to_string(outBytes) + " bytes, more than " + std::to_string(kMaxRunLengthRatio) +
+                      " times their size";
+            return false;
+        }
+    }
     if (plan.pixelOffset > file.Size() && plan.transfer < Transfer::kRle8) {
         plan.bytesWanted = plan.pixelOffset;
         message = "The pixel data would start at offset " + std::to_string(plan.pixelOffset) +

@@ -2,6 +2,7 @@
 // the decoder: bmp_header.cpp makes a plan, bmp_pixels.cpp and bmp_rle.cpp carry it out.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -85,6 +86,14 @@ struct Plan {
     // on, else 0.
     uint64_t bytesWanted = 0;
 };
+
+// Where compressed pixels end by the headers: the longer of the pixels' own length and the file's,
+// since writers leave either out or state it wrongly; UINT64_MAX where neither is stated.
+inline uint64_t CompressedEnd(const Plan& plan) {
+    if (plan.imageSize == 0 && plan.fileSize <= plan.pixelOffset)
+        return UINT64_MAX;
+    return std::max<uint64_t>(plan.pixelOffset + plan.imageSize, plan.fileSize);
+}
 
 // 16-bit pixels whose channels have at most 8 bits each, scaled by exact 16-bit arithmetic.
 struct Rgb16Channel {

@@ -65,6 +65,9 @@ public:
     // .BMP files. FALSE with the reason in errorText; Read may also succeed with a warning there.
     BOOL Read(LPCTSTR fileName, CString& errorText);
     BOOL Save(LPCTSTR fileName, CString& errorText) const;
+    // Whether Read takes a plain file of this header for the size it states (its geometry, and its
+    // colour table and pixels together): FALSE with Read's own text in errorText.
+    static BOOL CheckReadSize(const BITMAPINFOHEADER& header, CString& errorText);
 
     // Pixel x of storage row y, read in the DIB's own format; neither checks its arguments. The
     // colour-table index of a 1, 4 or 8 bpp pixel, else 0.

@@ -43,9 +43,28 @@ BOOL CheckGeometry(const BITMAPINFOHEADER& header, CString& errorText) {
     return TRUE;
 }
 
+// Refuses a colour table of header.biClrUsed entries that, with the pixels, no DIB can hold.
+BOOL CheckTableLayout(const BITMAPINFOHEADER& header, DibLayout& layout, CString& errorText) {
+    if (CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, header.biClrUsed, sizeof header,
+                      layout))
+        return TRUE;
+    errorText.Format("Can not read a bitmap of %ld x %ld pixels at %u bits per pixel with %lu colors: "
+                     "its pixel data and color table would exceed 2 GB",
+                     static_cast<long>(header.biWidth), static_cast<long>(header.biHeight),
+                     static_cast<unsigned>(header.biBitCount), static_cast<unsigned long>(header.biClrUsed));
+    return FALSE;
+}
+
 } // namespace
 
 BOOL ReadDibFileHeaders(CFile& file, DibFileHeaders& headers, CString& errorText) {
+    // A pipe or a device has no length to check the header against nor positions to seek to, and
+    // one held open by a silent writer would keep the reader waiting for as long as it lives: it is
+    // refused before the first byte is read.
+    if (!file.IsRegularFile()) {
+        errorText = "Can not read pipes or devices, only files";
+        return FALSE;
+    }
     BITMAPFILEHEADER& fileHeader = headers.file;
     if (file.Read(&fileHeader, sizeof fileHeader) < sizeof fileHeader) {
         errorText = "Can not read image header";
@@ -80,16 +99,7 @@ BOOL ReadDibFileHeaders(CFile& file, DibFileHeaders& headers, CString& errorText
         errorText = "Can not read image palette";
         return FALSE;
     }
-    if (!CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, header.biClrUsed, sizeof header,
-                       headers.layout)) {
-        errorText.Format("Can not read a bitmap of %ld x %ld pixels at %u bits per pixel with %lu colors: "
-                         "its pixel data and color table would exceed 2 GB",
-                         static_cast<long>(header.biWidth), static_cast<long>(header.biHeight),
-                         static_cast<unsigned>(header.biBitCount),
-                         static_cast<unsigned long>(header.biClrUsed));
-        return FALSE;
-    }
-    return TRUE;
+    return CheckTableLayout(header, headers.layout, errorText);
 }
 
 BITMAPFILEHEADER ComposeSaveFileHeader(DWORD tableSize, DWORD imageSize) {
@@ -99,6 +109,13 @@ BITMAPFILEHEADER ComposeSaveFileHeader(DWORD tableSize, DWORD imageSize) {
     fileHeader.bfSize = bitsOffset + imageSize;
     fileHeader.bfOffBits = bitsOffset;
     return fileHeader;
+}
+
+BOOL CDib::CheckReadSize(const BITMAPINFOHEADER& header, CString& errorText) {
+    BITMAPINFOHEADER counted = header;
+    counted.biClrUsed = static_cast<DWORD>(DibTableEntries(header));
+    DibLayout layout;
+    return CheckGeometry(counted, errorText) && CheckTableLayout(counted, layout, errorText);
 }
 
 BOOL CDib::Read(LPCTSTR fileName, CString& errorText) {

@@ -183,7 +183,8 @@ BOOL CWinApp::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pH
 }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) {
-    rCmdInfo.ParseArguments(m_argc, m_argv);
+    if (m_pArguments != nullptr)
+        m_pArguments->ParseInto(rCmdInfo);
 }
 
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo) {
@@ -198,9 +199,17 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo) {
         // The program prints and ends, without showing its main window; the exit code says
         // whether the document was printed.
         m_nCmdShow = SW_HIDE;
-        CDocument* pDoc = OpenDocumentFile(rCmdInfo.m_strFileName);
-        const BOOL bPrinted = pDoc != nullptr && (m_printHandler ? m_printHandler(pDoc, rCmdInfo)
-                                                                 : PrintFirstView(pDoc, rCmdInfo));
+        m_pCmdInfo = &rCmdInfo;
+        BOOL bPrinted = FALSE;
+        try {
+            CDocument* pDoc = OpenDocumentFile(rCmdInfo.m_strFileName);
+            bPrinted = pDoc != nullptr &&
+                       (m_printHandler ? m_printHandler(pDoc, rCmdInfo) : PrintFirstView(pDoc, rCmdInfo));
+        } catch (...) {
+            m_pCmdInfo = nullptr;
+            throw;
+        }
+        m_pCmdInfo = nullptr;
         AfxPostQuitMessage(bPrinted ? 0 : 1);
         return FALSE;
     }

@@ -1,11 +1,13 @@
 #include "platform/afx/cfile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +21,12 @@ const char* CauseText(int cause, LONG osError) {
     // Opening a pipe that no program reads is refused rather than waited for.
     if (osError == ENXIO)
         return "Nothing reads from %s: no program has the pipe open, or the device is absent";
+    // The process's limit on file sizes (ulimit -f), which no disk space would lift.
+    if (osError == EFBIG)
+        return "%s could not be written: the file would exceed the size limit";
+    // A descriptor of ours (standard output, say) that was opened for reading only.
+    if (osError == EBADF)
+        return "%s is not open for writing";
     switch (cause) {
     case CFileException::fileNotFound:
         return "The file %s was not found";
@@ -43,6 +51,9 @@ const char* CauseText(int cause, LONG osError) {
         return "The disk is full: %s could not be written";
     case CFileException::endOfFile:
         return "The end of %s was reached unexpectedly";
+    case CFileException::untrustedLink:
+        return "%s is a link that another user made in a folder that everyone may write to; it is not "
+               "followed";
     default:
         return "An error occurred while accessing %s";
     }
@@ -72,6 +83,27 @@ std::string Compose(const char* pattern, const std::string& name, const std::str
     if (damaged)
         text += " The old file may be damaged.";
     return text;
+}
+
+// A large read into fresh memory (a picture's pixels, read straight into their block) would take
+// a page fault for every page it fills, a fifth of the read's time for 192 MiB. The pages the file
+// will fill are made at once beforehand instead: only as far as the file goes, so the rows that a
+// short file lacks still cost nothing. Where the kernel cannot (before Linux 5.14, or memory that
+// is no plain mapping) the read faults page by page as before.
+void PrepareDestination(int fd, char* destination, UINT count) {
+    constexpr UINT kLargeRead = 1 << 20;
+    struct stat status = {};
+    if (count < kLargeRead || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    const off_t position = lseek(fd, 0, SEEK_CUR);
+    if (position < 0 || status.st_size <= position)
+        return;
+    const auto length = std::min<uint64_t>(count, static_cast<uint64_t>(status.st_size - position));
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<uintptr_t>(destination) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(destination) + length) & ~(page - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 }
 
 } // namespace
@@ -193,6 +225,7 @@ void CFile::ThrowOsError(int error) const {
 
 UINT CFile::Read(void* lpBuf, UINT nCount) {
     auto* p = static_cast<char*>(lpBuf);
+    PrepareDestination(m_hFile, p, nCount);
     UINT done = 0;
     while (done < nCount) {
         ssize_t n = read(m_hFile, p + done, nCount - done);
@@ -244,6 +277,13 @@ ULONGLONG CFile::GetLength() const {
     if (fstat(m_hFile, &st) != 0)
         ThrowOsError(errno);
     return static_cast<ULONGLONG>(std::max<off_t>(st.st_size, 0));
+}
+
+BOOL CFile::IsRegularFile() const {
+    struct stat st;
+    if (fstat(m_hFile, &st) != 0)
+        ThrowOsError(errno);
+    return S_ISREG(st.st_mode) ? TRUE : FALSE;
 }
 
 void CFile::Flush() {

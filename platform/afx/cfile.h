@@ -22,7 +22,9 @@ public:
         sharingViolation,
         lockViolation,
         diskFull,
-        endOfFile
+        endOfFile,
+        // A symbolic link that another user may have planted, in a folder everyone may write to.
+        untrustedLink
     };
 
     CFileException(int cause, LONG lOsError, LPCTSTR lpszFileName);
@@ -69,6 +71,9 @@ public:
     ULONGLONG Seek(LONGLONG lOff, UINT nFrom);
     ULONGLONG GetPosition() const;
     ULONGLONG GetLength() const;
+    // Whether the file is a regular one, not a pipe, a device or a socket: only a regular file has
+    // a length and positions to seek to, and only its reads never wait on another program.
+    BOOL IsRegularFile() const;
     // Pushes what was written to the disk.
     void Flush();
     void Close();

@@ -3,7 +3,7 @@
 #include <strings.h>
 
 #include <cstring>
-#include <vector>
+#include <unordered_set>
 
 BOOL CCommandLineInfo::IsSwitch(LPCTSTR pszArg) {
     if (pszArg == nullptr || (pszArg[0] != '/' && pszArg[0] != '-')) {
@@ -36,36 +36,60 @@ void CCommandLineInfo::ParseParam(LPCTSTR pszParam, BOOL bFlag, BOOL bLast) {
 }
 
 void CCommandLineInfo::ParseArguments(int argc, char* const argv[]) {
-    struct Argument {
-        LPCTSTR text;
-        BOOL bFlag;
-    };
-    // Collected first, so that ParseParam learns which argument is the last one even when a "--"
-    // or an unknown option comes after it.
-    std::vector<Argument> arguments;
-    int nParams = 0;
+    CommandLineArguments(argc, argv).ParseInto(*this);
+}
+
+CommandLineArguments::CommandLineArguments(int argc, char* const argv[]) {
     bool bSwitchesEnded = false;
     for (int i = 1; i < argc; ++i) {
         LPCTSTR arg = argv[i];
         if (!bSwitchesEnded && std::strcmp(arg, "--") == 0) {
             bSwitchesEnded = true;
-        } else if (!bSwitchesEnded && IsSwitch(arg)) {
-            arguments.push_back({arg + 1, TRUE});
+        } else if (!bSwitchesEnded && CCommandLineInfo::IsSwitch(arg)) {
+            m_arguments.push_back({arg, Kind::Switch});
         } else if (!bSwitchesEnded && arg[0] == '-' && arg[1] != '\0') {
-            if (m_strUsageError.IsEmpty())
-                m_strUsageError.Format("unknown option \"%s\"", arg);
+            if (m_request == Request::None &&
+                (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0))
+                m_request = Request::Help;
+            else if (m_request == Request::None && std::strcmp(arg, "--version") == 0)
+                m_request = Request::Version;
+            m_arguments.push_back({arg, Kind::Unknown});
         } else {
-            arguments.push_back({arg, FALSE});
-            ++nParams;
+            m_arguments.push_back({arg, Kind::Param});
         }
     }
-    for (size_t i = 0; i < arguments.size(); ++i)
-        ParseParam(arguments[i].text, arguments[i].bFlag, i + 1 == arguments.size() ? TRUE : FALSE);
+}
 
-    if (!m_strUsageError.IsEmpty())
+void CommandLineArguments::KeepOnly(int argc, char* const argv[]) {
+    const std::unordered_set<LPCTSTR> left(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    std::erase_if(m_arguments, [&left](const Argument& argument) { return !left.contains(argument.pszArg); });
+}
+
+void CommandLineArguments::ParseInto(CCommandLineInfo& rInfo) const {
+    // The last switch or parameter is known before ParseParam is called, even when an unknown
+    // option comes after it.
+    size_t nLast = 0;
+    int nParams = 0;
+    for (size_t i = 0; i < m_arguments.size(); ++i) {
+        if (m_arguments[i].kind != Kind::Unknown)
+            nLast = i + 1;
+        nParams += m_arguments[i].kind == Kind::Param ? 1 : 0;
+    }
+    for (size_t i = 0; i < m_arguments.size(); ++i) {
+        const Argument& argument = m_arguments[i];
+        const BOOL bLast = i + 1 == nLast ? TRUE : FALSE;
+        if (argument.kind == Kind::Switch)
+            rInfo.ParseParam(argument.pszArg + 1, TRUE, bLast);
+        else if (argument.kind == Kind::Param)
+            rInfo.ParseParam(argument.pszArg, FALSE, bLast);
+        else if (rInfo.m_strUsageError.IsEmpty())
+            rInfo.m_strUsageError.Format("unknown option \"%s\"", argument.pszArg);
+    }
+
+    if (!rInfo.m_strUsageError.IsEmpty())
         return;
-    if (m_nShellCommand == FilePrint && nParams != 1)
-        m_strUsageError = "/p takes one FILE to print";
-    else if (m_nShellCommand == FilePrintTo && nParams != 4)
-        m_strUsageError = "/pt takes a FILE, a PRINTER, a DRIVER and a PORT";
+    if (rInfo.m_nShellCommand == CCommandLineInfo::FilePrint && nParams != 1)
+        rInfo.m_strUsageError = "/p takes one FILE to print";
+    else if (rInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo && nParams != 4)
+        rInfo.m_strUsageError = "/pt takes a FILE, a PRINTER, a DRIVER and a PORT";
 }

@@ -7,6 +7,9 @@
 
 #include "platform/afx/cstring.h"
 
+#include <span>
+#include <vector>
+
 class CCommandLineInfo {
 public:
     enum ShellCommand { FileNew, FileOpen, FilePrint, FilePrintTo, FileNothing };
@@ -31,4 +34,39 @@ public:
 
     // Whether the argument is one of the switches this program knows ("p", "pt").
     static BOOL IsSwitch(LPCTSTR pszArg);
+};
+
+// The arguments after the program's name, sorted once at the start: the window system takes its own
+// out of argv afterwards (KeepOnly), and every CCommandLineInfo is filled from what is left.
+class CommandLineArguments {
+public:
+    // Asked for before anything else, up to "--": the first --help (or -h) or --version.
+    enum class Request { None, Help, Version };
+
+    CommandLineArguments() = default;
+    CommandLineArguments(int argc, char* const argv[]);
+
+    Request GetRequest() const { return m_request; }
+    // Drops the arguments that argv no longer holds. The window system takes its options out of
+    // argv in place, so what stays is recognised by its address.
+    void KeepOnly(int argc, char* const argv[]);
+    // Gives each switch and parameter to rInfo.ParseParam, the last one marked, and notes in
+    // rInfo.m_strUsageError what makes them wrong usage.
+    void ParseInto(CCommandLineInfo& rInfo) const;
+
+private:
+    enum class Kind { Switch, Param, Unknown };
+    struct Argument {
+        LPCTSTR pszArg; // the argv entry itself
+        Kind kind;
+    };
+    std::vector<Argument> m_arguments;
+    Request m_request = Request::None;
+};
+
+// What a program says of its command line: the forms it takes after the program's name (the usage
+// lines, also told after wrong usage) and, for --help, the text that follows them.
+struct CommandLineHelp {
+    std::span<const LPCTSTR> forms;
+    LPCTSTR pszHelp = "";
 };

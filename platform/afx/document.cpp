@@ -8,6 +8,8 @@
 #include "platform/afx/view.h"
 #include "platform/afx/win_app.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -20,6 +22,29 @@ CString DisplayName(const CString& pathName, const CString& title) {
         return title;
     }
     return CString(std::filesystem::path(std::string(static_cast<LPCTSTR>(pathName))).filename().string());
+}
+
+// Whether the path names a regular file that it will name again, so that the recent files may
+// list it: not standard input, a pipe or a device, nor a file reached through a descriptor of this
+// process (/dev/stdin or /dev/fd/N redirected from a file), which the next run does not have.
+bool NamesAFileForGood(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    std::filesystem::path current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        std::error_code error;
+        const std::filesystem::path folder = current.has_parent_path() ? current.parent_path() : ".";
+        if (std::filesystem::canonical(folder, error).string().starts_with("/proc/"))
+            return false;
+        if (!std::filesystem::is_symlink(current, error))
+            return true;
+        const std::filesystem::path target = std::filesystem::read_symlink(current, error);
+        if (error)
+            return true;
+        current = target.is_absolute() ? target : folder / target;
+    }
+    return false;
 }
 
 } // namespace
@@ -50,7 +75,7 @@ void CDocument::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU) {
     const std::filesystem::path absolute = std::filesystem::absolute(std::string(lpszPathName), error);
     m_strPathName = CString(error ? std::string(lpszPathName) : absolute.lexically_normal().string());
     SetTitle(DisplayName(m_strPathName, CString()));
-    if (bAddToMRU) {
+    if (bAddToMRU && NamesAFileForGood(lpszPathName)) {
         if (CWinApp* pApp = AfxGetApp()) {
             pApp->AddToRecentFileList(m_strPathName);
         }

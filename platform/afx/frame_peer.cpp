@@ -9,7 +9,8 @@
 namespace {
 
 // A frame without a window system: an MDI frame remembers its children in the order they were
-// activated, so that commands reach the active one.
+// activated, so that commands reach the active one, and the next child is the next one made, as
+// in the window system's MDI area.
 class NullFramePeer final : public FramePeer {
 public:
     explicit NullFramePeer(CFrameWnd* pOwner) : m_pOwner(pOwner) {}
@@ -25,8 +26,10 @@ public:
     NullFramePeer& operator=(const NullFramePeer&) = delete;
 
     void LoadResources(UINT) override {}
-    UINT MenuId() const override { return 0; }
-    void ShowMenu(UINT) override {}
+    void ShowMenu(UINT nIDMenu) override { m_nIDShownMenu = nIDMenu; }
+    UINT ShownMenu() const override { return m_nIDShownMenu; }
+    bool OpenMenuBar() override { return m_nIDShownMenu != 0; }
+    void OpenSystemMenu() override {}
     void AdoptFrameWindow() override {}
     void AdoptClientWindow() override {}
     bool ShowsCaption(LPCTSTR) const override { return true; }
@@ -52,14 +55,28 @@ public:
         std::erase(m_children, &peer);
         m_children.push_back(&peer);
     }
-    void SyncActiveChild() override {}
+    void ActivateNextChild(bool bPrevious) override {
+        const std::vector<CMDIChildWnd*> children = static_cast<CMDIFrameWnd*>(m_pOwner)->MDIGetChildren();
+        const HWND hActive = ActiveChild(nullptr);
+        const auto active =
+            std::find_if(children.begin(), children.end(),
+                         [hActive](const CMDIChildWnd* pChild) { return pChild->m_hWnd == hActive; });
+        if (active == children.end()) {
+            return;
+        }
+        const auto count = static_cast<std::ptrdiff_t>(children.size());
+        const std::ptrdiff_t next = (active - children.begin() + (bPrevious ? count - 1 : 1)) % count;
+        ActivateChild(*children[static_cast<std::size_t>(next)]->Peer());
+    }
     void Cascade() override {}
-    void Tile() override {}
+    void Tile(UINT) override {}
     void ArrangeIcons() override {}
+    bool ChooseWindow(LPCTSTR, const std::vector<std::string>&, int*) override { return false; }
 
 private:
     CFrameWnd* m_pOwner;
     NullFramePeer* m_pParent = nullptr;
+    UINT m_nIDShownMenu = 0;
     std::vector<NullFramePeer*> m_children;
 };
 

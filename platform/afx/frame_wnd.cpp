@@ -10,6 +10,7 @@
 #include "platform/afx/standard_ids.h"
 #include "platform/afx/view.h"
 #include "platform/afx/win_app.h"
+#include "platform/afx/window_menu.h"
 #include "platform/win32/key_state.h"
 
 #include <string>
@@ -60,6 +61,9 @@ std::unique_ptr<FramePeer> CFrameWnd::CreatePeer() {
 void CFrameWnd::PrepareFrame(UINT nIDResource, DWORD dwDefaultStyle, void* pContext) {
     m_nIDHelp = nIDResource;
     m_strTitle = FrameTitle(nIDResource);
+    HINSTANCE hInstance = AfxGetResourceHandle();
+    m_nIDMenu = LoadMenuTree(hInstance, nIDResource).empty() ? 0 : nIDResource;
+    m_accelTable = LoadAcceleratorTable(hInstance, nIDResource);
     m_pPeer = CreatePeer();
     m_pPeer->LoadResources(nIDResource);
     m_dwFrameStyle = dwDefaultStyle;
@@ -75,7 +79,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
         return FALSE;
     }
     m_pCreateContext = nullptr;
-    m_pPeer->ShowMenu(m_pPeer->MenuId());
+    m_pPeer->ShowMenu(m_nIDMenu);
     OnUpdateFrameTitle(TRUE);
     return TRUE;
 }
@@ -176,9 +180,6 @@ LRESULT CFrameWnd::OnCloseMessage(WPARAM, LPARAM) {
 }
 
 LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
-    if (m_pPeer != nullptr) {
-        m_pPeer->SyncActiveChild();
-    }
     OnUpdateFrameTitle(TRUE);
     return 0;
 }
@@ -337,6 +338,10 @@ void CFrameWnd::SetMessageText(UINT nID) {
 }
 
 void CFrameWnd::GetMessageString(UINT nID, CString& rMessage) const {
+    // The Window menu's list shares one prompt.
+    if (nID >= AFX_IDM_FIRST_MDICHILD && nID <= AFX_IDM_WINDOW_MORE) {
+        nID = AFX_IDS_MDICHILD;
+    }
     rMessage = CString(std::string(LoadCommandText(nID).prompt));
 }
 
@@ -370,11 +375,14 @@ void CFrameWnd::SetFrameText(const CString& title) {
 IMPLEMENT_DYNAMIC(CMDIFrameWnd, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 ON_COMMAND(ID_WINDOW_CASCADE, OnWindowCascade)
 ON_COMMAND(ID_WINDOW_TILE_HORZ, OnWindowTile)
+ON_COMMAND(ID_WINDOW_TILE_VERT, OnWindowTileVert)
 ON_COMMAND(ID_WINDOW_ARRANGE, OnWindowArrange)
 ON_UPDATE_COMMAND_UI(ID_WINDOW_CASCADE, OnUpdateMDIWindowCmd)
 ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_HORZ, OnUpdateMDIWindowCmd)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_VERT, OnUpdateMDIWindowCmd)
 ON_UPDATE_COMMAND_UI(ID_WINDOW_ARRANGE, OnUpdateMDIWindowCmd)
 ON_COMMAND(ID_WINDOW_NEW, OnWindowNew)
 ON_UPDATE_COMMAND_UI(ID_WINDOW_NEW, OnUpdateMDIWindowCmd)
@@ -399,6 +407,9 @@ BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT, void*) {
 }
 
 BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (WindowMenuCmdMsg(this, nID, nCode, pExtra, pHandlerInfo)) {
+        return TRUE;
+    }
     if (CMDIChildWnd* pChild = MDIGetActive();
         pChild != nullptr && pChild->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) {
         return TRUE;
@@ -423,6 +434,55 @@ void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate) {
     auto* pChild = dynamic_cast<CMDIChildWnd*>(pWndActivate);
     if (pChild != nullptr && m_pPeer != nullptr && pChild->Peer() != nullptr) {
         m_pPeer->ActivateChild(*pChild->Peer());
+        OnActiveChildChanged();
+    }
+}
+
+void CMDIFrameWnd::MDINext() {
+    m_pPeer->ActivateNextChild(false);
+    OnActiveChildChanged();
+}
+
+void CMDIFrameWnd::MDIPrev() {
+    m_pPeer->ActivateNextChild(true);
+    OnActiveChildChanged();
+}
+
+void CMDIFrameWnd::OnActiveChildChanged() {
+    FollowActiveChild(TRUE);
+}
+
+LRESULT CMDIFrameWnd::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam) {
+    FollowActiveChild(FALSE);
+    return CFrameWnd::OnIdleUpdateCmdUI(wParam, lParam);
+}
+
+void CMDIFrameWnd::FollowActiveChild(BOOL bUpdateTitle) {
+    if (m_bFollowing || m_hWnd == nullptr) {
+        return;
+    }
+    m_bFollowing = true;
+    struct EndFollowing {
+        bool& bFollowing;
+        ~EndFollowing() { bFollowing = false; }
+    } end{m_bFollowing};
+    CMDIChildWnd* pActive = MDIGetActive();
+    const HWND hActive = pActive != nullptr ? pActive->m_hWnd : nullptr;
+    if (hActive != m_hWndActiveChild) {
+        const HWND hOld = m_hWndActiveChild;
+        m_hWndActiveChild = hActive;
+        auto* pOld =
+            ::IsWindow(hOld) ? dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(hOld)) : nullptr;
+        if (pOld != nullptr) {
+            pOld->OnMDIActivate(FALSE, pActive, pOld);
+        }
+        if (pActive != nullptr) {
+            pActive->OnMDIActivate(TRUE, pActive, pOld);
+        }
+    }
+    m_pPeer->ShowMenu(pActive != nullptr && pActive->GetMenuId() != 0 ? pActive->GetMenuId() : GetMenuId());
+    if (bUpdateTitle) {
+        OnUpdateFrameTitle(TRUE);
     }
 }
 
@@ -431,14 +491,26 @@ void CMDIFrameWnd::MDICascade() {
     m_pPeer->Cascade();
 }
 
-// One above another across the whole width, topmost first; a maximised child is restored.
-void CMDIFrameWnd::MDITile() {
-    m_pPeer->Tile();
+// Above the row of minimised children, topmost first: one above another across the whole width
+// (MDITILE_HORIZONTAL) or side by side across the whole height; a maximised child is restored.
+void CMDIFrameWnd::MDITile(int nType) {
+    m_pPeer->Tile(static_cast<UINT>(nType));
 }
 
-// Minimised children in a row along the bottom edge of the client area.
+// Minimised children in rows along the bottom edge of the client area.
 void CMDIFrameWnd::MDIIconArrange() {
     m_pPeer->ArrangeIcons();
+}
+
+std::vector<CMDIChildWnd*> CMDIFrameWnd::MDIGetChildren() const {
+    std::vector<CMDIChildWnd*> children;
+    for (HWND h = m_hWndMDIClient != nullptr ? ::GetWindow(m_hWndMDIClient, GW_CHILD) : nullptr; h != nullptr;
+         h = ::GetWindow(h, GW_HWNDNEXT)) {
+        if (auto* pChild = dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(h))) {
+            children.push_back(pChild);
+        }
+    }
+    return children;
 }
 
 void CMDIFrameWnd::OnWindowCascade() {
@@ -446,7 +518,11 @@ void CMDIFrameWnd::OnWindowCascade() {
 }
 
 void CMDIFrameWnd::OnWindowTile() {
-    MDITile();
+    MDITile(MDITILE_HORIZONTAL);
+}
+
+void CMDIFrameWnd::OnWindowTileVert() {
+    MDITile(MDITILE_VERTICAL);
 }
 
 void CMDIFrameWnd::OnWindowNew() {

@@ -2,16 +2,24 @@
 // child windows (CMDIChildWnd) inside it. LoadFrame takes menu, accelerators, icon and title from
 // the resources of one id. Commands route from the active child frame's active view to its
 // document, the child frame, the main frame and then the application; each frame routes its own share in
-// OnCmdMsg. While a child is active the main window shows the child's menu.
+// OnCmdMsg. While a child is active the main window shows the child's menu (its own when the
+// child brings none); the MDI frame decides that, and the order of the children's activation
+// notices, whenever its peer reports that the active child may have changed.
 #pragma once
 
 #include "platform/afx/cstring.h"
 #include "platform/afx/wnd.h"
+#include "platform/win32/resources.h"
 
 #include <memory>
+#include <span>
+#include <vector>
 
 // Frame styles
 constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
+// How MDITile lays the windows out: side by side, or one above another.
+constexpr int MDITILE_VERTICAL = 0x0000;
+constexpr int MDITILE_HORIZONTAL = 0x0001;
 
 class CControlBar;
 class CDocument;
@@ -68,7 +76,11 @@ public:
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
-    // The menu resource this frame brings (a child frame's while it is active) and its own title.
+    // The menu (0 without one) and the accelerator table of the frame's resource id.
+    UINT GetMenuId() const { return m_nIDMenu; }
+    std::span<const ACCEL> GetAccelTable() const { return m_accelTable; }
+
+    // The frame's resource id and its own title.
     UINT m_nIDHelp = 0;
     CString m_strTitle;
 
@@ -105,6 +117,8 @@ private:
     void ToggleBar(UINT nID);
     HWND m_hViewActive = nullptr;
     DWORD m_dwDockStyle = 0;
+    UINT m_nIDMenu = 0;
+    std::span<const ACCEL> m_accelTable;
 
 protected:
     DWORD m_dwFrameStyle = 0;
@@ -125,9 +139,19 @@ public:
     // maximised.
     CMDIChildWnd* MDIGetActive(BOOL* pbMaximized = nullptr) const;
     void MDIActivate(CWnd* pWndActivate);
+    // The next child after the active one, and the one before it.
+    void MDINext();
+    void MDIPrev();
     void MDICascade();
-    void MDITile();
+    void MDITile(int nType = MDITILE_HORIZONTAL);
     void MDIIconArrange();
+    // The child windows in the order they were made.
+    std::vector<CMDIChildWnd*> MDIGetChildren() const;
+
+    // The window system reports that the active child may have changed: the child that stopped
+    // being active hears OnMDIActivate(FALSE) first, then the new one OnMDIActivate(TRUE); the
+    // menu bar shows the active child's menu, and the title follows.
+    void OnActiveChildChanged();
 
     // The MDI client area: the parent of the child windows.
     HWND m_hWndMDIClient = nullptr;
@@ -136,14 +160,24 @@ protected:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, void* pContext) override;
     std::unique_ptr<FramePeer> CreatePeer() override;
 
+    // Follows the active child, then updates the title once.
+    afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
     afx_msg void OnWindowCascade();
     afx_msg void OnWindowTile();
+    afx_msg void OnWindowTileVert();
     afx_msg void OnWindowArrange();
     afx_msg void OnUpdateMDIWindowCmd(CCmdUI* pCmdUI);
     // New Window: another child frame on the active child's document.
     afx_msg void OnWindowNew();
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    // The notices and the menu of OnActiveChildChanged, and with bUpdateTitle the title. A change
+    // that the notices themselves cause is left to the next call.
+    void FollowActiveChild(BOOL bUpdateTitle);
+    HWND m_hWndActiveChild = nullptr;
+    bool m_bFollowing = false;
 };
 
 class CMDIChildWnd : public CFrameWnd {

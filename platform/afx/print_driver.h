@@ -21,6 +21,9 @@ public:
     virtual bool NewPage() = 0;
     // Finishes the document; false, with the reason, when it could not be written.
     virtual bool End(std::string& error) = 0;
+    // After an End that succeeded: what the user should know of the job that did not stop it (a
+    // paused queue holds it), or empty.
+    virtual std::string Note() const { return {}; }
 };
 
 class PrintDriver {
@@ -29,6 +32,8 @@ public:
 
     // The system's printers, the default one first; empty on a machine without printers.
     virtual std::vector<std::string> PrinterNames() = 0;
+    // The system's default printer; empty where none is set, even with printers installed.
+    virtual std::string DefaultPrinterName() = 0;
     // The print and print-setup dialogs on the screen, starting from setup; false when cancelled.
     virtual bool ShowPrintDialog(HWND hOwner, PrinterSetup& setup) = 0;
     virtual bool ShowPrintSetupDialog(HWND hOwner, PrinterSetup& setup) = 0;

@@ -6,12 +6,14 @@
 #include "platform/afx/print_page.h"
 #include "platform/afx/resource_handle.h"
 #include "platform/afx/standard_ids.h"
+#include "platform/afx/win_app.h"
 #include "platform/afx/wnd.h"
 #include "platform/win32/dialog_ids.h"
 #include "platform/win32/modal_hook.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -158,9 +160,10 @@ BOOL AfxDoPreparePrinting(CWnd* pOwner, CPrintInfo* pInfo) {
     return TRUE;
 }
 
-BOOL AfxRunPrint(CWnd* /*pOwner*/, CPrintClient* pClient, CPrintInfo* pInfo) {
-    if (pClient == nullptr || pInfo == nullptr)
-        return FALSE;
+namespace {
+
+// The print loop of AfxRunPrint; a job that went through with something to tell leaves it in note.
+BOOL RunPrint(CPrintClient* pClient, CPrintInfo* pInfo, std::string& note) {
     PrintDriver* driver = State().driver;
     if (driver == nullptr) {
         AfxReportPrintFault(kNoEngine);
@@ -202,9 +205,24 @@ BOOL AfxRunPrint(CWnd* /*pOwner*/, CPrintClient* pClient, CPrintInfo* pInfo) {
     dc.DeleteDC();
     if (ok && !job->End(error))
         ok = false;
-    if (!ok)
+    if (!ok) {
         AfxReportPrintFault(error);
-    return ok ? TRUE : FALSE;
+        return FALSE;
+    }
+    note = job->Note();
+    return TRUE;
+}
+
+} // namespace
+
+BOOL AfxRunPrint(CWnd* /*pOwner*/, CPrintClient* pClient, CPrintInfo* pInfo) {
+    if (pClient == nullptr || pInfo == nullptr)
+        return FALSE;
+    std::string note;
+    const BOOL bPrinted = RunPrint(pClient, pInfo, note);
+    if (!note.empty())
+        AfxMessageBox(note.c_str(), MB_OK | MB_ICONINFORMATION);
+    return bPrinted;
 }
 
 BOOL AfxPrintFromCommandLine(CPrintClient* pClient, LPCTSTR lpszPrinter, LPCTSTR /*lpszDriver*/,
@@ -222,7 +240,14 @@ BOOL AfxPrintFromCommandLine(CPrintClient* pClient, LPCTSTR lpszPrinter, LPCTSTR
             AfxReportPrintFault(kNoPrinter);
             return FALSE;
         }
-        setup.printer = names.front();
+        // Where no default is set, the first of several queues is no better a guess than the others.
+        setup.printer = driver->DefaultPrinterName();
+        if (setup.printer.empty()) {
+            AfxReportPrintFault(
+                "No default printer is set. Name the printer with /pt FILE PRINTER DRIVER PORT, "
+                "or set a default printer (lpoptions -d PRINTER).");
+            return FALSE;
+        }
     } else if (name == kPdfPrinterName) {
         if (lpszPort == nullptr || *lpszPort == '\0') {
             AfxReportPrintFault(
@@ -245,5 +270,14 @@ BOOL AfxPrintFromCommandLine(CPrintClient* pClient, LPCTSTR lpszPrinter, LPCTSTR
     info.m_printer = setup;
     if (!pClient->OnPreparePrinting(&info))
         return FALSE;
-    return AfxRunPrint(nullptr, pClient, &info);
+    // Nobody waits at the screen for a print from the command line: a note is one line on standard
+    // error, and the print has still succeeded.
+    std::string note;
+    const BOOL bPrinted = RunPrint(pClient, &info, note);
+    if (!note.empty()) {
+        const CWinApp* pApp = AfxGetApp();
+        const char* program = pApp != nullptr && pApp->m_argc > 0 ? pApp->m_argv[0] : AfxGetAppName();
+        std::fprintf(stderr, "%s: %s\n", program, note.c_str());
+    }
+    return bPrinted;
 }

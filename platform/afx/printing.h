@@ -18,7 +18,7 @@ BOOL AfxDoPreparePrinting(CWnd* pOwner, CPrintInfo* pInfo);
 // for each page OnPrepareDC and OnPrint (stopping when OnPrepareDC clears m_bContinuePrinting),
 // then OnEndPrinting, all with a printer device context whose attribute handle is the printer.
 // FALSE, after a message naming the fault, when the printer cannot be opened or the document not
-// written.
+// written. A job that the printer holds (a paused queue) is printed, and a message box says so.
 BOOL AfxRunPrint(CWnd* pOwner, CPrintClient* pClient, CPrintInfo* pInfo);
 
 // The Print Setup dialog; the choice is kept. FALSE when cancelled.
@@ -32,6 +32,7 @@ void AfxSetPrinterSetup(const PrinterSetup& setup);
 // Command-line printing: prints pClient without a dialog to lpszPrinter, or to the default printer
 // when lpszPrinter is NULL or empty (the /p switch). The printer name "PDF" writes a PDF file named
 // by lpszPort (/pt FILE PDF PDF out.pdf); lpszDriver is accepted and not used. A printer that the
-// system does not know, or PDF without a file, shows a message and returns FALSE.
+// system does not know, /p where no default printer is set, or PDF without a file, shows a message
+// and returns FALSE. What a job that went through has to tell is one line on standard error.
 BOOL AfxPrintFromCommandLine(CPrintClient* pClient, LPCTSTR lpszPrinter, LPCTSTR lpszDriver,
                              LPCTSTR lpszPort);

@@ -238,30 +238,71 @@ BOOL CProfileFile::WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LP
         return FALSE;
     if (lpszEntry != nullptr && !IsEntryLine(lpszEntry, lpszValue != nullptr ? lpszValue : ""))
         return FALSE;
-    Section* section = FindSection(lpszSection);
-    if (lpszEntry == nullptr) {
+    Refresh();
+    Change change{lpszSection, lpszEntry != nullptr ? lpszEntry : "", std::nullopt};
+    if (lpszEntry != nullptr && lpszValue != nullptr)
+        change.value = lpszValue;
+    Apply(change);
+    Record(std::move(change));
+    return Save();
+}
+
+void CProfileFile::Apply(const Change& change) {
+    Section* section = FindSection(change.section);
+    if (change.entry.empty()) {
         if (section != nullptr)
             m_sections.erase(m_sections.begin() + (section - m_sections.data()));
-        return Save();
+        return;
     }
     if (section == nullptr) {
-        if (lpszValue == nullptr)
-            return Save();
-        m_sections.push_back({lpszSection, {}});
+        if (!change.value)
+            return;
+        m_sections.push_back({change.section, {}});
         section = &m_sections.back();
     }
     auto& entries = section->entries;
     const auto it = std::find_if(entries.begin(), entries.end(),
-                                 [&](const auto& e) { return SameName(e.first, lpszEntry); });
-    if (lpszValue == nullptr) {
+                                 [&](const auto& e) { return SameName(e.first, change.entry); });
+    if (!change.value) {
         if (it != entries.end())
             entries.erase(it);
     } else if (it != entries.end()) {
-        it->second = lpszValue;
+        it->second = *change.value;
     } else {
-        entries.emplace_back(lpszEntry, lpszValue);
+        entries.emplace_back(change.entry, *change.value);
     }
-    return Save();
+}
+
+// Only the latest change of an entry counts; removing a section outdates every change within it.
+void CProfileFile::Record(Change change) {
+    std::erase_if(m_changes, [&](const Change& c) {
+        return SameName(c.section, change.section) &&
+               (change.entry.empty() || SameName(c.entry, change.entry));
+    });
+    m_changes.push_back(std::move(change));
+}
+
+void CProfileFile::Refresh() {
+    if (!m_bWritable)
+        return;
+    std::string text;
+    std::vector<Section> sections;
+    switch (ReadBounded(m_path, text)) {
+    case Reading::missing:
+        break;
+    case Reading::refused:
+        m_bWritable = false;
+        return;
+    case Reading::read:
+        if (!Parse(text, sections)) {
+            m_bWritable = false;
+            return;
+        }
+        break;
+    }
+    m_sections = std::move(sections);
+    for (const Change& change : m_changes)
+        Apply(change);
 }
 
 BOOL CProfileFile::WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue) {
@@ -278,6 +319,9 @@ BOOL CProfileFile::WriteProfileSection(LPCTSTR lpszSection,
             return FALSE;
         replacement.entries.emplace_back(entry.GetString(), value.GetString());
     }
+    Refresh();
+    // The section is given whole now: earlier changes within it are part of it or outdated.
+    std::erase_if(m_changes, [&](const Change& c) { return SameName(c.section, lpszSection); });
     Section* section = FindSection(lpszSection);
     if (section != nullptr && entries.empty())
         m_sections.erase(m_sections.begin() + (section - m_sections.data()));

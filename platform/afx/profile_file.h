@@ -1,5 +1,7 @@
-// The application's profile: an INI file of [Section] headers and Entry=value lines, read once and
-// written anew, atomically, on every change. Sections and entries are matched without regard to
+// The application's profile: an INI file of [Section] headers and Entry=value lines, read at the
+// start and written anew, atomically, on every change. Another program may write the same file
+// meanwhile (a second viewer): each change reads the file again first and takes what it holds,
+// with this run's own entries put back over it. Sections and entries are matched without regard to
 // ASCII case. A file that cannot be read as a profile (not a regular file, unreadable, binary
 // bytes, over 1 MiB, a line over 16 KiB, a line that is none of the three kinds) is taken as an
 // empty profile, silently, and is never written: changes then last for the run. Nothing is written
@@ -8,6 +10,7 @@
 
 #include "platform/afx/cstring.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,16 +33,29 @@ public:
     // when the file may not or cannot be written, or when the profile would grow past 1 MiB.
     BOOL WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue);
     BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
-    // Replaces the whole section by these entries (none: removes it) in one write.
+    // Replaces the whole section by these entries (none: removes it) in one write. The caller has
+    // merged them with the section as Refresh found it: a later change keeps what the file holds.
     BOOL WriteProfileSection(LPCTSTR lpszSection, const std::vector<std::pair<CString, CString>>& entries);
+
+    // Reads the file again, keeping this run's entries written with WriteProfileString over it. A
+    // file that can no longer be read as a profile changes nothing, and is not written any more.
+    void Refresh();
 
 private:
     struct Section {
         std::string name;
         std::vector<std::pair<std::string, std::string>> entries;
     };
+    // A change made by WriteProfileString; an empty entry removes the section.
+    struct Change {
+        std::string section;
+        std::string entry;
+        std::optional<std::string> value;
+    };
 
     void Load();
+    void Apply(const Change& change);
+    void Record(Change change);
     static bool Parse(const std::string& text, std::vector<Section>& result);
     BOOL Save() const;
     Section* FindSection(const std::string& name);
@@ -47,5 +63,6 @@ private:
 
     std::string m_path;
     std::vector<Section> m_sections; // in file order
+    std::vector<Change> m_changes;   // this run's, the latest for each entry
     bool m_bWritable = true;         // false for a file there that could not be read as a profile
 };

@@ -1,5 +1,8 @@
 #include "platform/afx/recent_file_list.h"
 
+#include "platform/afx/menu_text.h"
+#include "platform/afx/standard_ids.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -26,7 +29,9 @@ std::size_t CharCount(std::string_view text) {
         text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-constexpr int kMaxDisplayChars = 30;
+bool Contains(const std::vector<CString>& names, const CString& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 } // namespace
 
@@ -34,13 +39,16 @@ CString AbbreviatePathName(LPCTSTR lpszPath, int nMaxChars) {
     const std::string path(lpszPath != nullptr ? lpszPath : "");
     const std::size_t limit = static_cast<std::size_t>(std::max(nMaxChars, 0));
     const std::size_t slash = path.rfind('/');
-    if (CharCount(path) <= limit || slash == std::string::npos) {
+    if (CharCount(path) <= limit) {
         return CString(path);
+    }
+    if (slash == std::string::npos) {
+        return ShortenMiddle(path.c_str(), nMaxChars);
     }
     const std::string root = path.front() == '/' ? "/" : "";
     std::string tail = path.substr(slash + 1);
     if (CharCount(root + ".../" + tail) > limit) {
-        return CString(tail);
+        return ShortenMiddle(tail.c_str(), nMaxChars);
     }
     // Folders are taken from the one holding the file outwards while they fit.
     std::size_t end = slash;
@@ -58,7 +66,16 @@ CString AbbreviatePathName(LPCTSTR lpszPath, int nMaxChars) {
 }
 
 CString CRecentFileList::GetDisplayName(int nIndex) const {
-    return AbbreviatePathName((*this)[nIndex], kMaxDisplayChars);
+    return AbbreviatePathName((*this)[nIndex], kMenuNameChars);
+}
+
+std::vector<MenuListItem> CRecentFileList::GetMenuItems() const {
+    std::vector<MenuListItem> items;
+    for (int i = 0; i < GetCount(); ++i) {
+        items.push_back(MenuListItem{ID_FILE_MRU_FILE1 + static_cast<UINT>(i),
+                                     NumberedMenuText(i + 1, GetDisplayName(i)), (*this)[i]});
+    }
+    return items;
 }
 
 CRecentFileList::CRecentFileList(CProfileFile& profile, LPCTSTR lpszSection, LPCTSTR lpszEntryFormat,
@@ -78,6 +95,18 @@ void CRecentFileList::ReadList() {
 }
 
 BOOL CRecentFileList::WriteList() {
+    m_profile.Refresh();
+    std::vector<CString> merged;
+    for (const CString& name : m_names)
+        if (Contains(m_mine, name))
+            merged.push_back(name);
+    for (int i = 0; i < m_nSize && static_cast<int>(merged.size()) < m_nSize; ++i) {
+        const CString name = m_profile.GetProfileString(m_section, EntryName(m_entryFormat, i + 1));
+        if (IsStorable(name) && !Contains(merged, name) && !Contains(m_removed, name))
+            merged.push_back(name);
+    }
+    merged.resize(std::min(merged.size(), static_cast<size_t>(m_nSize)));
+    m_names = std::move(merged);
     std::vector<std::pair<CString, CString>> entries;
     for (int i = 0; i < GetCount(); ++i)
         entries.emplace_back(EntryName(m_entryFormat, i + 1), m_names[static_cast<size_t>(i)]);
@@ -88,6 +117,9 @@ void CRecentFileList::Add(LPCTSTR lpszPathName) {
     const CString path(lpszPathName);
     if (!IsStorable(path) || m_nSize == 0)
         return;
+    std::erase(m_removed, path);
+    if (!Contains(m_mine, path))
+        m_mine.push_back(path);
     const auto it = std::find(m_names.begin(), m_names.end(), path);
     if (it != m_names.end() && it == m_names.begin())
         return;
@@ -102,7 +134,11 @@ void CRecentFileList::Add(LPCTSTR lpszPathName) {
 void CRecentFileList::Remove(int nIndex) {
     if (nIndex < 0 || nIndex >= GetCount())
         return;
+    const CString path = m_names[static_cast<size_t>(nIndex)];
     m_names.erase(m_names.begin() + nIndex);
+    std::erase(m_mine, path);
+    if (!Contains(m_removed, path))
+        m_removed.push_back(path);
     Changed();
 }
 

@@ -1,10 +1,13 @@
 // The recent-file list: up to n paths, most recent first, kept in a section of the profile as
 // entries made from a format ("File%d" gives File1, File2, ...) and written back whenever it
 // changes; where the profile is not written (a pipe, a damaged file), the list lasts for the run.
+// Another program on the same profile (a second viewer) keeps its files: each write reads the list
+// again and keeps this run's files first, then the other's, as far as the size allows.
 // The File menu shows it through GetCount, operator[] and the change handler.
 #pragma once
 
 #include "platform/afx/cstring.h"
+#include "platform/afx/menu_text.h"
 #include "platform/afx/profile_file.h"
 
 #include <functional>
@@ -12,7 +15,8 @@
 
 // A path shortened to at most nMaxChars characters where it can be: the file name stays whole,
 // the folders nearest to it stay as far as they fit, and "..." stands for the others after the
-// root ("/.../holiday/2020/beach.bmp"). A name that does not fit even so is given alone.
+// root ("/.../holiday/2020/beach.bmp"). A name that does not fit even so is given alone,
+// shortened in its middle (ShortenMiddle).
 CString AbbreviatePathName(LPCTSTR lpszPath, int nMaxChars);
 
 class CRecentFileList {
@@ -25,6 +29,9 @@ public:
     const CString& operator[](int nIndex) const { return m_names[static_cast<size_t>(nIndex)]; }
     // Entry nIndex as the File menu shows it: shortened to about 30 characters.
     CString GetDisplayName(int nIndex) const;
+    // The File menu's items in place of its "Recent File" placeholder: ID_FILE_MRU_FILE1 + n,
+    // "&1 NAME" on, and the whole path as the tip.
+    std::vector<MenuListItem> GetMenuItems() const;
 
     // Puts the path first, moving it there if it is listed already; the oldest falls off the end.
     // An empty path, or one that the profile could not hold, is ignored.
@@ -36,7 +43,8 @@ public:
     void SetChangeHandler(std::function<void()> handler) { m_onChange = std::move(handler); }
 
     void ReadList();
-    // FALSE when the profile could not be written.
+    // Merges the list with the profile's and writes it; FALSE when the profile could not be
+    // written.
     BOOL WriteList();
 
 private:
@@ -47,5 +55,7 @@ private:
     CString m_entryFormat;
     int m_nSize;
     std::vector<CString> m_names;
+    std::vector<CString> m_mine;    // added in this run and not removed since
+    std::vector<CString> m_removed; // removed in this run and not added since
     std::function<void()> m_onChange;
 };

@@ -1,5 +1,7 @@
 #include "platform/afx/replace_file.h"
 
+#include "platform/afx/ending_signals.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -8,47 +10,101 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
+#include <filesystem>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
 namespace {
 
-// The path that the symbolic link `current` leads to, or false where `current` is no link.
-bool NextLink(const std::string& current, std::string& next) {
-    struct stat st;
-    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return false;
-    std::string link(PATH_MAX, '\0');
-    const ssize_t n = readlink(current.c_str(), link.data(), link.size());
+[[noreturn]] void ThrowFor(int error, LPCTSTR lpszFileName) {
+    AfxThrowFileException(CFileException::OsErrorToException(error), error, lpszFileName);
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A path too long for the system, made absolute from a shorter one (a document opened relative to
+// the current folder): reached again from the current folder, as it was opened.
+std::string Reachable(const std::string& given) {
+    if (given.size() < PATH_MAX || given.front() != '/')
+        return given;
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    if (error)
+        return given;
+    const std::string relative = std::filesystem::path(given).lexically_relative(current).string();
+    return relative.empty() || relative.size() >= PATH_MAX ? given : relative;
+}
+
+// In a folder that everyone may write and where only owners may remove (sticky, as /tmp is),
+// anyone can plant a link: it is followed only where it belongs to the one saving or to the
+// folder's owner, the rule the kernel's own protection of such folders follows. Refused otherwise,
+// as the system itself would refuse it (EACCES).
+void CheckMayFollow(const std::string& link, uid_t owner, LPCTSTR lpszFileName) {
+    if (owner == geteuid())
+        return;
+    struct stat folder;
+    if (stat(FolderOf(link).c_str(), &folder) != 0)
+        ThrowFor(errno, lpszFileName);
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH) || folder.st_uid == owner)
+        return;
+    AfxThrowFileException(CFileException::untrustedLink, EACCES, lpszFileName);
+}
+
+// The path that the text of the link `link` names, or false where it cannot be read.
+bool ReadLink(const std::string& link, std::string& next) {
+    std::string text(PATH_MAX, '\0');
+    const ssize_t n = readlink(link.c_str(), text.data(), text.size());
     if (n <= 0)
         return false;
-    link.resize(static_cast<size_t>(n));
-    if (link.front() == '/') {
-        next = link;
+    text.resize(static_cast<size_t>(n));
+    if (text.front() == '/') {
+        next = text;
     } else {
-        const size_t slash = current.rfind('/');
-        next = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + link;
+        const size_t slash = link.rfind('/');
+        next = (slash == std::string::npos ? std::string() : link.substr(0, slash + 1)) + text;
     }
     return true;
 }
 
+// The path that the symbolic link `current` leads to, or false where `current` is no link or is
+// not there. Raises where it cannot be looked at, or may not be followed.
+bool NextLink(const std::string& current, std::string& next, LPCTSTR lpszFileName) {
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return false;
+        ThrowFor(errno, lpszFileName);
+    }
+    if (!S_ISLNK(st.st_mode))
+        return false;
+    CheckMayFollow(current, st.st_uid, lpszFileName);
+    return ReadLink(current, next);
+}
+
 // Follows symbolic links at the end of the path, so that the file they lead to is replaced and the
 // links stay. A link that leads nowhere yields the path where the file would be created.
-std::string FollowLinks(const std::string& path) {
+std::string FollowLinks(const std::string& path, LPCTSTR lpszFileName) {
     std::string current = path;
     for (int depth = 0; depth < 40; ++depth) {
-        if (!NextLink(current, current))
+        if (!NextLink(current, current, lpszFileName))
             return current;
     }
     return current; // a loop of links, which the caller reports
@@ -69,7 +125,8 @@ int OwnDescriptor(const std::string& path) {
                 name.find_first_not_of("0123456789") == std::string::npos && name.size() < 10)
                 return std::stoi(name);
         }
-        if (!NextLink(current, current))
+        struct stat st;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || !ReadLink(current, current))
             return -1;
     }
     return -1;
@@ -79,19 +136,29 @@ int OwnDescriptor(const std::string& path) {
 // they lead to is replaced and the links stay, but only where that text leads to the very file the
 // system reaches through the path. The links of /proc/self/fd (and /dev/stdout through them) name a
 // pipe or a socket in a text that is no path ("pipe:[N]"), and may name a file that is gone or out
-// of reach: those are written through the path as given, in place.
+// of reach: those are written through the path as given, in place. A descriptor of ours that is
+// not open for writing is refused: writing through its path would open the file anew.
 struct SaveTarget {
     std::string path;
     bool bReplaceable = true; // false: write through the path as given, in place
 };
 
-SaveTarget LocateTarget(const std::string& given) {
-    std::string followed = FollowLinks(given);
+SaveTarget LocateTarget(const std::string& given, LPCTSTR lpszFileName) {
+    const int own = OwnDescriptor(given);
+    if (own >= 0) {
+        const int flags = fcntl(own, F_GETFL);
+        if (flags >= 0 && ((flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY))
+            ThrowFor(EBADF, lpszFileName);
+    }
+    std::string followed = FollowLinks(given, lpszFileName);
     struct stat reached;
-    // Nothing there (a link that leads nowhere: the file is made where it leads), or a path that
-    // Inspect reports.
-    if (stat(given.c_str(), &reached) != 0)
+    if (stat(given.c_str(), &reached) != 0) {
+        // Nothing there (a link that leads nowhere: the file is made where it leads); any other
+        // failure is the path's own.
+        if (errno != ENOENT)
+            ThrowFor(errno, lpszFileName);
         return {std::move(followed), true};
+    }
     if (!S_ISREG(reached.st_mode))
         return {given, false};
     struct stat named;
@@ -99,18 +166,6 @@ SaveTarget LocateTarget(const std::string& given) {
         named.st_ino == reached.st_ino)
         return {std::move(followed), true};
     return {given, false};
-}
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A hidden name beside the target that nobody is likely to use, within the file system's limit
@@ -137,104 +192,6 @@ int Retrying(Call call) {
         result = call();
     } while (result < 0 && errno == EINTR);
     return result;
-}
-
-[[noreturn]] void ThrowFor(int error, LPCTSTR lpszFileName) {
-    AfxThrowFileException(CFileException::OsErrorToException(error), error, lpszFileName);
-}
-
-// Named new files that a signal must not leave behind. The handler removes each one, then lets
-// the signal end the process as it would have. Only signals whose action is the default one are
-// taken over, and only while a named file exists.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
-                                  SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
-
-struct Pending {
-    std::atomic<bool> active{false};
-    int folder = -1;
-    char name[NAME_MAX + 1] = {};
-};
-
-std::array<Pending, 8> g_pending;
-std::mutex g_handlersLock;
-int g_handlerUsers = 0;
-std::array<bool, std::size(kEndingSignals)> g_installed{};
-
-extern "C" void RemovePendingAndEnd(int signal) {
-    for (Pending& pending : g_pending)
-        if (pending.active.load())
-            unlinkat(pending.folder, pending.name, 0);
-    // SA_RESETHAND restored the default action; the signal, blocked while this runs, takes effect
-    // as the handler returns.
-    raise(signal);
-}
-
-// Holds the signals above back for a scope, so that a named file and its record come and go
-// together.
-class HeldSignals {
-public:
-    HeldSignals() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int signal : kEndingSignals)
-            sigaddset(&set, signal);
-        pthread_sigmask(SIG_BLOCK, &set, &m_old);
-    }
-    ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
-    HeldSignals(const HeldSignals&) = delete;
-    HeldSignals& operator=(const HeldSignals&) = delete;
-
-private:
-    sigset_t m_old;
-};
-
-// The record's slot, or -1 when every slot is taken (the file is then not removed by a signal).
-int AddPending(int folder, const std::string& name) {
-    const std::lock_guard lock(g_handlersLock);
-    const auto free =
-        std::find_if(g_pending.begin(), g_pending.end(), [](const Pending& p) { return p.folder < 0; });
-    if (free == g_pending.end())
-        return -1;
-    free->folder = folder;
-    std::memcpy(free->name, name.c_str(), std::min(name.size() + 1, sizeof free->name));
-    free->active.store(true);
-    if (g_handlerUsers++ == 0) {
-        for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
-            struct sigaction current = {};
-            sigaction(kEndingSignals[i], nullptr, &current);
-            g_installed[i] = current.sa_handler == SIG_DFL && (current.sa_flags & SA_SIGINFO) == 0;
-            if (!g_installed[i])
-                continue;
-            struct sigaction action = {};
-            action.sa_handler = RemovePendingAndEnd;
-            action.sa_flags = SA_RESETHAND;
-            sigfillset(&action.sa_mask);
-            sigaction(kEndingSignals[i], &action, nullptr);
-        }
-    }
-    return static_cast<int>(free - g_pending.begin());
-}
-
-void RemovePending(int slot) {
-    if (slot < 0)
-        return;
-    const std::lock_guard lock(g_handlersLock);
-    Pending& pending = g_pending[static_cast<size_t>(slot)];
-    pending.active.store(false);
-    pending.folder = -1;
-    if (--g_handlerUsers == 0) {
-        for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
-            struct sigaction current = {};
-            sigaction(kEndingSignals[i], nullptr, &current);
-            // A handler that the program set meanwhile stays.
-            if (g_installed[i] && current.sa_handler == RemovePendingAndEnd) {
-                struct sigaction action = {};
-                action.sa_handler = SIG_DFL;
-                sigaction(kEndingSignals[i], &action, nullptr);
-            }
-            g_installed[i] = false;
-        }
-    }
 }
 
 // Holds SIGPIPE back from the calling thread for a scope, so that a pipe whose reader went away
@@ -295,7 +252,7 @@ bool Inspect(const std::string& target, LPCTSTR lpszFileName, struct stat& st) {
 
 CReplaceFile::CReplaceFile(LPCTSTR lpszFileName, ULONGLONG nLength)
     : CFile(-1, lpszFileName), m_nLength(nLength) {
-    SaveTarget target = LocateTarget(lpszFileName);
+    SaveTarget target = LocateTarget(Reachable(lpszFileName), lpszFileName);
     m_target = std::move(target.path);
     m_name = NameOf(m_target);
     m_bReplaceable = target.bReplaceable;
@@ -312,8 +269,9 @@ CReplaceFile::CReplaceFile(LPCTSTR lpszFileName, ULONGLONG nLength)
 void CReplaceFile::Open() {
     struct stat st;
     const bool exists = Inspect(m_target, m_strFileName, st);
-    if (exists && (!S_ISREG(st.st_mode) || !m_bReplaceable)) {
-        // A device or a pipe is written as it is: renaming over it would replace the node itself.
+    // A device or a pipe is written as it is: renaming over it would replace the node itself. A
+    // file with other names keeps them all only when its own content changes.
+    if (exists && (!S_ISREG(st.st_mode) || !m_bReplaceable || st.st_nlink > 1)) {
         WriteInPlace();
         return;
     }
@@ -356,7 +314,7 @@ void CReplaceFile::CreateBeside(bool exists) {
     }
     // EISDIR and EINVAL come from systems that know no unnamed files at all.
     if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL) {
-        HeldSignals held;
+        BlockedEndingSignals held;
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string hidden = HiddenName(m_name);
             m_hFile = Retrying([&] {
@@ -365,7 +323,7 @@ void CReplaceFile::CreateBeside(bool exists) {
             if (m_hFile >= 0) {
                 m_kind = Kind::named;
                 m_hidden = hidden;
-                m_pending = AddPending(m_folder, hidden);
+                m_pending = RemoveOnEndingSignal(m_folder, hidden);
                 return;
             }
             if (errno != EEXIST)
@@ -407,6 +365,9 @@ void CReplaceFile::WriteInPlace() {
     }
     m_kind = Kind::inPlace;
     m_nOldLength = static_cast<ULONGLONG>(st.st_size);
+    // From the first change until the file is whole again, new or old, an ending signal waits.
+    HoldEndingSignals();
+    m_bHolding = true;
     Secure();
 }
 
@@ -471,6 +432,14 @@ CReplaceFile::~CReplaceFile() {
         close(m_folder);
 }
 
+// A signal that came while the file was incomplete ends the program here.
+void CReplaceFile::EndHold() {
+    if (m_bHolding) {
+        m_bHolding = false;
+        ReleaseEndingSignals();
+    }
+}
+
 void CReplaceFile::Discard() {
     if (m_hFile >= 0) {
         // A file written in place and left before its first byte keeps its old length too.
@@ -482,10 +451,11 @@ void CReplaceFile::Discard() {
         close(m_hFile);
         m_hFile = -1;
     }
+    EndHold();
     if (!m_hidden.empty()) {
-        HeldSignals held;
+        BlockedEndingSignals held;
         unlinkat(m_folder, m_hidden.c_str(), 0);
-        RemovePending(m_pending);
+        ForgetRemoval(m_pending);
         m_pending = -1;
         m_hidden.clear();
     }
@@ -506,6 +476,7 @@ void CReplaceFile::Commit() {
         } catch (CFileException* e) {
             ThrowDamaged(e);
         }
+        EndHold();
         return;
     case Kind::named:
         Flush();
@@ -516,7 +487,7 @@ void CReplaceFile::Commit() {
         Flush();
         // The complete file gets a hidden name only now, for the moment until the rename.
         const std::string self = "/proc/self/fd/" + std::to_string(m_hFile);
-        HeldSignals held;
+        BlockedEndingSignals held;
         for (int attempt = 0; attempt < 100 && m_hidden.empty(); ++attempt) {
             const std::string name = HiddenName(m_name);
             if (linkat(AT_FDCWD, self.c_str(), m_folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
@@ -526,7 +497,7 @@ void CReplaceFile::Commit() {
         }
         if (m_hidden.empty())
             ThrowOsError(errno);
-        m_pending = AddPending(m_folder, m_hidden);
+        m_pending = RemoveOnEndingSignal(m_folder, m_hidden);
         m_kind = Kind::named;
         Close();
         PutInPlace();
@@ -542,12 +513,12 @@ void CReplaceFile::PutInPlace() {
     const int replaced = openat(m_folder, m_name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     int error = 0;
     {
-        HeldSignals held;
+        BlockedEndingSignals held;
         if (renameat(m_folder, m_hidden.c_str(), m_folder, m_name.c_str()) != 0) {
             error = errno;
             unlinkat(m_folder, m_hidden.c_str(), 0);
         }
-        RemovePending(m_pending);
+        ForgetRemoval(m_pending);
         m_pending = -1;
         m_hidden.clear();
     }
@@ -573,7 +544,7 @@ void CReplaceFile::PutInPlace() {
 }
 
 void CReplaceFile::CheckWritable(LPCTSTR lpszFileName) {
-    const std::string target = LocateTarget(lpszFileName).path;
+    const std::string target = LocateTarget(Reachable(lpszFileName), lpszFileName).path;
     struct stat st;
     if (Inspect(target, lpszFileName, st))
         return;

@@ -5,11 +5,14 @@
 // hidden name that the catchable signals remove.
 //
 // A target that cannot be replaced so (a device or a pipe, also through /dev/stdout or /proc/self/fd,
-// a file that the links there name in no reachable path, a file whose owner and group the new file
-// could not keep, a file in a folder that may not be added to) is written in place instead: a
-// regular file only once the whole new length is secured on the disk, so that a full disk refuses
-// the save before the old content changes. A pipe without a reader is refused, never waited for. A
-// socket that is a descriptor of this process (standard output, say) is written through that.
+// a file that the links there name in no reachable path, a file with other hard links, a file whose
+// owner and group the new file could not keep, a file in a folder that may not be added to) is
+// written in place instead: a regular file only once the whole new length is secured on the disk,
+// so that a full disk refuses the save before the old content changes, and with the ending signals
+// held until it is whole again. A pipe without a reader is refused, never waited for. A socket that
+// is a descriptor of this process (standard output, say) is written through that; a descriptor not
+// open for writing is refused. Symbolic links planted by another user in a sticky folder that
+// everyone may write are not followed.
 #pragma once
 
 #include "platform/afx/cfile.h"
@@ -53,6 +56,7 @@ private:
     void Secure();
     void PutInPlace();
     void Discard();
+    void EndHold();
     [[noreturn]] void ThrowDamaged(CFileException* e);
 
     std::string m_target;       // the file to replace, symbolic links followed where they can be
@@ -66,4 +70,5 @@ private:
     ULONGLONG m_nOldLength = 0; // in place: the old file's length
     ULONGLONG m_nEnd = 0;       // in place: the end of what has been written
     bool m_bWritten = false;    // in place: the old content may have changed
+    bool m_bHolding = false;    // in place: ending signals wait until the file is whole
 };

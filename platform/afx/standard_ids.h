@@ -60,6 +60,9 @@
 #define ID_WINDOW_TILE_HORZ 57651
 #define ID_WINDOW_TILE_VERT 57652
 #define ID_WINDOW_SPLIT 57653
+// The Window menu's list of document windows: the first nine, then More Windows.
+#define AFX_IDM_FIRST_MDICHILD 65280
+#define AFX_IDM_WINDOW_MORE 65289
 
 // Application commands
 #define ID_APP_ABOUT 57664
@@ -94,6 +97,10 @@
 #define AFX_IDS_SCRESTORE 61202
 #define AFX_IDS_SCTASKLIST 61203
 #define AFX_IDS_MDICHILD 61215
+// The Window menu's last item where more windows are open than it lists, and the caption of the
+// dialog it opens.
+#define AFX_IDS_MDIMOREWINDOWS 61216
+#define AFX_IDS_MDISELECTWINDOW 61217
 
 #define AFX_IDS_PREVIEW_CLOSE 61445
 

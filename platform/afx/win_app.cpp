@@ -1,5 +1,6 @@
 #include "platform/afx/win_app.h"
 
+#include "platform/afx/command_line_info.h"
 #include "platform/afx/doc_template.h"
 #include "platform/afx/event_loop.h"
 #include "platform/afx/gdi_object.h"
@@ -8,6 +9,7 @@
 #include "platform/afx/standard_ids.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -104,6 +106,10 @@ LPCTSTR AfxGetAppName() {
 }
 
 BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[]) {
+    return AfxWinInit(hInstance, argc, argv, CommandLineArguments(argc, argv));
+}
+
+BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[], CommandLineArguments arguments) {
     AfxSetResourceHandle(hInstance);
     g_nExitCode = 0;
     g_bQuitPosted = false;
@@ -113,6 +119,7 @@ BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[]) {
     g_pApp->m_hInstance = hInstance;
     g_pApp->m_argc = argc;
     g_pApp->m_argv = argv;
+    g_pApp->m_pArguments = std::make_unique<CommandLineArguments>(std::move(arguments));
     if (g_pApp->m_pszAppName == nullptr) {
         g_pApp->m_strAppName = CString(std::string(ResourceString(AFX_IDS_APP_TITLE)));
         g_pApp->m_pszAppName = g_pApp->m_strAppName;

@@ -1,6 +1,7 @@
 // The application: the one object that the program defines globally and the framework runs.
-// AfxWinMain answers --help and --version without a display, then makes the window system, calls
-// InitInstance and, when it succeeds, runs the event loop until the main window is gone.
+// AfxWinMain (win_main.cpp) answers --help and --version without a display, then opens the window
+// system, calls InitInstance and, when it succeeds, runs the event loop until the main window is
+// gone.
 #pragma once
 
 #include "platform/afx/cmd_target.h"
@@ -15,10 +16,13 @@
 #include <vector>
 
 class CCommandLineInfo;
+class CommandLineArguments;
+struct CommandLineHelp;
 class CDocTemplate;
 class CDocument;
 class CProfileFile;
 class CRecentFileList;
+class WindowSystemStart;
 
 // Sent to the main window and its descendants when the event loop goes idle: bars and frames bring
 // their buttons, panes and titles up to date. wParam is TRUE to disable commands nobody handles.
@@ -66,7 +70,7 @@ public:
     virtual BOOL SaveAllModified();
     void CloseAllDocuments(BOOL bEndSession);
 
-    // The arguments after the program name, given to rCmdInfo.ParseArguments.
+    // The program's arguments, as AfxWinInit was given them, handed to rCmdInfo.ParseParam.
     void ParseCommandLine(CCommandLineInfo& rCmdInfo);
     // File New, open the file, or print it; FALSE when the program is to end, which it always is
     // after printing (exit code 0 when printed, 1 otherwise).
@@ -79,6 +83,9 @@ public:
     void SetShellPrintHandler(ShellPrintHandler handler) { m_printHandler = std::move(handler); }
 
     CRecentFileList* m_pRecentFileList = nullptr;
+    // While ProcessShellCommand carries out /p or /pt, its command line; NULL otherwise. A document
+    // opened meanwhile is printed without being shown.
+    const CCommandLineInfo* m_pCmdInfo = nullptr;
 
     // The resources, the name, the main window and how to show it, and the program's arguments
     // (after the window system took its own).
@@ -110,18 +117,29 @@ private:
     std::unique_ptr<CProfileFile> m_pProfile;
     std::unique_ptr<CRecentFileList> m_pRecentList;
     ShellPrintHandler m_printHandler;
+    std::unique_ptr<CommandLineArguments> m_pArguments;
+
+    friend BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[], CommandLineArguments arguments);
 };
 
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 // The application's name, for captions.
 LPCTSTR AfxGetAppName();
-// Makes the application ready to run with these resources (AfxSetResourceHandle): the name from
-// AFX_IDS_APP_TITLE when none was given. AfxWinMain calls it; tests that run without AfxWinMain call it
-// themselves.
+// Makes the application ready to run with these resources (AfxSetResourceHandle) and this command
+// line: the name from AFX_IDS_APP_TITLE when none was given. AfxWinStart calls it with the arguments
+// it has sorted already; tests that start the application otherwise call the first form.
 BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[]);
+BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[], CommandLineArguments arguments);
 // Ends the event loop with nExitCode as soon as control returns to it.
 void AfxPostQuitMessage(int nExitCode);
 
-// The program's entry point: main() calls it with the program's resources.
-int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[]);
+// The program's start up to its event loop, on the window system given (NULL: none to open, as in
+// tests): TRUE when the event loop is to run; otherwise the program has ended (--help, --version,
+// wrong usage, a failed InitInstance, its main window destroyed) and nExitCode is its status. The
+// usage lines and help come from the program.
+BOOL AfxWinStart(HINSTANCE hInstance, int& argc, char* argv[], const CommandLineHelp& help,
+                 WindowSystemStart* pWindowSystem, int& nExitCode);
+// The program's entry point: main() calls it with the program's resources. AfxWinStart, then Run.
+int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[], const CommandLineHelp& help,
+               WindowSystemStart* pWindowSystem);

@@ -48,12 +48,11 @@ const CupsCalls* Cups() {
     return calls.Loaded() ? &calls : nullptr;
 }
 
-} // namespace
-
-bool CupsQueueAcceptsJobs(const std::string& name) {
+// The value of one of the queue's attributes, or empty where CUPS does not say.
+std::string QueueAttribute(const std::string& name, const char* attribute) {
     const CupsCalls* cups = Cups();
     if (cups == nullptr)
-        return true;
+        return {};
     // A printer's name as Qt gives it may carry an instance after a slash.
     const std::size_t slash = name.find('/');
     const std::string queue = name.substr(0, slash);
@@ -63,9 +62,20 @@ bool CupsQueueAcceptsJobs(const std::string& name) {
         cups->getNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), instance.empty() ? nullptr : instance.c_str()),
         freeDest);
     if (!dest)
-        return true;
-    const char* accepting = cups->getOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-    return accepting == nullptr || std::string_view(accepting) != "false";
+        return {};
+    const char* value = cups->getOption(attribute, dest->num_options, dest->options);
+    return value != nullptr ? value : "";
+}
+
+} // namespace
+
+bool CupsQueueAcceptsJobs(const std::string& name) {
+    return QueueAttribute(name, "printer-is-accepting-jobs") != "false";
+}
+
+bool CupsQueuePaused(const std::string& name) {
+    // IPP's printer-state: 3 idle, 4 processing, 5 stopped.
+    return QueueAttribute(name, "printer-state") == "5";
 }
 
 std::string CupsLastFailure() {

@@ -8,6 +8,9 @@
 // does not say.
 bool CupsQueueAcceptsJobs(const std::string& name);
 
+// True when the queue is paused (cupsdisable): it keeps the jobs it takes until it is resumed.
+bool CupsQueuePaused(const std::string& name);
+
 // Why the last request this thread made to CUPS failed, or empty when it succeeded. Qt's CUPS
 // print support submits a document through the same library when its painter ends, so right after
 // that this is the outcome of handing the job to cupsd.

@@ -129,8 +129,11 @@ public:
         static const std::vector<ButtonAnswer> kOk = {{QMessageBox::Ok, IDOK}};
         static const std::vector<ButtonAnswer> kYesNoCancel = {
             {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-        const std::vector<ButtonAnswer>& answers =
-            (uType & MB_TYPEMASK) == MB_YESNOCANCEL ? kYesNoCancel : kOk;
+        static const std::vector<ButtonAnswer> kYesNo = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+        const UINT buttonType = uType & MB_TYPEMASK;
+        const std::vector<ButtonAnswer>& answers = buttonType == MB_YESNOCANCEL ? kYesNoCancel
+                                                   : buttonType == MB_YESNO     ? kYesNo
+                                                                                : kOk;
 
         QMessageBox box(PeerWidget(hWndOwner));
         box.setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
@@ -143,15 +146,25 @@ public:
         case MB_ICONEXCLAMATION:
             box.setIcon(QMessageBox::Warning);
             break;
+        case MB_ICONINFORMATION:
+            box.setIcon(QMessageBox::Information);
+            break;
         default:
             break;
         }
         std::vector<std::pair<QAbstractButton*, int>> buttons;
         for (const ButtonAnswer& answer : answers) {
-            buttons.emplace_back(box.addButton(answer.button), answer.id);
+            QPushButton* button = box.addButton(answer.button);
+            // Alt+Y and Alt+N, whatever texts the platform's theme gives the buttons.
+            if (answer.id == IDYES) {
+                button->setText(QStringLiteral("&Yes"));
+            } else if (answer.id == IDNO) {
+                button->setText(QStringLiteral("&No"));
+            }
+            buttons.emplace_back(button, answer.id);
         }
         box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front().first));
-        // Esc chooses Cancel, or OK where it is the only button.
+        // Esc chooses the last button: Cancel, No on a Yes/No box, or OK where it is the only one.
         box.setEscapeButton(buttons.back().first);
         box.exec();
         for (const auto& [button, id] : buttons) {

@@ -1,21 +1,28 @@
 #include "platform/qt/frame_peer.h"
 
 #include "platform/afx/control_bars.h"
+#include "platform/afx/frame_keys.h"
+#include "platform/afx/menu_text.h"
 #include "platform/afx/recent_file_list.h"
 #include "platform/afx/standard_ids.h"
 #include "platform/afx/view.h"
 #include "platform/afx/win_app.h"
+#include "platform/afx/window_menu.h"
 #include "platform/qt/action_cmd_ui.h"
 #include "platform/qt/bar_peer.h"
 #include "platform/qt/mdi_layout.h"
 #include "platform/qt/resource_images.h"
 #include "platform/qt/window_system.h"
-#include "platform/win32/key_state.h"
+#include "platform/win32/virtual_keys.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -25,6 +32,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string>
 
 namespace {
@@ -64,12 +72,83 @@ protected:
     }
 };
 
+// A document window. Minimised, its icon moves with the mouse, and stays where it was put when the
+// MDI area lines up its icons by itself (a new icon, a new size), until Arrange Icons or a restore.
 class ChildWindow : public QMdiSubWindow {
+public:
+    void ForgetIconPlace() { m_iconPlace.reset(); }
+
 protected:
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
         SendToPeerWindow(this, WM_CLOSE);
     }
+    void mousePressEvent(QMouseEvent* event) override {
+        QMdiSubWindow::mousePressEvent(event);
+        m_grab.reset();
+        m_bDragging = false;
+        if (isMinimized() && event->button() == Qt::LeftButton) {
+            m_grab = event->position().toPoint();
+        }
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!m_grab || !isMinimized() || (event->buttons() & Qt::LeftButton) == 0 ||
+            parentWidget() == nullptr) {
+            QMdiSubWindow::mouseMoveEvent(event);
+            return;
+        }
+        if (!m_bDragging &&
+            (event->position().toPoint() - *m_grab).manhattanLength() < QApplication::startDragDistance()) {
+            QMdiSubWindow::mouseMoveEvent(event);
+            return;
+        }
+        m_bDragging = true;
+        m_iconPlace = Inside(parentWidget()->mapFromGlobal(event->globalPosition().toPoint()) - *m_grab);
+        move(*m_iconPlace);
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const bool bDragged = m_bDragging && event->button() == Qt::LeftButton;
+        if (event->button() == Qt::LeftButton) {
+            m_grab.reset();
+            m_bDragging = false;
+        }
+        if (bDragged) {
+            // The button pressed, if the press was on one, is let go away from it: a drag clicks
+            // nothing.
+            const QPoint away(-1, -1);
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(away), QPointF(mapToGlobal(away)),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QMdiSubWindow::mouseReleaseEvent(&release);
+            event->accept();
+            return;
+        }
+        QMdiSubWindow::mouseReleaseEvent(event);
+    }
+    void moveEvent(QMoveEvent* event) override {
+        QMdiSubWindow::moveEvent(event);
+        if (m_iconPlace && isMinimized() && parentWidget() != nullptr && pos() != Inside(*m_iconPlace)) {
+            move(Inside(*m_iconPlace));
+        }
+    }
+    void changeEvent(QEvent* event) override {
+        QMdiSubWindow::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange && !isMinimized()) {
+            m_iconPlace.reset();
+        }
+    }
+
+private:
+    // The place moved into the area, as far as the icon fits.
+    QPoint Inside(QPoint place) const {
+        const QSize room = parentWidget()->size() - size();
+        return QPoint(std::clamp(place.x(), 0, std::max(0, room.width())),
+                      std::clamp(place.y(), 0, std::max(0, room.height())));
+    }
+
+    std::optional<QPoint> m_grab;
+    bool m_bDragging = false;
+    std::optional<QPoint> m_iconPlace;
 };
 
 QWidget* MakeClient(QWidget* parent) {
@@ -95,6 +174,8 @@ int VirtualKeyOf(int key) {
         return VK_DELETE;
     case Qt::Key_Insert:
         return VK_INSERT;
+    case Qt::Key_Minus:
+        return VK_OEM_MINUS;
     default:
         return 0;
     }
@@ -102,9 +183,9 @@ int VirtualKeyOf(int key) {
 
 } // namespace
 
-// The frame's application-wide event filter: accelerators and the window system's keys of key
-// presses that reach its windows, prompts of hovered menu items, the MDI children hiding, and a
-// floating bar handing the activation back to the main window.
+// The frame's application-wide event filter: key presses that reach its windows, which the
+// framework turns into commands and window keys, the MDI children hiding, and a floating bar
+// handing the activation back to the main window.
 class QtFrame::Filter : public QObject {
 public:
     explicit Filter(QtFrame* frame) : m_frame(frame) {}
@@ -113,8 +194,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress && watched->isWindowType() && m_frame->IsFrameWindow(watched)) {
             auto* key = static_cast<QKeyEvent*>(event);
-            return m_frame->TranslateSystemKey(key->key(), key->modifiers()) ||
-                   m_frame->TranslateAccelerator(key->key(), key->modifiers());
+            return m_frame->ReportKey(key->key(), key->modifiers());
         }
         if (auto* sub = qobject_cast<QMdiSubWindow*>(watched);
             event->type() == QEvent::Hide && m_frame->MdiArea() != nullptr && sub != nullptr) {
@@ -179,7 +259,7 @@ QtFrame::QtFrame(CFrameWnd* pOwner, FrameKind kind)
         m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_main->setCentralWidget(m_area);
         QObject::connect(m_area, &QMdiArea::subWindowActivated, m_filter.get(),
-                         [this](QMdiSubWindow*) { SyncActiveChild(); });
+                         [this](QMdiSubWindow*) { ReportActiveChild(); });
         m_client = m_area;
     } else {
         m_client = MakeClient(nullptr);
@@ -283,7 +363,23 @@ HWND QtFrame::ActiveChild(BOOL* pbMaximized) const {
 void QtFrame::ActivateChild(FramePeer& child) {
     if (m_area != nullptr) {
         m_area->setActiveSubWindow(static_cast<QtFrame&>(child).SubWindow());
-        SyncActiveChild();
+    }
+}
+
+void QtFrame::ActivateNextChild(bool bPrevious) {
+    if (m_area == nullptr) {
+        return;
+    }
+    if (bPrevious) {
+        m_area->activatePreviousSubWindow();
+    } else {
+        m_area->activateNextSubWindow();
+    }
+}
+
+void QtFrame::ReportActiveChild() {
+    if (auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner)) {
+        pMDIFrame->OnActiveChildChanged();
     }
 }
 
@@ -313,13 +409,17 @@ void QtFrame::Cascade() {
     m_lastPlaced = rects.back().topLeft();
 }
 
-void QtFrame::Tile() {
+// The icons are lined up first, and the windows tiled in the room above them.
+void QtFrame::Tile(UINT nType) {
     if (m_area == nullptr) {
         return;
     }
+    const int iconsTop = LineUpIcons();
+    const QSize room(m_area->viewport()->width(), std::max(1, iconsTop));
     const QList<QMdiSubWindow*> shown = ShownChildren();
+    const int count = static_cast<int>(shown.size());
     const std::vector<QRect> rects =
-        TileHorizontally(m_area->viewport()->size(), static_cast<int>(shown.size()));
+        nType == MDITILE_VERTICAL ? TileVertically(room, count) : TileHorizontally(room, count);
     for (qsizetype i = 0; i < shown.size(); ++i) {
         if (shown[i]->isMaximized()) {
             shown[i]->showNormal();
@@ -329,17 +429,57 @@ void QtFrame::Tile() {
 }
 
 void QtFrame::ArrangeIcons() {
-    if (m_area == nullptr) {
-        return;
+    if (m_area != nullptr) {
+        LineUpIcons();
     }
-    int x = 0;
+}
+
+int QtFrame::LineUpIcons() {
+    std::vector<QMdiSubWindow*> icons;
+    std::vector<QSize> sizes;
     for (QMdiSubWindow* sub : m_area->subWindowList(QMdiArea::CreationOrder)) {
-        if (sub->isMinimized()) {
-            const QSize size = sub->size();
-            sub->move(x, m_area->viewport()->height() - size.height());
-            x += size.width();
+        if (sub->isMinimized() && !sub->isHidden()) {
+            icons.push_back(sub);
+            sizes.push_back(sub->size());
         }
     }
+    const QSize client = m_area->viewport()->size();
+    const std::vector<QPoint> places = IconPositions(client, sizes);
+    int top = client.height();
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        if (auto* child = dynamic_cast<ChildWindow*>(icons[i])) {
+            child->ForgetIconPlace();
+        }
+        icons[i]->move(places[i]);
+        top = std::min(top, places[i].y());
+    }
+    return top;
+}
+
+bool QtFrame::ChooseWindow(LPCTSTR lpszCaption, const std::vector<std::string>& names, int* pnSelected) {
+    if (names.empty()) {
+        return false;
+    }
+    QDialog dialog(m_main);
+    dialog.setWindowTitle(QString::fromUtf8(lpszCaption));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QListWidget(&dialog);
+    for (const std::string& name : names) {
+        list->addItem(QString::fromUtf8(name));
+    }
+    list->setCurrentRow(std::clamp(*pnSelected, 0, static_cast<int>(names.size()) - 1));
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    // Enter and a double click choose the window they are on.
+    QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) {
+        return false;
+    }
+    *pnSelected = list->currentRow();
+    return true;
 }
 
 // The classic system menu of a document window: Qt's own Restore, Move, Size, Minimize and
@@ -403,38 +543,33 @@ bool QtFrame::IsFrameWindow(const QObject* window) const {
     });
 }
 
-bool QtFrame::TranslateSystemKey(int key, Qt::KeyboardModifiers modifiers) {
-    modifiers &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    if (key == Qt::Key_F10 && modifiers == Qt::NoModifier && m_main != nullptr) {
-        QMenuBar* bar = m_main->menuBar();
-        if (bar->actions().isEmpty()) {
-            return false;
-        }
-        bar->setActiveAction(bar->actions().constFirst());
-        return true;
+bool QtFrame::ReportKey(int key, Qt::KeyboardModifiers modifiers) {
+    BYTE flags = 0;
+    if (modifiers & Qt::ShiftModifier) {
+        flags |= FSHIFT;
     }
-    auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner);
-    CMDIChildWnd* pChild = pMDIFrame != nullptr ? pMDIFrame->MDIGetActive() : nullptr;
-    if (pChild == nullptr) {
+    if (modifiers & Qt::ControlModifier) {
+        flags |= FCONTROL;
+    }
+    if (modifiers & Qt::AltModifier) {
+        flags |= FALT;
+    }
+    return TranslateFrameKey(m_pOwner, VirtualKeyOf(key), flags) != FALSE;
+}
+
+bool QtFrame::OpenMenuBar() {
+    QMenuBar* bar = m_main != nullptr ? m_main->menuBar() : nullptr;
+    if (bar == nullptr || bar->actions().isEmpty()) {
         return false;
     }
-    if (key == Qt::Key_F4 && modifiers == Qt::ControlModifier) {
-        pChild->SendMessage(WM_CLOSE);
-        return true;
+    bar->setActiveAction(bar->actions().constFirst());
+    return true;
+}
+
+void QtFrame::OpenSystemMenu() {
+    if (m_sub != nullptr) {
+        m_sub->showSystemMenu();
     }
-    if (key == Qt::Key_F6 && modifiers == Qt::ControlModifier) {
-        m_area->activateNextSubWindow();
-        return true;
-    }
-    if (key == Qt::Key_F6 && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
-        m_area->activatePreviousSubWindow();
-        return true;
-    }
-    if (key == Qt::Key_Minus && modifiers == Qt::AltModifier) {
-        QtFrameOf(pChild)->SubWindow()->showSystemMenu();
-        return true;
-    }
-    return false;
 }
 
 QList<QMdiSubWindow*> QtFrame::ShownChildren() const {
@@ -478,7 +613,7 @@ void QtFrame::ChildHidden(QMdiSubWindow* sub) {
     // Qt hides children of its own while one is maximised; only a child whose window is going
     // hands on its state.
     const bool bHandsOn = sub->isMaximized() && ChildOf(sub) == nullptr;
-    SyncActiveChild();
+    ReportActiveChild();
     BOOL bMaximized = FALSE;
     const HWND hActive = ActiveChild(&bMaximized);
     WindowSystem* system = WindowSystem::Instance();
@@ -506,10 +641,7 @@ QWidget* QtFrame::Widget() const {
 }
 
 void QtFrame::LoadResources(UINT nIDResource) {
-    HINSTANCE hInstance = AfxGetResourceHandle();
-    m_nIDMenu = LoadMenuTree(hInstance, nIDResource).empty() ? 0 : nIDResource;
-    m_accels = LoadAcceleratorTable(hInstance, nIDResource);
-    std::span<const IconImage> icons = LoadIconGroup(hInstance, nIDResource);
+    std::span<const IconImage> icons = LoadIconGroup(AfxGetResourceHandle(), nIDResource);
     if (!icons.empty()) {
         Widget()->setWindowIcon(IconFromGroup(icons));
     }
@@ -567,16 +699,14 @@ QMenu* QtFrame::BuildPopup(const MenuItem& popup, QWidget* parent) {
         if (recentPopup) {
             FillRecentFiles(menu);
         }
-        UpdatePopup(menu);
         if (windowPopup) {
             FillWindowList(menu);
         }
+        UpdatePopup(menu);
     });
     QObject::connect(menu, &QMenu::hovered, m_filter.get(), [this](QAction* action) {
         const QVariant id = action->property(kCommandProperty);
-        if (action->property(kWindowListProperty).toBool()) {
-            m_pOwner->SetMessageText(static_cast<UINT>(AFX_IDS_MDICHILD));
-        } else if (id.isValid()) {
+        if (id.isValid()) {
             m_pOwner->SetMessageText(id.toUInt());
         } else {
             m_pOwner->SetMessageText("");
@@ -599,145 +729,69 @@ void QtFrame::UpdatePopup(QMenu* menu) {
     }
 }
 
-// The recent-file entries in place of the "Recent File" placeholder, numbered &1, &2, ... with their
-// paths; the placeholder stays, grayed, while the list is empty.
-void QtFrame::FillRecentFiles(QMenu* menu) {
-    QAction* placeholder = nullptr;
+void QtFrame::RemoveListItems(QMenu* menu, const char* property) {
     for (QAction* action : menu->actions()) {
-        if (action->property(kRecentFileProperty).toBool()) {
+        if (action->property(property).toBool()) {
             menu->removeAction(action);
             delete action;
-        } else if (action->property(kCommandProperty).toUInt() == ID_FILE_MRU_FILE1) {
-            placeholder = action;
         }
-    }
-    CWinApp* pApp = AfxGetApp();
-    const CRecentFileList* pList = pApp != nullptr ? pApp->m_pRecentFileList : nullptr;
-    const int count = pList != nullptr ? pList->GetCount() : 0;
-    if (placeholder == nullptr) {
-        return;
-    }
-    placeholder->setVisible(count == 0);
-    // Entries are shortened so that a long path keeps the menu narrow; the tooltip has it whole.
-    menu->setToolTipsVisible(true);
-    for (int i = 0; i < count; ++i) {
-        const QString path = QString::fromUtf8(static_cast<LPCTSTR>(pList->GetDisplayName(i)))
-                                 .replace(QLatin1Char('&'), QLatin1String("&&"));
-        const QString text = i < 9    ? QStringLiteral("&%1 %2").arg(i + 1).arg(path)
-                             : i == 9 ? QStringLiteral("1&0 %1").arg(path)
-                                      : QStringLiteral("%1 %2").arg(i + 1).arg(path);
-        auto* action = new QAction(text, menu);
-        action->setToolTip(QString::fromUtf8(static_cast<LPCTSTR>((*pList)[i])));
-        const UINT nID = ID_FILE_MRU_FILE1 + static_cast<UINT>(i);
-        action->setProperty(kCommandProperty, nID);
-        action->setProperty(kRecentFileProperty, true);
-        QObject::connect(action, &QAction::triggered, m_filter.get(),
-                         [this, nID] { RunCommand(nID, CommandSource::Menu); });
-        menu->insertAction(placeholder, action);
     }
 }
 
-// The open child windows after the Window popup's own items, the active one checked.
-void QtFrame::FillWindowList(QMenu* menu) {
-    for (QAction* action : menu->actions()) {
-        if (action->property(kWindowListProperty).toBool()) {
-            menu->removeAction(action);
-            delete action;
+void QtFrame::AddListItems(QMenu* menu, const char* property, const std::vector<MenuListItem>& items,
+                           QAction* before) {
+    // Entries are shortened so that a long name keeps the menu narrow; the tooltip has it whole.
+    menu->setToolTipsVisible(true);
+    for (const MenuListItem& item : items) {
+        auto* action = new QAction(QString::fromUtf8(static_cast<LPCTSTR>(item.strText)), menu);
+        action->setProperty(property, true);
+        action->setProperty(kCommandProperty, item.nID);
+        if (!item.strTip.IsEmpty()) {
+            action->setToolTip(QString::fromUtf8(static_cast<LPCTSTR>(item.strTip)));
         }
+        const UINT nID = item.nID;
+        QObject::connect(action, &QAction::triggered, m_filter.get(),
+                         [this, nID] { RunCommand(nID, CommandSource::Menu); });
+        menu->insertAction(before, action);
     }
-    auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner);
-    WindowSystem* system = WindowSystem::Instance();
-    if (pMDIFrame == nullptr || m_area == nullptr || system == nullptr) {
+}
+
+// The recent files in place of the "Recent File" placeholder, which stays, grayed, while the list
+// is empty.
+void QtFrame::FillRecentFiles(QMenu* menu) {
+    const auto actions = menu->actions();
+    const auto placeholder = std::find_if(actions.begin(), actions.end(), [](const QAction* action) {
+        return action->property(kCommandProperty).toUInt() == ID_FILE_MRU_FILE1 &&
+               !action->property(kRecentFileProperty).toBool();
+    });
+    if (placeholder == actions.end()) {
         return;
     }
-    const HWND hActive = pMDIFrame->MDIGetActive() != nullptr ? pMDIFrame->MDIGetActive()->m_hWnd : nullptr;
-    int number = 0;
-    for (QMdiSubWindow* sub : m_area->subWindowList(QMdiArea::CreationOrder)) {
-        const HWND hChild = system->Handle(sub);
-        if (hChild == nullptr || !::IsWindow(hChild)) {
-            continue;
-        }
-        if (number == 0) {
-            menu->addSeparator()->setProperty(kWindowListProperty, true);
-        }
-        ++number;
-        std::string title(static_cast<std::size_t>(::GetWindowTextLength(hChild)) + 1, '\0');
-        title.resize(
-            static_cast<std::size_t>(::GetWindowText(hChild, title.data(), static_cast<int>(title.size()))));
-        QString text = QString::fromUtf8(title).replace(QLatin1Char('&'), QLatin1String("&&"));
-        QAction* action = menu->addAction(number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(text)
-                                                      : QStringLiteral("%1 %2").arg(number).arg(text));
-        action->setProperty(kWindowListProperty, true);
-        action->setCheckable(true);
-        action->setChecked(hChild == hActive);
-        QObject::connect(action, &QAction::triggered, m_filter.get(), [pMDIFrame, hChild] {
-            if (::IsWindow(hChild)) {
-                pMDIFrame->MDIActivate(CWnd::FromHandlePermanent(hChild));
-            }
-        });
+    CWinApp* pApp = AfxGetApp();
+    const CRecentFileList* pList = pApp != nullptr ? pApp->m_pRecentFileList : nullptr;
+    const std::vector<MenuListItem> items =
+        pList != nullptr ? pList->GetMenuItems() : std::vector<MenuListItem>();
+    RemoveListItems(menu, kRecentFileProperty);
+    (*placeholder)->setVisible(items.empty());
+    AddListItems(menu, kRecentFileProperty, items, *placeholder);
+}
+
+// The framework's list of the open child windows after the Window popup's own items, behind a
+// separator.
+void QtFrame::FillWindowList(QMenu* menu) {
+    auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner);
+    const std::vector<MenuListItem> items = pMDIFrame != nullptr && m_pOwner->m_hWnd != nullptr
+                                                ? GetWindowMenuItems(pMDIFrame)
+                                                : std::vector<MenuListItem>();
+    RemoveListItems(menu, kWindowListProperty);
+    if (!items.empty()) {
+        menu->addSeparator()->setProperty(kWindowListProperty, true);
     }
+    AddListItems(menu, kWindowListProperty, items, nullptr);
 }
 
 void QtFrame::RunCommand(UINT nID, CommandSource source) {
     if (m_pOwner->m_hWnd != nullptr) {
         m_pOwner->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(nID), static_cast<WORD>(source)), 0);
     }
-}
-
-// The active child's accelerator table when it has one, the main window's otherwise; modifiers
-// must match exactly.
-bool QtFrame::TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers) {
-    const int vk = VirtualKeyOf(key);
-    if (vk == 0 || m_pOwner->m_hWnd == nullptr) {
-        return false;
-    }
-    BYTE flags = 0;
-    if (modifiers & Qt::ShiftModifier) {
-        flags |= FSHIFT;
-    }
-    if (modifiers & Qt::ControlModifier) {
-        flags |= FCONTROL;
-    }
-    if (modifiers & Qt::AltModifier) {
-        flags |= FALT;
-    }
-    std::span<const ACCEL> table = m_accels;
-    if (auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner)) {
-        if (CMDIChildWnd* pChild = pMDIFrame->MDIGetActive();
-            pChild != nullptr && !QtFrameOf(pChild)->Accelerators().empty()) {
-            table = QtFrameOf(pChild)->Accelerators();
-        }
-    }
-    for (const ACCEL& accel : table) {
-        if (accel.key == vk && (accel.fVirt & (FSHIFT | FCONTROL | FALT)) == flags) {
-            RunCommand(accel.cmd, CommandSource::Accelerator);
-            return true;
-        }
-    }
-    return false;
-}
-
-void QtFrame::SyncActiveChild() {
-    auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner);
-    if (pMDIFrame == nullptr || m_syncing || m_pOwner->m_hWnd == nullptr) {
-        return;
-    }
-    m_syncing = true;
-    CMDIChildWnd* pActive = pMDIFrame->MDIGetActive();
-    const HWND hActive = pActive != nullptr ? pActive->m_hWnd : nullptr;
-    if (hActive != m_hActiveChild) {
-        const HWND hOld = m_hActiveChild;
-        m_hActiveChild = hActive;
-        auto* pOld =
-            ::IsWindow(hOld) ? dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(hOld)) : nullptr;
-        if (pOld != nullptr) {
-            pOld->OnMDIActivate(FALSE, pActive, pOld);
-        }
-        if (pActive != nullptr) {
-            pActive->OnMDIActivate(TRUE, pActive, pOld);
-        }
-    }
-    ShowMenu(pActive != nullptr && pActive->Peer()->MenuId() != 0 ? pActive->Peer()->MenuId() : m_nIDMenu);
-    m_pOwner->OnUpdateFrameTitle(TRUE);
-    m_syncing = false;
 }

@@ -1,10 +1,12 @@
 // The window-system side of a frame: the main window with its one menu bar, or an MDI child
-// window, and the client widget where the frame's plain child windows go. Private to platform/qt
-// and its tests.
+// window, and the client widget where the frame's plain child windows go. It reports key presses
+// and changes of the active child to the framework, which decides what they do, and shows the
+// menus and menu lists the framework gives it. Private to platform/qt and its tests.
 #pragma once
 
 #include "platform/afx/frame_peer.h"
 #include "platform/afx/frame_wnd.h"
+#include "platform/afx/menu_text.h"
 #include "platform/win32/resources.h"
 
 #include <QMainWindow>
@@ -34,11 +36,11 @@ public:
     QWidget* Client() const { return m_client; }
 
     void LoadResources(UINT nIDResource) override;
-    UINT MenuId() const override { return m_nIDMenu; }
-    std::span<const ACCEL> Accelerators() const { return m_accels; }
     // Builds the menu's popups on first use.
     void ShowMenu(UINT nIDMenu) override;
-    UINT ShownMenu() const { return m_nIDShownMenu; }
+    UINT ShownMenu() const override { return m_nIDShownMenu; }
+    bool OpenMenuBar() override;
+    void OpenSystemMenu() override;
     void AdoptFrameWindow() override;
     void AdoptClientWindow() override;
     bool ShowsCaption(LPCTSTR lpszTitle) const override;
@@ -54,10 +56,11 @@ public:
     void ChildHidden(QMdiSubWindow* sub);
     HWND ActiveChild(BOOL* pbMaximized) const override;
     void ActivateChild(FramePeer& child) override;
-    void SyncActiveChild() override;
+    void ActivateNextChild(bool bPrevious) override;
     void Cascade() override;
-    void Tile() override;
+    void Tile(UINT nType) override;
     void ArrangeIcons() override;
+    bool ChooseWindow(LPCTSTR lpszCaption, const std::vector<std::string>& names, int* pnSelected) override;
     // MDI frames: the children that are neither hidden nor minimised, topmost first.
     QList<QMdiSubWindow*> ShownChildren() const;
 
@@ -66,16 +69,23 @@ private:
     std::vector<QMenu*> BuildMenu(std::span<const MenuItem> popups);
     QMenu* BuildPopup(const MenuItem& popup, QWidget* parent);
     void UpdatePopup(QMenu* menu);
+    // The items of a list the framework gives (recent files, windows) are marked with a property
+    // of their own; they go before `before`, at the end without one.
+    void RemoveListItems(QMenu* menu, const char* property);
+    void AddListItems(QMenu* menu, const char* property, const std::vector<MenuListItem>& items,
+                      QAction* before);
     void FillWindowList(QMenu* menu);
     void FillRecentFiles(QMenu* menu);
+    // Puts the minimised children in rows along the bottom edge; returns the top of the highest
+    // row, the client area's height without icons.
+    int LineUpIcons();
     // What a command's WM_COMMAND carries in the high word of wParam: where it came from.
     enum class CommandSource : WORD { Menu = 0, Accelerator = 1 };
     void RunCommand(UINT nID, CommandSource source);
-    bool TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers);
-    // The keys the window system gives every MDI frame: Ctrl+F4 closes the active child, Ctrl+F6
-    // and Ctrl+Shift+F6 go to the next and the previous one, Alt+minus opens its system menu; F10
-    // opens the menu bar.
-    bool TranslateSystemKey(int key, Qt::KeyboardModifiers modifiers);
+    // Tells the framework of a key press in the frame's windows; true when it took the key.
+    bool ReportKey(int key, Qt::KeyboardModifiers modifiers);
+    // Tells an MDI frame that its active child may have changed.
+    void ReportActiveChild();
     // Whether key presses in this window are the frame's: its main window and its floating bars.
     bool IsFrameWindow(const QObject* window) const;
     void SetUpSystemMenu();
@@ -92,12 +102,8 @@ private:
     QPointer<QMdiSubWindow> m_sub;
     QPointer<QWidget> m_client;
     std::unique_ptr<Filter> m_filter;
-    UINT m_nIDMenu = 0;
-    std::span<const ACCEL> m_accels;
     std::map<UINT, std::vector<QMenu*>> m_menus;
     UINT m_nIDShownMenu = 0;
-    HWND m_hActiveChild = nullptr;
-    bool m_syncing = false;
     std::optional<QPoint> m_lastPlaced;
 };
 

@@ -72,3 +72,29 @@ std::vector<QRect> TileHorizontally(QSize client, int count) {
     }
     return rects;
 }
+
+std::vector<QRect> TileVertically(QSize client, int count) {
+    std::vector<QRect> rects = TileHorizontally(client.transposed(), count);
+    for (QRect& rect : rects) {
+        rect = QRect(rect.top(), rect.left(), rect.height(), rect.width());
+    }
+    return rects;
+}
+
+std::vector<QPoint> IconPositions(QSize client, std::span<const QSize> icons) {
+    std::vector<QPoint> places;
+    int x = 0;
+    int bottom = client.height();
+    int rowHeight = 0;
+    for (const QSize& icon : icons) {
+        if (x > 0 && x + icon.width() > client.width()) {
+            bottom -= rowHeight;
+            x = 0;
+            rowHeight = 0;
+        }
+        places.emplace_back(x, bottom - icon.height());
+        x += icon.width();
+        rowHeight = std::max(rowHeight, icon.height());
+    }
+    return places;
+}

@@ -26,3 +26,11 @@ std::vector<QRect> CascadeWindows(QSize client, int step, int count);
 // Horizontal tiling of count windows: one above another across the whole width; from four
 // windows on in columns of such stacks, the later columns taking the extra windows.
 std::vector<QRect> TileHorizontally(QSize client, int count);
+
+// Vertical tiling: the same turned on its side, side by side across the whole height; from four
+// windows on in rows of such lines, the lower rows taking the extra windows.
+std::vector<QRect> TileVertically(QSize client, int count);
+
+// Where Arrange Icons puts minimised windows of these sizes: in rows from the bottom-left corner,
+// left to right, a new row above the last once the width is full.
+std::vector<QPoint> IconPositions(QSize client, std::span<const QSize> icons);

@@ -1,6 +1,7 @@
 // The print engine on Qt: system printers (CUPS through Qt's print support) and PDF files, the
 // print and print-setup dialogs, and the print preview's window.
 #include "platform/afx/cfile.h"
+#include "platform/afx/ending_signals.h"
 #include "platform/afx/print_driver.h"
 #include "platform/afx/print_preview.h"
 #include "platform/afx/replace_file.h"
@@ -23,11 +24,14 @@
 #include <QPrinterInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -36,11 +40,6 @@ namespace {
 
 bool IsSystemPrinter(const std::string& name) {
     return QPrinterInfo::availablePrinterNames().contains(QString::fromStdString(name));
-}
-
-// Qt tells a stopped CUPS queue (and a printer in error) as the state Error.
-bool IsStopped(const std::string& name) {
-    return QPrinterInfo::printerInfo(QString::fromStdString(name)).state() == QPrinter::Error;
 }
 
 // A PDF page has no margins the printer cannot reach: it is drawn whole. A system printer's page
@@ -176,6 +175,33 @@ bool IsCompletePdf(CFile& pdf) {
            std::string_view(table.data(), table.size()) == kTable;
 }
 
+// The private folder where Qt writes a PDF until it is put in place. An ending signal (Ctrl+C,
+// SIGTERM, SIGHUP) removes it and the PDF in it before the program ends, as the job's end does.
+class PdfFolder {
+public:
+    PdfFolder() {
+        // The folder and its records come and go together.
+        BlockedEndingSignals held;
+        m_folder.emplace();
+        if (!m_folder->isValid())
+            return;
+        const std::string path = m_folder->path().toStdString();
+        m_removeFolder.emplace(AT_FDCWD, path, true);
+        m_removeFile.emplace(AT_FDCWD, path + "/" + kFileName);
+    }
+    PdfFolder(const PdfFolder&) = delete;
+    PdfFolder& operator=(const PdfFolder&) = delete;
+
+    static constexpr const char* kFileName = "print.pdf";
+    QTemporaryDir& Folder() { return *m_folder; }
+
+private:
+    // Destroyed in the reverse order: the records go before the folder.
+    std::optional<QTemporaryDir> m_folder;
+    std::optional<EndingSignalRemoval> m_removeFolder;
+    std::optional<EndingSignalRemoval> m_removeFile;
+};
+
 class QtPrintJob final : public PrintJob {
 public:
     // Configures the printer; Begin opens the document.
@@ -193,7 +219,7 @@ public:
         if (!m_painter.begin(&m_printer)) {
             error = m_target.empty() ? "The printer \"" + m_name + "\" could not be opened."
                                      : CouldNotWrite() + " No file could be made in the temporary folder \"" +
-                                           m_folder->path().toStdString() + "\".";
+                                           m_folder->Folder().path().toStdString() + "\".";
             return false;
         }
         // Pictures keep their own pixels: stored losslessly (not as JPEG), not smoothed.
@@ -220,6 +246,8 @@ public:
 
     bool NewPage() override { return m_printer.newPage(); }
 
+    std::string Note() const override { return m_note; }
+
     bool End(std::string& error) override {
         if (m_painter.isActive() && !m_painter.end()) {
             error = "Printing failed: the printer did not take the document.";
@@ -228,8 +256,14 @@ public:
         if (m_target.empty()) {
             // The queue may have stopped taking jobs since Check asked.
             const std::string failure = CupsLastFailure();
-            if (failure.empty())
+            if (failure.empty()) {
+                // A paused queue takes the job and holds it, as lp does: nothing comes out until the
+                // queue is resumed, which the user is told.
+                if (CupsQueuePaused(m_name))
+                    m_note = "The printer \"" + m_name +
+                             "\" is paused: the document waits in its queue until the printer is resumed.";
                 return true;
+            }
             error = "The printer \"" + m_name + "\" did not take the document (" + failure +
                     "); nothing was printed.";
             return false;
@@ -251,13 +285,14 @@ private:
             error = CouldNotWrite() + " " + TakeErrorText(e).GetString();
             return false;
         }
-        m_folder = std::make_unique<QTemporaryDir>();
-        if (!m_folder->isValid()) {
+        m_folder = std::make_unique<PdfFolder>();
+        if (!m_folder->Folder().isValid()) {
             error = CouldNotWrite() + " No temporary folder could be made in \"" +
-                    QDir::tempPath().toStdString() + "\": " + m_folder->errorString().toStdString() + ".";
+                    QDir::tempPath().toStdString() + "\": " + m_folder->Folder().errorString().toStdString() +
+                    ".";
             return false;
         }
-        m_printer.setOutputFileName(m_folder->filePath("print.pdf"));
+        m_printer.setOutputFileName(m_folder->Folder().filePath(PdfFolder::kFileName));
         return true;
     }
 
@@ -293,8 +328,9 @@ private:
 
     std::string m_name;
     std::string m_target; // the PDF file to write; empty for a printer
+    std::string m_note;
     // Where Qt writes the PDF until End; removed after the printer and painter have let go of it.
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<PdfFolder> m_folder;
     QPrinter m_printer;
     QPainter m_painter;
     std::unique_ptr<PrinterCaps> m_caps;
@@ -319,12 +355,6 @@ bool Check(const PrinterSetup& setup, bool needFile, std::string& error) {
         error = "The printer \"" + setup.printer + "\" is not known on this system.";
         return false;
     }
-    // A stopped queue takes a job and holds it: printing there would seem to succeed while nothing
-    // comes out.
-    if (needFile && IsStopped(setup.printer)) {
-        error = "The printer \"" + setup.printer + "\" is stopped; nothing was printed.";
-        return false;
-    }
     // A queue that rejects jobs refuses this one only once every page is drawn, and Qt does not
     // say so.
     if (needFile && !CupsQueueAcceptsJobs(setup.printer)) {
@@ -347,6 +377,8 @@ public:
         }
         return names;
     }
+
+    std::string DefaultPrinterName() override { return QPrinterInfo::defaultPrinterName().toStdString(); }
 
     bool ShowPrintDialog(HWND hOwner, PrinterSetup& setup) override {
         QPrinter printer(QPrinter::HighResolution);

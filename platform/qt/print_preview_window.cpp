@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 
 #include <algorithm>
@@ -53,18 +55,41 @@ PreviewWindow::PreviewWindow(CPreviewWnd& preview, QWidget* parent)
     setWindowTitle("Print Preview");
     setAttribute(Qt::WA_DeleteOnClose, false);
     // The commands are push buttons, as in a dialog: their mnemonics work with Alt and Tab goes
-    // from one to the next, left to right.
+    // from one to the next, left to right. They wrap into as many rows as the screen's width needs
+    // (at a scale of 2 a 1024-pixel screen has room for five), so that none hides behind the
+    // toolbar's overflow button.
+    const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 800, 900);
+    const QWidget* owner = parent != nullptr ? parent->window() : nullptr;
+    // The window manager's frame, as the owner has it.
+    const QSize frame = owner != nullptr ? owner->frameGeometry().size() - owner->size() : QSize(0, 0);
     QToolBar* bar = addToolBar("Print Preview");
     bar->setMovable(false);
+    auto* buttons = new QWidget(bar);
+    auto* grid = new QGridLayout(buttons);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const int rowWidth = room.width() - frame.width() -
+                         4 * bar->style()->pixelMetric(QStyle::PM_ToolBarItemMargin) -
+                         2 * bar->style()->pixelMetric(QStyle::PM_ToolBarFrameWidth);
+    int row = 0;
+    int column = 0;
+    int used = 0;
     const CommandText closeText = LoadCommandText(AFX_IDS_PREVIEW_CLOSE);
     QWidget* previous = nullptr;
     for (const Command& command : kCommands) {
         auto* action = new QAction(QString::fromUtf8(command.text), this);
         addAction(action);
-        auto* button = new QPushButton(action->text(), bar);
+        auto* button = new QPushButton(action->text(), buttons);
         button->setFocusPolicy(Qt::StrongFocus);
         button->setAutoDefault(false);
-        bar->addWidget(button);
+        const int width = button->sizeHint().width() + (column > 0 ? grid->horizontalSpacing() : 0);
+        if (column > 0 && used + width > rowWidth) {
+            ++row;
+            column = 0;
+            used = 0;
+        }
+        grid->addWidget(button, row, column++);
+        used += button->sizeHint().width() + (column > 1 ? grid->horizontalSpacing() : 0);
         if (command.id == AFX_ID_PREVIEW_CLOSE) {
             const std::string_view tooltip = closeText.tooltip.value_or(closeText.prompt);
             action->setStatusTip(
@@ -85,6 +110,8 @@ PreviewWindow::PreviewWindow(CPreviewWnd& preview, QWidget* parent)
         previous = button;
         m_actions[command.id] = action;
     }
+    grid->setColumnStretch(grid->columnCount(), 1);
+    bar->addWidget(buttons);
     m_pages->setAlignment(Qt::AlignCenter);
     m_scroll->setWidget(m_pages);
     m_scroll->setWidgetResizable(true);
@@ -95,20 +122,25 @@ PreviewWindow::PreviewWindow(CPreviewWnd& preview, QWidget* parent)
     // The pages follow the visible area, which is laid out after the window's own resize.
     m_scroll->viewport()->installEventFilter(this);
     // The preview opens over the window it previews from, as large, a little down and to the
-    // right as a cascaded window would; alone, it takes a portrait shape. Either way it stays on
-    // the screen.
-    const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
-    const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 800, 900);
-    if (parent != nullptr) {
+    // right as a cascaded window would; alone, it takes a portrait shape. Either way it stays
+    // within the screen's free area, its frame included, and is never smaller than its commands.
+    const QSize free = room.size() - frame;
+    const QSize needed =
+        minimumSizeHint().expandedTo(QSize(bar->sizeHint().width(), 0)).expandedTo(QSize(320, 240));
+    if (owner != nullptr) {
         constexpr int kCascade = 30;
-        const QWidget* owner = parent->window();
-        const QPoint place = owner->pos() + QPoint(kCascade, kCascade);
-        move(place);
-        resize(owner->size()
-                   .boundedTo(QSize(room.right() - place.x(), room.bottom() - place.y()))
-                   .expandedTo(QSize(320, 240)));
+        const QSize size = owner->size().expandedTo(needed).boundedTo(free);
+        const QPoint wanted = owner->frameGeometry().topLeft() + QPoint(kCascade, kCascade);
+        // Cascaded as far as the room allows, then moved back onto the screen.
+        const QSize fitted =
+            size.boundedTo(QSize(room.right() + 1 - wanted.x(), room.bottom() + 1 - wanted.y()) - frame)
+                .expandedTo(needed)
+                .boundedTo(free);
+        move(std::clamp(wanted.x(), room.left(), room.right() + 1 - fitted.width() - frame.width()),
+             std::clamp(wanted.y(), room.top(), room.bottom() + 1 - fitted.height() - frame.height()));
+        resize(fitted);
     } else {
-        resize(QSize(800, 900).boundedTo(room.size() * 9 / 10));
+        resize(QSize(800, 900).boundedTo(room.size() * 9 / 10).expandedTo(needed).boundedTo(free));
     }
     Refresh();
 }

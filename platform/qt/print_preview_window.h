@@ -1,7 +1,7 @@
 // The print preview on the screen: a main window of its own with the preview's commands on a
-// toolbar, the page or pages in a scrolling area, and the commands' prompts in a status bar. Its
-// actions send their commands to the preview's window; it redraws after each. Private to
-// platform/qt and its tests.
+// toolbar (in rows where the screen is narrow), the page or pages in a scrolling area, and the commands'
+// prompts in a status bar. Its actions send their commands to the preview's window; it redraws after each.
+// Private to platform/qt and its tests.
 #pragma once
 
 #include "platform/afx/print_preview.h"

@@ -4,14 +4,26 @@
 #include "platform/win32/clipboard_driver.h"
 #include "platform/win32/clipboard_png.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 
+#ifdef PIXMORA_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,20 +47,104 @@ private:
     const BYTE* m_bytes;
 };
 
+// The PNG of the block's picture, or empty where memory ran short or *stop was set. Output that
+// cannot grow ends the PNG as a failed write, so that no exception is thrown through libpng.
+QByteArray EncodePng(const BYTE* bytes, SIZE_T size, const std::atomic<bool>& stop) {
+    if (bytes == nullptr)
+        return {};
+    QByteArray png;
+    const PngOutput output = [&png, &stop](const BYTE* data, size_t length) {
+        if (stop.load(std::memory_order_relaxed))
+            return false;
+        try {
+            png.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
+            return true;
+        } catch (...) {
+            return false;
+        }
+    };
+    return PackedDibToPng(bytes, size, output) ? png : QByteArray();
+}
+
+// The PNG of a block, made on a thread of its own so that the user-interface thread goes on while a
+// large picture is encoded (31 s for 46000 x 46000 pixels). The block stays locked and readable
+// until the job is stopped or done; Stop ends the encoding at its next piece of output.
+class PngJob {
+public:
+    // onDone runs on the thread of context once the PNG is made (or failed). Throws
+    // std::system_error where no thread can be started.
+    PngJob(HGLOBAL hDib, QObject* context, std::function<void()> onDone)
+        : m_block(std::make_unique<LockedBlock>(hDib)), m_size(GlobalSize(hDib)) {
+        m_thread = std::thread([this, context = QPointer<QObject>(context), onDone = std::move(onDone)] {
+            m_png = EncodePng(m_block->Bytes(), m_size, m_stop);
+            m_done.store(true, std::memory_order_release);
+            if (context != nullptr)
+                QMetaObject::invokeMethod(context, onDone, Qt::QueuedConnection);
+        });
+    }
+    ~PngJob() { Stop(); }
+    PngJob(const PngJob&) = delete;
+    PngJob& operator=(const PngJob&) = delete;
+
+    bool Done() const { return m_done.load(std::memory_order_acquire); }
+    // Waits for the thread; the PNG is complete, or empty where it failed or was stopped.
+    QByteArray Take() {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_png;
+    }
+    void Stop() {
+        m_stop.store(true, std::memory_order_relaxed);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::unique_ptr<LockedBlock> m_block;
+    SIZE_T m_size;
+    QByteArray m_png; // the thread's until it is joined
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
 // Our CF_DIB block on the system clipboard. The system clipboard owns this object; on X it deletes
 // it when another program takes the clipboard, which is how we learn there that our data is gone.
 class DibMimeData : public QMimeData {
 public:
     DibMimeData(HGLOBAL hDib, std::function<void()> onGone) : m_hDib(hDib), m_onGone(std::move(onGone)) {}
     ~DibMimeData() override {
+        // The block may be freed once we are gone: the encoding stops reading it first.
+        m_job.reset();
         if (m_onGone)
             m_onGone();
     }
     DibMimeData(const DibMimeData&) = delete;
     DibMimeData& operator=(const DibMimeData&) = delete;
 
-    // Replaced by ourselves: nothing to report.
-    void Forget() { m_onGone = nullptr; }
+    // Replaced by ourselves: nothing to report, and the block is no longer ours to read.
+    void Forget() {
+        m_onGone = nullptr;
+        m_job.reset();
+        m_bGone = true;
+    }
+
+    // Whether a request for the PNG would be answered at once.
+    bool PngReady() const { return !m_png.isNull() || m_bGone || (m_job != nullptr && m_job->Done()); }
+    // Starts making the PNG off this thread, unless it is under way; onDone runs on this thread
+    // when it is made. False where no thread could be started: the PNG is then made on request.
+    bool StartPng(std::function<void()> onDone) {
+        if (m_job != nullptr || PngReady())
+            return true;
+        try {
+            m_job = std::make_unique<PngJob>(m_hDib, this, std::move(onDone));
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
 
     QStringList formats() const override {
         try {
@@ -74,7 +170,7 @@ protected:
 
 private:
     QByteArray Bytes(const QString& mimeType) const {
-        if (!hasFormat(mimeType))
+        if (!hasFormat(mimeType) || m_bGone)
             return {};
         if (mimeType == kPngType)
             return Png();
@@ -91,41 +187,62 @@ private:
         return m_bmp;
     }
 
-    // Made from the block a row at a time. Output that cannot grow ends the PNG as a failed write,
-    // so that no exception is thrown through libpng.
+    // The encoding under way is waited for; without one (a request that was not held back, or no
+    // thread to be had) the PNG is made here.
     QByteArray Png() const {
         if (m_png.isNull()) {
-            const LockedBlock block(m_hDib);
-            if (block.Bytes() == nullptr)
-                return {};
-            QByteArray png;
-            const PngOutput output = [&png](const BYTE* data, size_t size) {
-                try {
-                    png.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-                    return true;
-                } catch (...) {
-                    return false;
-                }
-            };
-            if (!PackedDibToPng(block.Bytes(), GlobalSize(m_hDib), output))
-                return {};
-            m_png = png;
+            if (m_job == nullptr) {
+                const LockedBlock block(m_hDib);
+                const std::atomic<bool> never{false};
+                m_png = EncodePng(block.Bytes(), GlobalSize(m_hDib), never);
+            } else {
+                m_png = m_job->Take();
+                m_job.reset();
+            }
         }
         return m_png;
     }
 
     HGLOBAL m_hDib;
     std::function<void()> m_onGone;
+    bool m_bGone = false;
+    mutable std::unique_ptr<PngJob> m_job;
     mutable QByteArray m_bmp; // made on the first request
     mutable QByteArray m_png;
 };
 
+#ifdef PIXMORA_HAVE_XCB
+// An atom by name; XCB_ATOM_NONE where the server does not answer.
+xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+#endif
+
 } // namespace
 
-class QtClipboard::Driver : public ClipboardDriver {
+// On X, Qt answers another program's request for our data on the user-interface thread, with the
+// data in hand. A request for the PNG that is not made yet is held back instead: the PNG is made
+// on a thread of its own, and once it is there the request is sent to us again, for Qt to answer
+// at once (in pieces, where it is large). A requestor may wait as long as it likes for the answer.
+class QtClipboard::Driver : public ClipboardDriver, public QAbstractNativeEventFilter {
 public:
     Driver() {
         SetClipboardDriver(this);
+#ifdef PIXMORA_HAVE_XCB
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+            m_connection = x11 != nullptr ? x11->connection() : nullptr;
+            if (m_connection != nullptr) {
+                m_clipboardAtom = InternAtom(m_connection, "CLIPBOARD");
+                m_pngAtom = InternAtom(m_connection, "image/png");
+                QCoreApplication::instance()->installNativeEventFilter(this);
+            }
+        }
+#endif
         // Qt reports every change of owner, ours and other programs' (on X through XFixes).
         m_changed = QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed,
                                      [this](QClipboard::Mode mode) {
@@ -134,6 +251,10 @@ public:
                                      });
     }
     ~Driver() override {
+#ifdef PIXMORA_HAVE_XCB
+        if (m_connection != nullptr && QCoreApplication::instance() != nullptr)
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+#endif
         QObject::disconnect(m_changed);
         SetClipboardDriver(nullptr);
         // The system clipboard may still read our data (to hand it to a clipboard manager) after
@@ -148,6 +269,8 @@ public:
         if (m_offered != nullptr)
             m_offered->Forget();
         m_offered = nullptr;
+        // Requests held back for the data that goes are answered from what the clipboard holds now.
+        SendHeldRequests();
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (hDib == NULL) {
             clipboard->clear();
@@ -158,6 +281,7 @@ public:
         m_offered = new DibMimeData(hDib, [this] {
             m_offered = nullptr;
             m_foreign.reset();
+            SendHeldRequests();
             ClipboardTakenElsewhere();
         });
         clipboard->setMimeData(m_offered);
@@ -192,9 +316,55 @@ public:
         return NULL;
     }
 
-    std::string ForeignRefusal() const override { return m_refusal; }
+    std::string ForeignRefusal() const override {
+        return m_refusal;
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+#ifdef PIXMORA_HAVE_XCB
+        if (eventType != "xcb_generic_event_t" || m_offered == nullptr)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_SELECTION_REQUEST)
+            return false;
+        const auto* request = static_cast<const xcb_selection_request_event_t*>(message);
+        if (request->selection != m_clipboardAtom || request->target != m_pngAtom ||
+            m_pngAtom == XCB_ATOM_NONE || m_offered->PngReady())
+            return false;
+        // Where no thread can be had, Qt answers as before, after making the PNG here.
+        if (!m_offered->StartPng([this] { SendHeldRequests(); }))
+            return false;
+        try {
+            m_held.push_back(*request);
+        } catch (...) {
+            return false;
+        }
+        return true;
+#else
+        (void)eventType;
+        (void)message;
+        return false;
+#endif
+    }
 
 private:
+    // Each request held back goes to our own window again: an event sent with no mask goes to the
+    // client that made the window, that is to Qt, which answers it now that the PNG is made.
+    void SendHeldRequests() {
+#ifdef PIXMORA_HAVE_XCB
+        if (m_connection == nullptr || m_held.empty())
+            return;
+        for (const xcb_selection_request_event_t& request : m_held) {
+            xcb_selection_request_event_t copy = request;
+            copy.response_type = XCB_SELECTION_REQUEST;
+            xcb_send_event(m_connection, 0, copy.owner, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&copy));
+        }
+        m_held.clear();
+        xcb_flush(m_connection);
+#endif
+    }
+
     // On X the system clipboard deletes our object when another program takes over; on Wayland it
     // keeps it and shows the other program's data instead, so our data is gone once it is not the
     // one shown.
@@ -203,6 +373,7 @@ private:
         if (m_offered != nullptr && QGuiApplication::clipboard()->mimeData() != m_offered) {
             m_offered->Forget();
             m_offered = nullptr;
+            SendHeldRequests();
             ClipboardTakenElsewhere();
         }
     }
@@ -231,6 +402,12 @@ private:
     std::optional<ForeignOffer> m_foreign; // unknown until asked after a change
     QMetaObject::Connection m_changed;
     std::string m_refusal; // why the last read gave no bitmap
+#ifdef PIXMORA_HAVE_XCB
+    xcb_connection_t* m_connection = nullptr; // Qt's, on X
+    xcb_atom_t m_clipboardAtom = XCB_ATOM_NONE;
+    xcb_atom_t m_pngAtom = XCB_ATOM_NONE;
+    std::vector<xcb_selection_request_event_t> m_held; // requests for a PNG being made
+#endif
 };
 
 QtClipboard::QtClipboard() : m_driver(std::make_unique<Driver>()) {

@@ -1,6 +1,6 @@
 // Connects the clipboard (platform/win32/clipboard.h) to the system clipboard of the running
 // QGuiApplication while it lives. Our CF_DIB is offered to other programs as image/bmp and, made
-// on request, image/png; their image/bmp or image/png is read as CF_DIB.
+// on request on a thread of its own, image/png; their image/bmp or image/png is read as CF_DIB.
 #pragma once
 
 #include <memory>

@@ -7,6 +7,7 @@
 #include "platform/win32/window_dc.h"
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
@@ -15,10 +16,12 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -28,6 +31,26 @@ constexpr Surface::Pixel kBackground = Surface::FromRgb(0xFF, 0xFF, 0xFF);
 constexpr int kSurfaceKeptMs = 250;
 
 class QtViewWidget;
+
+// Set once a paint could not have its memory, until one has it again: the message box, which
+// brings paints of its own, is shown for the first only.
+bool g_bOutOfMemoryTold = false;
+
+// Tells "Out of memory." once the paint is over: a box raised from inside a paint would run the
+// event loop there.
+void TellOutOfMemory() {
+    if (g_bOutOfMemoryTold) {
+        return;
+    }
+    g_bOutOfMemoryTold = true;
+    QTimer::singleShot(0, [] {
+        try {
+            AfxThrowMemoryException();
+        } catch (...) {
+            AfxHandleCurrentException();
+        }
+    });
+}
 
 // The view's side of its widget; the view owns it, Qt the widget.
 class QtViewPeer final : public ViewPeer {
@@ -103,35 +126,47 @@ public:
     }
 
     // Paints the rectangle (device pixels) of the client area into the window's surface and returns
-    // the surface; also what the screen's paint events run.
-    const Surface& PaintClient(const QRect& deviceRect) {
+    // the surface, or null where its memory could not be had; also what the screen's paint events run.
+    const Surface* PaintClient(const QRect& deviceRect) {
         const QSize client = ClientSize();
         // A new surface starts erased; one kept from earlier paints is erased where this one draws.
         const bool bFresh = m_surface == nullptr || m_surface->Width() != client.width() ||
                             m_surface->Height() != client.height();
         if (bFresh) {
-            m_surface = std::make_shared<Surface>(client.width(), client.height(), kBackground);
+            m_surface.reset();
+            try {
+                m_surface = std::make_shared<Surface>(client.width(), client.height(), kBackground);
+            } catch (const std::bad_alloc&) {
+                TellOutOfMemory();
+                return nullptr;
+            }
         }
         const QRect clip = deviceRect.intersected(QRect(QPoint(0, 0), client));
         if (clip.isEmpty() || m_pPeer == nullptr || m_pPeer->Window() == nullptr) {
-            return *m_surface;
+            return m_surface.get();
         }
         if (!bFresh) {
             for (int y = clip.top(); y <= clip.bottom(); ++y) {
                 std::fill_n(m_surface->Row(y) + clip.left(), clip.width(), kBackground);
             }
         }
-        CDC dc;
-        dc.Attach(CreateDeviceDC(std::make_shared<WindowDevice>(m_pPeer->Window(), m_surface)));
-        dc.IntersectClipRect(clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1);
-        // Nothing may leave into the event loop. A drawing that failed (its memory could not be
-        // had) leaves the area erased, and is not told: a message box would bring the next paint.
+        // Nothing may leave into the event loop. A drawing that failed leaves the area erased; only
+        // memory that could not be had is told.
         try {
+            CDC dc;
+            dc.Attach(CreateDeviceDC(std::make_shared<WindowDevice>(m_pPeer->Window(), m_surface)));
+            dc.IntersectClipRect(clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1);
             m_pPeer->Draw(&dc);
+            g_bOutOfMemoryTold = false;
+        } catch (const std::bad_alloc&) {
+            TellOutOfMemory();
+        } catch (CMemoryException* e) {
+            e->Delete();
+            TellOutOfMemory();
         } catch (...) {
             AfxHandleCurrentException(FALSE);
         }
-        return *m_surface;
+        return m_surface.get();
     }
 
 protected:
@@ -142,16 +177,21 @@ protected:
         const int top = static_cast<int>(std::floor(area.top() * ratio));
         const QRect deviceRect(left, top, static_cast<int>(std::ceil(area.right() * ratio)) - left,
                                static_cast<int>(std::ceil(area.bottom() * ratio)) - top);
-        const Surface& surface = PaintClient(deviceRect);
-        if (surface.Width() <= 0 || surface.Height() <= 0) {
+        const Surface* surface = PaintClient(deviceRect);
+        QPainter painter(viewport());
+        if (surface == nullptr) {
+            // Filling needs no memory of its own: the window shows its background, not old pixels.
+            painter.fillRect(area, QColor::fromRgb(kBackground));
             return;
         }
-        QImage image(reinterpret_cast<const uchar*>(surface.Row(0)), surface.Width(), surface.Height(),
-                     static_cast<qsizetype>(surface.Width()) * 4, QImage::Format_RGB32);
+        if (surface->Width() <= 0 || surface->Height() <= 0) {
+            return;
+        }
+        QImage image(reinterpret_cast<const uchar*>(surface->Row(0)), surface->Width(), surface->Height(),
+                     static_cast<qsizetype>(surface->Width()) * 4, QImage::Format_RGB32);
         image.setDevicePixelRatio(ratio);
-        QPainter painter(viewport());
         // Only the painted part of the surface is current: the rest of the window keeps what it shows.
-        const QRect painted = deviceRect.intersected(QRect(0, 0, surface.Width(), surface.Height()));
+        const QRect painted = deviceRect.intersected(QRect(0, 0, surface->Width(), surface->Height()));
         painter.drawImage(QRectF(painted.left() / ratio, painted.top() / ratio, painted.width() / ratio,
                                  painted.height() / ratio),
                           image, QRectF(painted));
@@ -182,6 +222,29 @@ protected:
             horizontal->setValue(home ? horizontal->minimum() : horizontal->maximum());
         }
         event->accept();
+    }
+    // Shift turns the wheel sideways, by the same lines as without it, as on the desktop's other
+    // programs; Ctrl, which elsewhere zooms, does nothing, for there is no zoom here.
+    void wheelEvent(QWheelEvent* event) override {
+        const Qt::KeyboardModifiers modifiers =
+            event->modifiers() &
+            (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if ((modifiers & Qt::ControlModifier) != 0) {
+            event->accept();
+            return;
+        }
+        if (modifiers != Qt::ShiftModifier) {
+            QAbstractScrollArea::wheelEvent(event);
+            return;
+        }
+        // A wheel that already turns sideways (a tilt, a touchpad) keeps its direction.
+        const bool bTurn = event->angleDelta().y() != 0 || event->pixelDelta().y() != 0;
+        QWheelEvent sideways(event->position(), event->globalPosition(),
+                             bTurn ? event->pixelDelta().transposed() : event->pixelDelta(),
+                             bTurn ? event->angleDelta().transposed() : event->angleDelta(), event->buttons(),
+                             Qt::NoModifier, event->phase(), event->inverted(), event->source());
+        QAbstractScrollArea::wheelEvent(&sideways);
+        event->setAccepted(sideways.isAccepted());
     }
     // The scroll position is in device pixels; the window system moves logical ones, so the pixels
     // are moved where one is the other and the whole area is painted again elsewhere.

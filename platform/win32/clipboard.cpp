@@ -7,10 +7,12 @@ namespace {
 struct Clipboard {
     bool open = false;
     HWND opener = NULL;
-    bool emptied = false;   // EmptyClipboard ran since the clipboard was opened
-    HGLOBAL data = NULL;    // our CF_DIB block, the system's since SetClipboardData
-    bool dataTaken = false; // another program took the clipboard while it was open
-    HGLOBAL foreign = NULL; // another program's bitmap, read for this opening
+    bool emptied = false;     // EmptyClipboard ran since the clipboard was opened
+    HGLOBAL data = NULL;      // our CF_DIB block, the system's since SetClipboardData
+    HGLOBAL published = NULL; // the block the driver was given last
+    HGLOBAL retired = NULL;   // the published block after EmptyClipboard, freed at the next Publish
+    bool dataTaken = false;   // another program took the clipboard while it was open
+    HGLOBAL foreign = NULL;   // another program's bitmap, read for this opening
     ClipboardDriver* driver = nullptr;
     std::string refusal; // why the last GetClipboardData gave no foreign bitmap
 };
@@ -32,10 +34,13 @@ void SetClipboardDriver(ClipboardDriver* pDriver) {
 void ClipboardTakenElsewhere() {
     Clipboard& c = g_clipboard;
     // Once emptied, this opening's data goes to the system at CloseClipboard, over the other's.
-    if (!c.open)
+    if (!c.open) {
+        if (c.data == c.published)
+            c.published = NULL;
         FreeBlock(c.data);
-    else if (!c.emptied)
+    } else if (!c.emptied) {
         c.dataTaken = true;
+    }
 }
 
 BOOL OpenClipboard(HWND hWndNewOwner) {
@@ -58,10 +63,15 @@ BOOL CloseClipboard() {
     FreeBlock(c.foreign);
     if (c.dataTaken) {
         c.dataTaken = false;
+        if (c.data == c.published)
+            c.published = NULL;
         FreeBlock(c.data);
     }
-    if (c.emptied && c.driver != nullptr)
+    if (c.emptied && c.driver != nullptr) {
         c.driver->Publish(c.data);
+        c.published = c.data;
+    }
+    FreeBlock(c.retired);
     c.emptied = false;
     return TRUE;
 }
@@ -70,7 +80,18 @@ BOOL EmptyClipboard() {
     Clipboard& c = g_clipboard;
     if (!c.open)
         return FALSE;
-    FreeBlock(c.data);
+    // The driver may still be reading the block it was given (a picture being encoded for another
+    // program): that block stays until the next Publish, as the driver was promised.
+    if (c.data != NULL && c.data == c.published && !c.dataTaken) {
+        FreeBlock(c.retired);
+        c.retired = c.data;
+        c.published = NULL;
+        c.data = NULL;
+    } else {
+        if (c.data == c.published)
+            c.published = NULL;
+        FreeBlock(c.data);
+    }
     FreeBlock(c.foreign);
     c.dataTaken = false;
     c.emptied = true;
@@ -84,6 +105,8 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
         return NULL;
     if (c.data != hBlock)
         FreeBlock(c.data);
+    if (c.retired == hBlock)
+        c.retired = NULL;
     c.data = hBlock;
     return hMem;
 }

@@ -15,5 +15,13 @@ int ConsoleDialogs::MessageBox(HWND, std::string_view text, std::string_view, UI
         }
     }
     std::fprintf(stderr, "%s: %s\n", m_program.c_str(), line.c_str());
-    return (uType & MB_TYPEMASK) == MB_YESNOCANCEL ? IDCANCEL : IDOK;
+    // Nobody can answer: a question is declined.
+    switch (uType & MB_TYPEMASK) {
+    case MB_YESNOCANCEL:
+        return IDCANCEL;
+    case MB_YESNO:
+        return IDNO;
+    default:
+        return IDOK;
+    }
 }

@@ -18,15 +18,17 @@ constexpr WORD BN_CLICKED = 0;
 // Message boxes: the buttons, then the icon.
 constexpr UINT MB_OK = 0x0000;
 constexpr UINT MB_YESNOCANCEL = 0x0003;
+constexpr UINT MB_YESNO = 0x0004;
 constexpr UINT MB_TYPEMASK = 0x000F;
 constexpr UINT MB_ICONQUESTION = 0x0020;
 constexpr UINT MB_ICONEXCLAMATION = 0x0030;
+constexpr UINT MB_ICONINFORMATION = 0x0040;
 constexpr UINT MB_ICONMASK = 0x00F0;
 
 // Shows lpText (its line breaks kept) under lpCaption ("Error" when NULL) with the buttons and
 // icon of uType, modal and owned by hWnd, and returns the button chosen (IDOK, IDCANCEL, IDYES,
-// IDNO); the first button is the default one, and Esc chooses Cancel, or OK on an OK box. 0 when
-// no box could be shown.
+// IDNO); the first button is the default one, and Esc chooses Cancel, No on a Yes/No box, or OK on
+// an OK box. 0 when no box could be shown.
 int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType);
 
 // The window of a dialog is made with this as CREATESTRUCT::lpCreateParams. Its form is the

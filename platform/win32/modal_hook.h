@@ -9,11 +9,22 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // FileOpen and FileSaveAs are the file dialogs: the hook answers IDOK with the chosen path in
 // *pFileName (which holds the name proposed), or IDCANCEL. Print and PrintSetup are the print and
 // print-setup dialogs; PrintPreview is the preview window, whose answers are its commands.
-enum class ModalKind { MessageBox, Dialog, FileOpen, FileSaveAs, Print, PrintSetup, PrintPreview };
+// SelectWindow is the list of an MDI frame's windows that its Window menu's More Windows opens.
+enum class ModalKind {
+    MessageBox,
+    Dialog,
+    FileOpen,
+    FileSaveAs,
+    Print,
+    PrintSetup,
+    PrintPreview,
+    SelectWindow
+};
 
 struct ModalQuestion {
     ModalKind kind;
@@ -28,6 +39,11 @@ struct ModalQuestion {
     // IDOK (IDCANCEL cancels and keeps the old choice); valid only while the hook runs. NULL for
     // every other question.
     PrinterSetup* printer = nullptr;
+    // SelectWindow: the names listed, and the index of the one chosen, which holds the active
+    // window's and which the hook sets before it answers IDOK; valid only while the hook runs.
+    // NULL for every other question.
+    const std::vector<std::string>* pItems = nullptr;
+    int* pSelection = nullptr;
 };
 
 // Returns what the user would have chosen: a message box's button (IDOK, IDCANCEL, IDYES, IDNO),

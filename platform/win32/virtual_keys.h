@@ -7,7 +7,11 @@
 #define VK_INSERT 0x2D
 #define VK_DELETE 0x2E
 #define VK_F1 0x70
+#define VK_F4 0x73
 #define VK_F6 0x75
+#define VK_F10 0x79
 #define VK_F24 0x87
 #define VK_NUMLOCK 0x90
 #define VK_SCROLL 0x91
+// The minus key of the main keyboard.
+#define VK_OEM_MINUS 0xBD

@@ -59,6 +59,7 @@ def bmp(name, width, height, bits, pixels, colours=0):
                 struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, size, 2835, 2835, colours, 0) +
                 bytes(4 * colours) + pixels(size))
 bmp("pal2.bmp", 8, 2, 2, bytes, 4)
+bmp("zero.bmp", 8, 2, 0, bytes, 1)
 bmp("noise.bmp", 600, 600, 24, os.urandom)
 PY
 mkfifo "$work/pipe"
@@ -70,8 +71,8 @@ for setting in "" "DISPLAY=:5999" "QT_QPA_PLATFORM=xcb" "QT_QPA_PLATFORM=xcb DIS
     ARGS="/pt $work/missing.bmp PDF PDF $work/missing.pdf" run $setting
     expect 1 "^$pixmora: The file \"$work/missing.bmp\" was not found" "a missing file is told $where"
     one_line
-    ARGS="/pt $work/pal2.bmp PDF PDF $work/pal2.pdf" run $setting
-    expect 1 "^$pixmora: Can not display a bitmap of 2 bits per pixel" "a refused bitmap is told $where"
+    ARGS="/pt $work/zero.bmp PDF PDF $work/zero.pdf" run $setting
+    expect 1 "^$pixmora: Can not display a bitmap of 0 bits per pixel" "a refused bitmap is told $where"
     one_line
     # The reader takes the start of the PDF and goes.
     (head -c 1000 "$work/pipe" >/dev/null &)
@@ -80,6 +81,13 @@ for setting in "" "DISPLAY=:5999" "QT_QPA_PLATFORM=xcb" "QT_QPA_PLATFORM=xcb DIS
         "a pipe whose reader went is told $where"
     one_line
 done
+# A variant that the decoder reads prints from its converted copy, unasked and writing nothing else.
+ARGS="/pt $work/pal2.bmp PDF PDF $work/pal2.pdf" run
+if [ "$status" -eq 0 ] && [ ! -s "$work/err" ] && head -c 5 "$work/pal2.pdf" 2>/dev/null | grep -q '%PDF-'; then
+    check ok "a 2-bpp bitmap prints from its converted copy"
+else
+    check no "a 2-bpp bitmap prints from its converted copy (status $status)"
+fi
 # A warning of two lines is one line here, and the print goes on.
 head -c 40000 "$work/noise.bmp" >"$work/short.bmp"
 ARGS="/pt $work/short.bmp PDF PDF $work/short.pdf" run
@@ -91,5 +99,32 @@ if [ "$status" -eq 0 ] && head -c 5 "$work/forced.pdf" 2>/dev/null | grep -q '%P
 else
     check no "printing to a PDF with QT_QPA_PLATFORM=xcb and no display (status $status)"
 fi
+
+# A print ended by a signal leaves no private folder in TMPDIR. Its reader never reads, so the print
+# waits at its end, when the folder holds the whole PDF. (A job started with & ignores SIGINT.)
+mkfifo "$work/stuck"
+for signal in "TERM 15" "HUP 1"; do
+    set -- $signal
+    mkdir "$work/tmp"
+    sleep 30 <"$work/stuck" &
+    reader=$!
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$work/home" XDG_RUNTIME_DIR="$work" \
+        TMPDIR="$work/tmp" "$pixmora" /pt "$work/noise.bmp" PDF PDF "$work/stuck" >"$work/out" 2>"$work/err" &
+    viewer=$!
+    tries=0
+    while [ -z "$(ls -A "$work/tmp")" ] && [ "$tries" -lt 200 ]; do sleep 0.1; tries=$((tries + 1)); done
+    sleep 0.5
+    kill -"$1" "$viewer"
+    wait "$viewer"
+    status=$?
+    kill "$reader" 2>/dev/null
+    wait "$reader" 2>/dev/null
+    if [ "$status" -eq $((128 + $2)) ] && [ -z "$(ls -A "$work/tmp")" ]; then
+        check ok "SIG$1 during a print to a PDF leaves nothing in TMPDIR"
+    else
+        check no "SIG$1 during a print to a PDF leaves nothing in TMPDIR (status $status: $(ls -A "$work/tmp"))"
+    fi
+    rm -rf "$work/tmp"
+done
 
 [ "$failures" -eq 0 ]

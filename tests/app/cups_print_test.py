@@ -3,9 +3,11 @@
 spool and log folders, listening only on a socket of its own, and its own /etc/cups in a mount
 namespace of its own for the cups-pdf backend) gets a cups-pdf queue from lpadmin. Then /pt to the
 queue and /p with it as the default give PDFs whose page shows the picture where the page-fitting
-arithmetic puts it (pdftoppm); the Print dialog offers the queue and prints there; a stopped queue,
-a queue that rejects jobs, a queue that was removed and a print server that is gone each give a
-message and a failure's status, never a hang and nothing printed. The machine's own CUPS is not touched.
+arithmetic puts it (pdftoppm); the Print dialog offers the queue and prints there; a paused queue takes
+the job and holds it, which the viewer tells once (a line on standard error, a box on the screen); a
+queue that rejects jobs, a queue that was removed, /p with several queues and none the default, and a
+print server that is gone each give a message and a failure's status, never a hang and nothing
+printed. The machine's own CUPS is not touched.
 Exits 77 (skipped) where CUPS, cups-pdf, poppler or the X tools are missing, or without root (the
 cups-pdf backend runs as root, and the mount namespace needs it).
 
@@ -22,6 +24,7 @@ from xvfb_session import Checks, Session, exit_status, keys, missing_tools, stop
 
 VIEWER = sys.argv[1]
 QUEUE = "PixmoraTestPDF"
+OTHER_QUEUES = ("PixmoraTestOther1", "PixmoraTestOther2")
 BACKEND = "/usr/lib/cups/backend/cups-pdf"
 TOOLS = ("cupsd", "lpadmin", "lpstat", "cupsdisable", "cupsenable", "cupsreject", "cupsaccept", "unshare", "mount",
          "pdftoppm")
@@ -241,12 +244,31 @@ def main():
                 check(False, "the viewer shows its window for the print dialog")
             stop(proc)
 
+            # A paused queue takes the job and holds it, as lp does; the program says so once.
             cups.run("cupsdisable", QUEUE)
             before = cups.pdfs()
-            refused(session, "/pt to a stopped queue", "/pt", wide, QUEUE, "cups-pdf", "ignored")
-            check(cups.run("lpstat", "-o", QUEUE).stdout.strip() == "" and cups.pdfs() == before,
-                  "a stopped queue is given no job")
+            result = session.run("/pt", wide, QUEUE, "cups-pdf", "ignored", timeout=60)
+            told = [line for line in result.stderr.decode().splitlines() if "paused" in line]
+            check(result.returncode == 0, "/pt to a paused queue succeeds")
+            check(len(told) == 1, f"/pt to a paused queue says once that the job waits: {told}")
+            held = cups.run("lpstat", "-o", QUEUE).stdout.strip()
+            check(held != "" and cups.pdfs() == before, "the paused queue holds the job")
+            proc = session.start(wide)
+            main_window = wait_for(lambda: windows("^Pixmora - wide"))
+            if check(main_window is not None, "the viewer shows its window to print on the paused queue"):
+                keys(main_window[0], "ctrl+p")
+                dialog = wait_for(lambda: windows("^Print"))
+                if dialog:
+                    keys(dialog[0], "Return")
+                box = wait_for(lambda: windows("^Pixmora$"), 30)
+                check(box is not None, "printing from the viewer on a paused queue says so in a box")
+                if box:
+                    keys(box[0], "Return")
+            stop(proc)
             cups.run("cupsenable", QUEUE)
+            check(wait_for(lambda: len(cups.pdfs() - before) == 2, 60) is not None,
+                  "the held jobs print once the queue is resumed")
+            cups.idle()
 
             cups.run("cupsreject", QUEUE)
             before = cups.pdfs()
@@ -255,9 +277,21 @@ def main():
             check(cups.pdfs() == before, "a queue that rejects jobs prints nothing")
             cups.run("cupsaccept", QUEUE)
 
+            # Two other queues stay when the default one goes: /p chooses none of them.
+            for other in OTHER_QUEUES:
+                cups.run("lpadmin", "-p", other, "-E", "-v", "cups-pdf:/", "-P", cups_pdf_ppd())
             cups.run("lpadmin", "-x", QUEUE)
             refused(session, "/pt to a queue that was removed", "/pt", wide, QUEUE, "cups-pdf", "ignored")
-            refused(session, "/p once the default queue was removed", "/p", wide)
+            refused(session, "/p with several queues and no default", "/p", wide)
+            headless = dict(session.env, QT_QPA_PLATFORM="")
+            headless.pop("DISPLAY")
+            result = subprocess.run([VIEWER, "/p", wide], env=headless, capture_output=True, text=True, timeout=60)
+            told = [line for line in result.stderr.splitlines() if "default printer" in line]
+            check(result.returncode == 1 and len(told) == 1,
+                  f"/p without a display and no default says so in one line: {result.returncode} {told}")
+            for other in OTHER_QUEUES:
+                cups.run("lpadmin", "-x", other)
+            refused(session, "/p once every queue was removed", "/p", wide)
 
             cups.stop()
             refused(session, "/p with the print server gone", "/p", wide)

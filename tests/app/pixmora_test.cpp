@@ -43,7 +43,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -252,22 +254,29 @@ TEST_F(PixmoraTest, UndoAndCutStayOffEverywhereAndThePromptsReachTheMessagePane)
 
 constexpr const char* kTwoBitsMessage =
     "Can not display a bitmap of 2 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per pixel are supported";
+// The reader's text, then the offer of a converted copy, for what the decoder reads.
+std::string WithCopyOffer(const std::string& refusal) {
+    return refusal + "\n\nPixmora can open a converted copy of this file; the file itself stays as it is. "
+                     "Open the copy?";
+}
 
 TEST_F(PixmoraTest, AFailedOpenShowsItsMessageAndLeavesNoWindowNorRecentEntry) {
     ASSERT_TRUE(Start());
     struct Case {
         const char* name;
         std::string bytes;
-        const char* message;
+        std::string message;
     };
     const std::vector<Case> cases = {
         {"text.bmp", "This is a text file, not a bitmap.\n", "File is not an .BMP bitmap"},
         {"short.bmp", "BM short", "Can not read image header"},
         // What the display storage cannot hold is told with its reason, not as memory run out.
-        {"2bpp.bmp", Depth(2, 8, 8).Bytes(), kTwoBitsMessage},
+        // The decoder reads these: the copy is offered, and declined here.
+        {"2bpp.bmp", Depth(2, 8, 8).Bytes(), WithCopyOffer(kTwoBitsMessage)},
         {"64bpp.bmp", Depth(64, 4, 4).Bytes(),
-         "Can not display a bitmap of 64 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per pixel are "
-         "supported"},
+         WithCopyOffer(
+             "Can not display a bitmap of 64 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per pixel "
+             "are supported")},
         {"30000bpp.bmp", Depth(30000, 1, 1).Bytes(),
          "Can not display a bitmap of 30000 bits per pixel: only 1, 4, 8, 16, 24 and 32 bits per pixel are "
          "supported"},
@@ -286,7 +295,7 @@ TEST_F(PixmoraTest, AFailedOpenShowsItsMessageAndLeavesNoWindowNorRecentEntry) {
     for (const Case& c : cases) {
         const std::string path = m_folder.Path(c.name);
         WriteBytes(path, c.bytes);
-        ModalAnswers answers(std::vector<int>{IDOK});
+        ModalAnswers answers(std::vector<int>{IDNO});
         EXPECT_EQ(Open(path), nullptr) << c.name;
         ASSERT_EQ(answers.Asked().size(), 1u) << c.name;
         EXPECT_EQ(answers.Asked()[0].text, c.message);
@@ -310,15 +319,22 @@ TEST_F(PixmoraTest, EveryCorpusFileOpensAndDrawsOrIsRefusedWithAMessage) {
     std::sort(files.begin(), files.end());
     ASSERT_GT(files.size(), 50u);
     int opened = 0;
+    int copies = 0;
     for (const std::string& file : files) {
-        ModalAnswers answers([](const ModalQuestion&) { return IDOK; });
+        // Every converted copy offered is taken.
+        ModalAnswers answers(
+            [](const ModalQuestion& q) { return (q.style & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; });
         CPixmoraDoc* pDoc = Open(file);
+        const bool offered = !answers.Asked().empty() && (answers.Asked()[0].style & MB_TYPEMASK) == MB_YESNO;
         if (pDoc == nullptr) {
             EXPECT_FALSE(answers.Asked().empty()) << file << " failed without a message";
+            EXPECT_FALSE(offered) << file << ": a copy was offered but did not open";
             EXPECT_EQ(ChildWindows(), 0) << file;
             continue;
         }
         ++opened;
+        copies += offered ? 1 : 0;
+        EXPECT_EQ(offered, !pDoc->GetConvertedFrom().IsEmpty()) << file;
         QWidget* view = m_system->Widget(FirstView(pDoc)->m_hWnd);
         ASSERT_NE(view, nullptr) << file;
         view->resize(64, 48);
@@ -327,6 +343,7 @@ TEST_F(PixmoraTest, EveryCorpusFileOpensAndDrawsOrIsRefusedWithAMessage) {
         Settle();
     }
     EXPECT_GT(opened, 20) << "most of the corpus is bitmaps the viewer shows";
+    EXPECT_GT(copies, 20) << "the variants of other programs open as converted copies";
 }
 
 // Windows made while others show (a second document, New Window) come up as large as the first,
@@ -426,6 +443,19 @@ TEST_F(PixmoraTest, InfoShowsDepthColoursAndTheFullPathAfterConversionAndSaveAs)
         Command(ID_FILE_SAVE_AS);
     }
     EXPECT_EQ(Info(), (std::vector<std::string>{saved, "32", "0", "7", "2"}));
+}
+
+TEST_F(PixmoraTest, InfoOfAConvertedCopyNamesTheOriginalAndShowsTheCopysValues) {
+    ASSERT_TRUE(Start());
+    const std::string twoBits = Bitmap("two.bmp", Depth(2, 7, 3));
+    {
+        ModalAnswers answers(std::vector<int>{IDYES});
+        ASSERT_NE(Open(twoBits), nullptr);
+    }
+    // The decoder holds two bits in four.
+    EXPECT_EQ(Info(), (std::vector<std::string>{twoBits + " (converted copy)", "4", "4", "7", "3"}));
+    EXPECT_EQ(QtFrameOf(Frame())->MdiArea()->activeSubWindow()->windowTitle().toStdString(),
+              "two.bmp (converted)");
 }
 
 TEST_F(PixmoraTest, ConversionsFollowTheEnableTableAndLeaveAPackedDibUnmodifiedInPlace) {
@@ -566,10 +596,10 @@ TEST_F(PixmoraTest, ADocumentWithoutAPictureOffersNoCommand) {
 TEST_F(PixmoraTest, ADepthTheDisplayCannotHoldEndsAStart) {
     const std::string twoBits = Bitmap("2bpp.bmp", Depth(2, 8, 8));
 
-    ModalAnswers answers(std::vector<int>{IDOK});
+    ModalAnswers answers(std::vector<int>{IDNO});
     EXPECT_FALSE(Start({twoBits}));
     ASSERT_EQ(answers.Asked().size(), 1u);
-    EXPECT_EQ(answers.Asked()[0].text, kTwoBitsMessage);
+    EXPECT_EQ(answers.Asked()[0].text, WithCopyOffer(kTwoBitsMessage));
 }
 
 TEST_F(PixmoraTest, SaveWritesAndTheSavePromptComesOnlyAfterAChange) {
@@ -800,6 +830,27 @@ TEST_F(PixmoraTest, NineFilesOpenedLeaveTheLastEightListedAfterARestart) {
     ASSERT_EQ(m_app->m_pRecentFileList->GetCount(), 8);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ((*m_app->m_pRecentFileList)[i], CString(paths[static_cast<size_t>(8 - i)].c_str()));
+}
+
+// Only a path that names a regular file for good enters the recent files: a file reached through
+// a descriptor of this process (standard input redirected from it: /dev/stdin, /dev/fd/N) is
+// something else in the next run, as are pipes and devices.
+TEST_F(PixmoraTest, OnlyRegularFilesNamedForGoodAreListedAsRecent) {
+    const std::string path = Bitmap("a.bmp", Depth(8, 4, 4));
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(Start());
+    for (const std::string& through :
+         {"/proc/self/fd/" + std::to_string(fd), "/dev/fd/" + std::to_string(fd)}) {
+        SCOPED_TRACE(through);
+        CPixmoraDoc* pDoc = Open(through);
+        ASSERT_NE(pDoc, nullptr);
+        EXPECT_EQ(RecentCount(), 0);
+        pDoc->OnCloseDocument();
+    }
+    close(fd);
+    ASSERT_NE(Open(path), nullptr);
+    EXPECT_EQ(RecentCount(), 1);
 }
 
 TEST_F(PixmoraTest, TheDoubleDashEndsTheOptionsSoAFileMayBeginWithADash) {

@@ -1,6 +1,8 @@
 """What the viewer's tests under Xvfb share: a virtual display with openbox, the viewer started as a
 new user (its own home and configuration folders), screenshots, windows found by their titles, and
 the pixels of an uncompressed .BMP to compare a screenshot with."""
+import ctypes
+import ctypes.util
 import os
 import shutil
 import struct
@@ -13,7 +15,7 @@ _TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "t
 sys.path.insert(0, _TOOLS)
 import xwd_to_png  # noqa: E402
 
-REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "xwd", "xprop")
+REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "xwd", "xprop", "xwininfo")
 WAIT_FOR_WINDOW_MANAGER = os.path.join(_TOOLS, "wait-for-window-manager")
 
 
@@ -80,6 +82,81 @@ def write_bmp24(path, width, height, color_of):
     header = struct.pack("<2sIHHI", b"BM", 54 + len(body), 0, 0, 54)
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(body), 2835, 2835, 0, 0)
     open(path, "wb").write(header + info + body)
+
+
+class _ScreenIterator(ctypes.Structure):
+    _fields_ = [("data", ctypes.c_void_p), ("rem", ctypes.c_int), ("index", ctypes.c_int)]
+
+
+class _Cookie(ctypes.Structure):
+    _fields_ = [("sequence", ctypes.c_uint)]
+
+
+def _xcb():
+    xcb = ctypes.CDLL(ctypes.util.find_library("xcb") or "libxcb.so.1")
+    calls = {
+        "xcb_connect": (ctypes.c_void_p, [ctypes.c_char_p, ctypes.c_void_p]),
+        "xcb_get_setup": (ctypes.c_void_p, [ctypes.c_void_p]),
+        "xcb_setup_roots_iterator": (_ScreenIterator, [ctypes.c_void_p]),
+        "xcb_get_image": (_Cookie, [ctypes.c_void_p, ctypes.c_uint8, ctypes.c_uint32, ctypes.c_int16, ctypes.c_int16,
+                                    ctypes.c_uint16, ctypes.c_uint16, ctypes.c_uint32]),
+        "xcb_get_image_reply": (ctypes.c_void_p, [ctypes.c_void_p, _Cookie, ctypes.c_void_p]),
+        "xcb_get_image_data": (ctypes.c_void_p, [ctypes.c_void_p]),
+        "xcb_get_image_data_length": (ctypes.c_int, [ctypes.c_void_p]),
+        "xcb_disconnect": (None, [ctypes.c_void_p]),
+    }
+    for name, (result, args) in calls.items():
+        getattr(xcb, name).restype = result
+        getattr(xcb, name).argtypes = args
+    return xcb
+
+
+def _root_image():
+    """(width, height, pixels) of the root window as the X server holds it, 4 bytes a pixel (blue,
+    green, red, unused). `xwd -root` is not used: it reads windows that have colormaps of their own
+    one by one, and where two windows of one program overlap (a message box over the main window)
+    it shows the upper one's inside black, while the screen shows it right."""
+    xcb = _xcb()
+    libc = ctypes.CDLL(None)
+    libc.free.argtypes = [ctypes.c_void_p]
+    connection = xcb.xcb_connect(None, None)
+    try:
+        setup = xcb.xcb_get_setup(connection)
+        screen = xcb.xcb_setup_roots_iterator(setup).data
+        if not screen:
+            raise RuntimeError("the X display could not be reached")
+        # xcb_screen_t: root at 0, width and height at 20 and 22, root_depth at 38; the setup's
+        # image_byte_order at 30 (0: least significant byte first).
+        root = ctypes.c_uint32.from_address(screen).value
+        width = ctypes.c_uint16.from_address(screen + 20).value
+        height = ctypes.c_uint16.from_address(screen + 22).value
+        depth = ctypes.c_uint8.from_address(screen + 38).value
+        lsb_first = ctypes.c_uint8.from_address(setup + 30).value == 0
+        z_pixmap = 2
+        reply = xcb.xcb_get_image_reply(
+            connection, xcb.xcb_get_image(connection, z_pixmap, root, 0, 0, width, height, 0xFFFFFFFF), None)
+        if not reply:
+            raise RuntimeError("the screen could not be read")
+        try:
+            data = ctypes.string_at(xcb.xcb_get_image_data(reply), xcb.xcb_get_image_data_length(reply))
+        finally:
+            libc.free(reply)
+    finally:
+        xcb.xcb_disconnect(connection)
+    if depth != 24 or not lsb_first or len(data) != 4 * width * height:
+        raise RuntimeError("only a 24-bit screen of 32-bit pixels, least significant byte first, is read")
+    return width, height, data
+
+
+def window_content(window):
+    """Where the window's inside stands on the screen, (x, y), and what the window itself holds, as
+    rows of (r, g, b)."""
+    info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True, check=True).stdout
+    values = dict(line.strip().split(":", 1) for line in info.splitlines() if line.strip().startswith("Absolute"))
+    where = (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]))
+    dump = subprocess.run(["xwd", "-silent", "-id", window], capture_output=True, check=True).stdout
+    width, _, rows = xwd_to_png.read_xwd(dump)
+    return where, [[tuple(row[3 * x: 3 * x + 3]) for x in range(width)] for row in rows]
 
 
 def find_picture(screen, picture):
@@ -196,11 +273,9 @@ class Session:
 
     def screenshot(self):
         """The screen as rows of (r, g, b)."""
-        path = os.path.join(self.work, "screen.xwd")
-        with open(path, "wb") as out:
-            subprocess.run(["xwd", "-silent", "-root"], stdout=out, check=True)
-        width, _, rows = xwd_to_png.read_xwd(open(path, "rb").read())
-        return [[tuple(row[3 * x: 3 * x + 3]) for x in range(width)] for row in rows]
+        width, height, data = _root_image()
+        return [[(data[i + 2], data[i + 1], data[i]) for i in range(4 * width * y, 4 * width * (y + 1), 4)]
+                for y in range(height)]
 
 
 def missing_tools():

@@ -90,6 +90,18 @@ def main():
             keys(box[0], "Return")
         check(exit_status(proc) == 1, "the program ends after the message, with a failure's status")
 
+        # A pipe held open by a writer that sends nothing: the message at once, not a wait for the writer.
+        pipe = os.path.join(session.work, "pipe.bmp")
+        os.mkfifo(pipe)
+        writer = os.open(pipe, os.O_RDWR)
+        proc = session.start(pipe)
+        box = wait_for(lambda: windows("^Pixmora$"))
+        check(box is not None, "a pipe whose writer is silent shows a message box at once")
+        if box:
+            keys(box[0], "Return")
+        check(exit_status(proc) == 1, "the program ends after the pipe's message, with a failure's status")
+        os.close(writer)
+
         # Printing to a printer the system does not know: its message, and a failure's exit status.
         proc = session.start("/pt", os.path.join(SOURCE, "samples", "rings-24bpp.bmp"), "NoSuchPrinter", "d", "p")
         box = wait_for(lambda: windows("^Pixmora$"))

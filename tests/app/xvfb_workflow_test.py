@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The real viewer under Xvfb with openbox, driven with xdotool through what a user does after
-opening a picture: scrolling a picture larger than its window with the wheel and the keys, print
-preview from the File menu, the recent-file list across a restart after nine files were opened, the
-keyboard with a floating toolbar, F10, the document window's system menu, and a doubled scale.
+opening a picture: scrolling a picture larger than its window with the wheel (with Shift sideways)
+and the keys, print preview from the File menu, the recent-file list across a restart after nine
+files were opened, the keyboard with a floating toolbar, F10, the document window's system menu,
+the Window menu's list and its More Windows, a message box over the main window as the screen shows
+it, and a doubled scale.
 Exits 77 (skipped) where the X tools are missing.
 
 Usage: xvfb_workflow_test.py PIXMORA SOURCE_DIR
@@ -15,7 +17,7 @@ import sys
 import time
 
 from xvfb_session import (Checks, Session, exit_status, find_picture, geometry, keys, missing_tools, read_bmp, stop, wait_for,
-                          windows, write_bmp24)
+                          window_content, windows, write_bmp24)
 
 VIEWER, SOURCE = sys.argv[1], os.path.abspath(sys.argv[2])
 check = Checks()
@@ -103,6 +105,19 @@ def scrolling(session):
     check(moved is not None and moved[0] == 0 and moved[1] > 0 and moved[2:] == size,
           "the wheel scrolls the picture down, the whole window still one to one: %s" % (moved,))
     top = moved[1] if moved else 0
+    # With Shift the wheel scrolls sideways by lines, and back; with Ctrl (zoom elsewhere) not at all.
+    shifted = settled(lambda p: p[0] > 0, ["keydown", "shift"], ["click", "--repeat", "2", "--delay", "80", "5"],
+                      ["keyup", "shift"])
+    check(shifted is not None and 0 < shifted[0] < size[0] and shifted[1] == top and shifted[2:] == size,
+          "Shift and the wheel scroll the picture sideways by lines: %s" % (shifted,))
+    unshifted = settled(lambda p: p[0] == 0, ["keydown", "shift"], ["click", "--repeat", "2", "--delay", "80", "4"],
+                        ["keyup", "shift"])
+    check(unshifted is not None and unshifted[:2] == (0, top), "and back: %s" % (unshifted,))
+    subprocess.run(["xdotool", "keydown", "ctrl", "click", "--repeat", "3", "--delay", "80", "5", "keyup", "ctrl"])
+    time.sleep(0.5)
+    still = settled(lambda p: True)
+    check(still is not None and still[:2] == (0, top) and still[2:] == size,
+          "Ctrl and the wheel leave the picture where it is: %s" % (still,))
     paged = settled(lambda p: p[1] > top, ["key", "--delay", "80", "Next"])
     check(paged is not None and paged[0] == 0 and paged[1] > top and paged[2:] == size,
           "Page Down scrolls further: %s" % (paged,))
@@ -214,6 +229,45 @@ def recent_files(session):
     stop(proc)
 
 
+def window_menu(session):
+    """Eleven pictures: the Window menu lists nine by number, and More Windows all of them."""
+    paths = [os.path.join(session.work, "w%02d.bmp" % n) for n in range(1, 12)]
+    for path in paths:
+        shutil.copyfile(os.path.join(SOURCE, "samples", "bars-4bpp.bmp"), path)
+    proc = session.start(*paths)
+    main = wait_for(lambda: windows("^Pixmora - w11"))
+    if not check(main is not None, "eleven pictures open"):
+        stop(proc)
+        return
+    keys(main[0], "alt+w", "9")
+    check(wait_for(lambda: windows("^Pixmora - w09")) is not None, "Window 9 goes to the ninth window")
+
+    def select(*actions):
+        """Opens More Windows and does the actions in its dialog; False when it did not open."""
+        keys(main[0], "alt+w", "m")
+        dialog = wait_for(lambda: windows("^Select Window$"))
+        if dialog is None:
+            return False
+        for action in actions:
+            action(dialog[0])
+        return wait_for(lambda: not windows("^Select Window$"), seconds=5) is not None
+
+    check(select(lambda dialog: keys(dialog, "Up", "Return")) and
+          wait_for(lambda: windows("^Pixmora - w08")) is not None,
+          "More Windows lists the windows with the active one marked; Up and Enter choose the one above")
+
+    def double_click_first(dialog):
+        # The first row, below the dialog's margin.
+        xdo("mousemove", "--window", dialog, "40", "20")
+        xdo("click", "--repeat", "2", "--delay", "80", "1")
+
+    check(select(double_click_first) and wait_for(lambda: windows("^Pixmora - w01")) is not None,
+          "a double click on the first window in More Windows goes to it")
+    check(select(lambda dialog: keys(dialog, "Down", "Escape")) and windows("^Pixmora - w01"),
+          "Esc in More Windows goes nowhere")
+    stop(proc)
+
+
 def xdo(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.strip()
 
@@ -297,6 +351,38 @@ def system_menu(session):
     stop(proc)
 
 
+def message_box_over_the_window(session):
+    """A message box raised while the viewer runs, over its main window, shows on the screen what
+    its window holds: the screen is read as the X server holds it, not window by window."""
+    text = os.path.join(session.work, "notes.bmp")
+    with open(text, "w") as out:
+        out.write("plain text, not a bitmap\n" * 20)
+    proc = session.start(os.path.join(SOURCE, "samples", "rings-24bpp.bmp"))
+    main = wait_for(lambda: windows("^Pixmora - rings"))
+    if not check(main is not None, "the viewer starts for a message box over its window"):
+        stop(proc)
+        return
+    keys(main[0], "ctrl+o")
+    opened = wait_for(lambda: windows("^Open$"))
+    box = None
+    if check(opened is not None, "Ctrl+O opens the Open dialog for a file that is no bitmap"):
+        time.sleep(0.5)
+        xdo("type", "--delay", "10", text)
+        xdo("key", "Return")
+        box = wait_for(lambda: windows("^Pixmora$"))
+    if check(box is not None, "opening a file that is no bitmap shows a message box"):
+        time.sleep(1)
+        (x, y), own = window_content(box[0])
+        w, h = len(own[0]), len(own)
+        screen = session.screenshot()
+        same = sum(screen[y + j][x + i] == own[j][i] for j in range(h) for i in range(w))
+        black = sum(screen[y + j][x + i] == (0, 0, 0) for j in range(h) for i in range(w))
+        check(same == w * h, f"the screen shows the message box as its window holds it ({same} of {w * h} "
+                             f"pixels, {black} black)")
+        keys(box[0], "Return")
+    stop(proc)
+
+
 def doubled_scale():
     """Started on a 1024 x 768 screen at scale 2, the main window fits the screen."""
     with Session(VIEWER) as session:
@@ -327,6 +413,8 @@ def main():
         recent_files(session)
         floating_toolbar_and_f10(session)
         system_menu(session)
+        message_box_over_the_window(session)
+        window_menu(session)
     doubled_scale()
     return 1 if check.failures else 0
 

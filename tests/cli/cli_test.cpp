@@ -39,6 +39,13 @@ std::string Line(const std::string& file, const std::string& text) {
     }
 }
 
+// The text with every "from" in it replaced by "to".
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 // The shell's words that limit the address space to the kilobytes, before a command: none under
 // AddressSanitizer, which reserves far more.
 std::string AddressSpaceLimit(int kilobytes) {
@@ -155,6 +162,23 @@ TEST(CliInfo, WarnsOnStderrAndFailsWithTheReaderText) {
          1,
          "",
          Line("f.bmp", "Can not read CORE bitmaps") + Line("f.bmp", kNormalizeHint)},
+        // Depths that the reader holds but the viewer cannot display keep their status.
+        {"2 bpp",
+         {.width = 5, .height = 4, .bitCount = 2},
+         0,
+         InfoLines(folder.Path("f.bmp"), 2, 4, 5, 4),
+         Line("f.bmp", kNormalizeHint)},
+        {"64 bpp",
+         {.width = 5, .height = 4, .bitCount = 64},
+         0,
+         InfoLines(folder.Path("f.bmp"), 64, 0, 5, 4),
+         Line("f.bmp", kNormalizeHint)},
+        // Only where normalize's output would open.
+        {"compressed, a scan line too long",
+         {.width = 300000000, .height = 1, .compression = 1, .pixelData = std::string(1200000, '\0')},
+         1,
+         "",
+         Line("f.bmp", "Can not read compressed .BMPs")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,10 +189,12 @@ TEST(CliInfo, WarnsOnStderrAndFailsWithTheReaderText) {
         EXPECT_EQ(run.err, c.err);
     }
 
+    // The framework's text names the file itself: it is not named twice.
     const Outcome missing = Cli({"info", "missing.bmp"}, folder.Path());
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err.rfind("pixmora-cli: missing.bmp: ", 0), 0u) << missing.err;
+    EXPECT_EQ(missing.err,
+              "pixmora-cli: The file \"missing.bmp\" was not found (No such file or directory).\n");
 }
 
 // AddressSanitizer needs far more address space than the limit below leaves.
@@ -299,7 +325,8 @@ TEST(CliResave, FailuresExitOneWithTheText) {
     const Outcome badOutput = Cli({"resave", sample, "no-such-folder/out.bmp"}, folder.Path());
     EXPECT_EQ(badOutput.exitCode, 1);
     EXPECT_EQ(badOutput.out, "");
-    EXPECT_EQ(badOutput.err.rfind("pixmora-cli: no-such-folder/out.bmp: ", 0), 0u) << badOutput.err;
+    EXPECT_EQ(badOutput.err.rfind("pixmora-cli: The path \"no-such-folder/out.bmp\" ", 0), 0u)
+        << badOutput.err;
 
     // The input's warning comes first, as when the whole picture was read before the output was
     // opened.
@@ -311,9 +338,10 @@ TEST(CliResave, FailuresExitOneWithTheText) {
     for (const auto& args : runs) {
         const Outcome both = Cli(args, folder.Path());
         EXPECT_EQ(both.exitCode, 1);
-        EXPECT_EQ(both.err.rfind(Line("cut.bmp", kTruncated) + "pixmora-cli: no-such-folder/out.bmp: ", 0),
-                  0u)
-            << both.err;
+        EXPECT_EQ(both.err,
+                  Line("cut.bmp", kTruncated) +
+                      "pixmora-cli: The path \"no-such-folder/out.bmp\" is not valid (No such file or "
+                      "directory).\n");
     }
 }
 
@@ -362,7 +390,8 @@ TEST(Cli, ABitmapWhoseFileHoldsNoPixelsIsRefusedByEveryCommand) {
           .pixelBytes = 0,
           .afterHeader = std::string(24, '\0')},
          noPixels},
-        {"RLE8", {.width = 16384, .height = 16384, .compression = 1, .pixelData = ""}, noPixels},
+        // Below the floor of the run-length bound, which refuses larger promises first.
+        {"RLE8", {.width = 1024, .height = 1024, .compression = 1, .pixelData = ""}, noPixels},
     };
     for (const Case& c : decoded) {
         SCOPED_TRACE(c.name);
@@ -439,37 +468,100 @@ TEST(CliResave, APipeWithoutAReaderFailsAtOnce) {
     }
 }
 
-TEST(Cli, UsageErrorsExitTwoAndHelpAndVersionExitZero) {
+// The process's limit on file sizes (ulimit -f) is a failure with its own reason, not a signal
+// that ends the program half-way, whether the output is replaced or (with a second name) written
+// in place; the old output stays as it was.
+TEST(CliResave, AnOutputPastTheFileSizeLimitFailsAndKeepsTheOldFile) {
     ScratchFolder folder;
-    const std::vector<std::vector<std::string>> misuses = {
-        {},
-        {"view", "a.bmp"},
-        {"info"},
-        {"info", "a.bmp", "b.bmp"},
-        {"resave", "a.bmp"},
-        {"--info"},
-        {"--help", "x"},
-        {"normalize", "a.bmp"},
-    };
-    for (const auto& args : misuses) {
-        const Outcome run = Cli(args, folder.Path());
-        EXPECT_EQ(run.exitCode, 2) << testing::PrintToString(args);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err.rfind("usage: pixmora-cli ", 0), 0u) << run.err;
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line";
+    folder.Write("big.bmp", BmpBuilder{.width = 200, .height = 200, .bitCount = 24}.Bytes());
+    for (const char* command : {"resave", "normalize"}) {
+        for (const bool linked : {false, true}) {
+            SCOPED_TRACE(testing::Message() << command << (linked ? ", in place" : ", replaced"));
+            const std::string old = folder.Write("out.bmp", "the old output");
+            std::filesystem::remove(folder.Path("second.bmp"));
+            if (linked) {
+                ASSERT_EQ(link(old.c_str(), folder.Path("second.bmp").c_str()), 0);
+            }
+            // 64 blocks of 512 bytes, for a picture of 120 KB.
+            const Outcome run =
+                RunProgram("/bin/sh",
+                           {"-c", std::string("ulimit -f 64 && exec \"$0\" ") + command + " big.bmp out.bmp",
+                            PIXMORA_CLI},
+                           folder.Path());
+            EXPECT_EQ(run.exitCode, 1) << "153 when SIGXFSZ ended it";
+            EXPECT_NE(run.err.find("the file would exceed the size limit"), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("The disk is full"), std::string::npos) << run.err;
+            EXPECT_EQ(ReadBytes(old), "the old output");
+        }
     }
+}
 
-    const Outcome help = Cli({"--help"}, folder.Path());
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("usage: pixmora-cli ", 0), 0u);
-    EXPECT_NE(help.out.find("resave"), std::string::npos);
-    EXPECT_NE(help.out.find("normalize IN OUT"), std::string::npos);
-    EXPECT_EQ(help.err, "");
+TEST(Cli, EachUsageErrorSaysWhatWasWrongAndExitsTwo) {
+    ScratchFolder folder;
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{}, "missing command"},
+        {{"view", "a.bmp"}, "unknown command 'view'"},
+        {{"info"}, "missing FILE"},
+        {{"info", "a.bmp", "b.bmp"}, "extra operand 'b.bmp'"},
+        {{"resave", "a.bmp"}, "missing OUT"},
+        {{"normalize"}, "missing IN"},
+        {{"--info"}, "unknown option '--info'"},
+        {{"info", "--bogus", "a.bmp"}, "unknown option '--bogus'"},
+        {{"convert", "a.bmp", "b.bmp"}, "missing --to N"},
+        {{"convert", "--to", "7", "a.bmp", "b.bmp"}, "--to takes 1, 4, 8, 16, 24 or 32"},
+        {{"convert", "a.bmp", "b.bmp", "--to"}, "--to takes 1, 4, 8, 16, 24 or 32"},
+        {{"resave", "--to=8", "a.bmp", "b.bmp"}, "--to is for convert only"},
+        {{"info", "--into", "out", "a.bmp"}, "--into is for normalize and convert only"},
+        {{"normalize", "--into", "out"}, "missing IN"},
+        {{"normalize", "--into=out", "-"}, "--into takes files by name, not - (standard input)"},
+        {{"normalize", "-j", "0", "--into", "out", "a.bmp"},
+         "-j takes a number of files to write at once, 1 or more"},
+        {{"normalize", "-jx", "--into", "out", "a.bmp"},
+         "-j takes a number of files to write at once, 1 or more"},
+        // After "--" every word is a file.
+        {{"info", "--", "a.bmp", "--help"}, "extra operand '--help'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Outcome run = Cli(c.args, folder.Path());
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), std::string("pixmora-cli: ") + c.error);
+        EXPECT_EQ(run.err.find("\nusage: pixmora-cli "), run.err.find('\n')) << run.err;
+    }
+    EXPECT_TRUE(folder.Names().empty()) << "nothing written";
+}
+
+TEST(Cli, HelpAnywhereAndVersionExitZero) {
+    ScratchFolder folder;
+    const std::vector<std::vector<std::string>> helps = {
+        {"--help"}, {"-h"}, {"info", "--help"}, {"convert", "--to", "99", "-h"}, {"--bogus", "--help"},
+    };
+    for (const auto& args : helps) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const Outcome help = Cli(args, folder.Path());
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.out.rfind("usage: pixmora-cli ", 0), 0u);
+        EXPECT_NE(help.out.find("normalize IN OUT"), std::string::npos);
+        EXPECT_NE(help.out.find("--into DIR"), std::string::npos);
+        EXPECT_EQ(help.err, "");
+    }
 
     const Outcome version = Cli({"--version"}, folder.Path());
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.rfind("pixmora-cli ", 0), 0u);
     EXPECT_EQ(version.err, "");
+
+    // A file whose name looks like an option is reached after "--".
+    const std::string sample = ReadBytes(kSource + "/samples/bars-4bpp.bmp");
+    folder.Write("--help", sample);
+    const Outcome file = Cli({"info", "--", "--help"}, folder.Path());
+    EXPECT_EQ(file.exitCode, 0) << file.err;
+    EXPECT_EQ(file.out, InfoLines(folder.Path("--help"), 4, 16, 47, 33));
 }
 
 TEST(Samples, RegeneratingThemGivesTheCommittedFiles) {
@@ -605,6 +697,9 @@ TEST(CliNormalize, AStreamIsReadAsFarAsItsHeadersPromise) {
         {"cut short", {.width = 64, .height = 64, .bitCount = 24, .cutTo = 5000}, "/dev/null"},
         {"not a bitmap", {.type = 0x4141}, "/dev/zero"},
         {"too large", {.width = 65536, .height = 65536, .bitCount = 32, .pixelBytes = 16}, "/dev/zero"},
+        {"run-length bomb",
+         {.width = 46000, .height = 46000, .compression = 1, .pixelData = std::string("\x00\x01", 2)},
+         "/dev/zero"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -620,10 +715,7 @@ TEST(CliNormalize, AStreamIsReadAsFarAsItsHeadersPromise) {
              PIXMORA_CLI, c.tail},
             folder.Path());
         EXPECT_EQ(stream.exitCode, file.exitCode);
-        std::string err = file.err;
-        for (size_t at = err.find("in.bmp"); at != std::string::npos; at = err.find("in.bmp", at))
-            err.replace(at, 6, "/dev/stdin");
-        EXPECT_EQ(stream.err, err);
+        EXPECT_EQ(stream.err, Replaced(file.err, "in.bmp", "/dev/stdin"));
         EXPECT_EQ(std::filesystem::exists(folder.Path("out.bmp")), file.exitCode == 0);
         if (file.exitCode == 0) {
             EXPECT_EQ(ReadBytes(folder.Path("out.bmp")), ReadBytes(folder.Path("file.bmp")));
@@ -659,8 +751,315 @@ TEST(CliNormalize, FailuresNameTheFileAndLeaveNoOutput) {
     EXPECT_EQ(warned.err,
               Line("cut.bmp", "The compressed pixels end before the picture does: the rest is left blank"));
 
+    // What the viewer would refuse for its size is not written, and says what the viewer says.
+    struct TooLarge {
+        const char* file;
+        BmpBuilder bmp;
+        const char* message;
+    };
+    const TooLarge tooLarge[] = {
+        {"wide.bmp",
+         {.width = 70000000, .height = 1, .bitCount = 32, .pixelBytes = 0},
+         "Can not read a bitmap 70000000 pixels wide at 32 bits per pixel: a scan line would exceed 256 MB"},
+        {"wide-rle.bmp",
+         {.width = 300000000, .height = 1, .compression = 1, .pixelData = std::string(1200000, '\0')},
+         "Can not read a bitmap 300000000 pixels wide at 8 bits per pixel: a scan line would exceed 256 MB"},
+    };
+    for (const TooLarge& c : tooLarge) {
+        SCOPED_TRACE(c.file);
+        folder.Write(c.file, c.bmp.Bytes());
+        const Outcome run = Cli({"normalize", c.file, "wide-out.bmp"}, folder.Path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, Line(c.file, c.message));
+        EXPECT_FALSE(std::filesystem::exists(folder.Path("wide-out.bmp")));
+    }
+
     const Outcome unwritable = Cli({"normalize", "cut.bmp", "no-such-folder/out.bmp"}, folder.Path());
     EXPECT_EQ(unwritable.exitCode, 1);
-    EXPECT_NE(unwritable.err.find("pixmora-cli: no-such-folder/out.bmp: "), std::string::npos)
+    EXPECT_NE(unwritable.err.find("\npixmora-cli: The path \"no-such-folder/out.bmp\" "), std::string::npos)
         << unwritable.err;
+}
+
+namespace {
+
+// Runs the shell's command line in the folder, "$0" being pixmora-cli and "$1"... the arguments,
+// under a timeout that a command waiting for more input would run into.
+Outcome Shell(const std::string& command, const std::string& folder,
+              const std::vector<std::string>& args = {}) {
+    std::vector<std::string> words = {"-c", "/usr/bin/timeout 20 /bin/sh -c '" + command + "' \"$0\" \"$@\"",
+                                      PIXMORA_CLI};
+    words.insert(words.end(), args.begin(), args.end());
+    return RunProgram("/bin/sh", words, folder);
+}
+
+} // namespace
+
+// "-" is standard input as IN and standard output as OUT for every command; a pipe is read only as
+// far as the headers promise (the endless zeros after the file are never waited for), and gives
+// the messages and the bytes that the file gives.
+TEST(CliStandardStreams, EveryCommandReadsAPipeAndWritesStandardOutputAsTheFile) {
+    ScratchFolder folder;
+    struct File {
+        const char* name;
+        BmpBuilder bytes;
+        const char* tail; // what the stream has after the file
+    };
+    const File files[] = {
+        {"24 bpp", {.width = 5, .height = 3, .bitCount = 24}, "/dev/zero"},
+        {"cut short", {.width = 64, .height = 64, .bitCount = 24, .cutTo = 5000}, "/dev/null"},
+        {"not a bitmap", {.type = 0x4141}, "/dev/zero"},
+        {"compressed", {.compression = 1}, "/dev/zero"},
+    };
+    struct Command {
+        std::string onFile;   // IN in.bmp, OUT file.bmp
+        std::string onStream; // the same with IN - and OUT -
+    };
+    const Command commands[] = {
+        {"\"$0\" info in.bmp", "\"$0\" info -"},
+        {"\"$0\" resave in.bmp file.bmp", "\"$0\" resave - - > out.bmp"},
+        {"\"$0\" convert --to 32 in.bmp file.bmp", "\"$0\" convert - --to 32 - > out.bmp"},
+        {"\"$0\" normalize in.bmp file.bmp", "\"$0\" normalize - - > out.bmp"},
+    };
+    for (const File& f : files) {
+        folder.Write("in.bmp", f.bytes.Bytes());
+        for (const Command& c : commands) {
+            SCOPED_TRACE(std::string(f.name) + ": " + c.onStream);
+            std::filesystem::remove(folder.Path("file.bmp"));
+            std::filesystem::remove(folder.Path("out.bmp"));
+            const Outcome file = Shell(c.onFile, folder.Path());
+            const Outcome stream = Shell("cat in.bmp \"$1\" | " + c.onStream, folder.Path(), {f.tail});
+            EXPECT_EQ(stream.exitCode, file.exitCode);
+            EXPECT_EQ(stream.out, Replaced(file.out, folder.Path("in.bmp"), "-"));
+            // Only a file is looked at for whether normalize would take it.
+            const std::string fileErr = Replaced(file.err, Line("in.bmp", kNormalizeHint), "");
+            EXPECT_EQ(stream.err, Replaced(fileErr, "in.bmp", "-"));
+            if (file.exitCode == 0 && c.onFile.find("file.bmp") != std::string::npos) {
+                EXPECT_EQ(ReadBytes(folder.Path("out.bmp")), ReadBytes(folder.Path("file.bmp")));
+            }
+        }
+    }
+
+    // A file named "-" is ./-.
+    folder.Write("-", ReadBytes(kSource + "/samples/bars-4bpp.bmp"));
+    const Outcome dash = Cli({"info", "./-"}, folder.Path());
+    EXPECT_EQ(dash.exitCode, 0) << dash.err;
+    EXPECT_EQ(dash.out, InfoLines(folder.Path("-"), 4, 16, 47, 33));
+}
+
+// Standard output is written where it stands: after what is there already, never replacing it.
+// A write of it that fails is a failure, with a message, whatever the command wrote.
+TEST(CliStandardStreams, StandardOutputIsWrittenAsItIsAndItsFailuresAreReported) {
+    ScratchFolder folder;
+    const std::string sample = kSource + "/samples/rings-24bpp.bmp";
+    ASSERT_EQ(Cli({"resave", sample, "alone.bmp"}, folder.Path()).exitCode, 0);
+    folder.Write("log", "before\n");
+    const Outcome appended = Shell("\"$0\" resave \"$1\" - >> log", folder.Path(), {sample});
+    EXPECT_EQ(appended.exitCode, 0) << appended.err;
+    EXPECT_EQ(ReadBytes(folder.Path("log")), "before\n" + ReadBytes(folder.Path("alone.bmp")));
+
+    // 2 MB of pixels, more than a pipe holds: the writer is still writing when the reader goes.
+    folder.Write("large.bmp", BmpBuilder{.width = 1024, .height = 512, .bitCount = 32}.Bytes());
+    const std::string full = "pixmora-cli: standard output: No space left on device\n";
+    const std::string broken = "pixmora-cli: standard output: Broken pipe\n";
+    struct Case {
+        std::string command;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"\"$0\" info \"$1\" > /dev/full", full},
+        {"\"$0\" --help > /dev/full", full},
+        {"\"$0\" resave \"$1\" - > /dev/full", full},
+        {"\"$0\" normalize \"$1\" - > /dev/full", full},
+        // A reader that goes away at once; the exit status is the writer's.
+        {"{ \"$0\" convert --to 24 large.bmp -; echo $? > status; } | true; exit $(cat status)", broken},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Outcome run = Shell(c.command, folder.Path(), {sample});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+namespace {
+
+// The files of a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The lines of a text, sorted: workers end in any order.
+std::vector<std::string> SortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+} // namespace
+
+// Every input is written as DIR/NAME as the command alone writes it; each failure is one line with
+// its file, and the other files are still written.
+TEST(CliBatch, WritesEachInputIntoTheFolderAndReportsEachFailure) {
+    ScratchFolder folder;
+    ASSERT_TRUE(std::filesystem::create_directories(folder.Path("a")));
+    ASSERT_TRUE(std::filesystem::create_directories(folder.Path("out")));
+    folder.Write("a/one.bmp", BmpBuilder{.width = 5,
+                                         .height = 2,
+                                         .compression = 1,
+                                         .pixelData = std::string("\x05\x02\x00\x00\x03\x01\x00\x01", 8)}
+                                  .Bytes());
+    folder.Write("two.bmp", BmpBuilder{.width = 9, .height = 7, .bitCount = 24}.Bytes());
+    folder.Write("bad.bmp", BmpBuilder{.type = 0x4141}.Bytes());
+    const std::vector<std::string> inputs = {"a/one.bmp", "bad.bmp", "two.bmp", "missing.bmp"};
+    const std::string missingFile =
+        "pixmora-cli: The file \"missing.bmp\" was not found (No such file or directory).";
+    struct Case {
+        std::vector<std::string> command; // up to the inputs
+        std::vector<std::string> alone;   // the same for one IN and OUT
+        std::vector<std::string> written;
+        std::vector<std::string> errLines;
+    };
+    const Case cases[] = {
+        {{"normalize", "--into", "out", "-j", "3"},
+         {"normalize"},
+         {"one.bmp", "two.bmp"},
+         {"pixmora-cli: bad.bmp: Not a bitmap: the file does not start with \"BM\"",
+          "pixmora-cli: missing.bmp: No such file or directory"}},
+        {{"convert", "--to", "32", "--into=out"},
+         {"convert", "--to", "32"},
+         {"two.bmp"},
+         {"pixmora-cli: a/one.bmp: Can not read compressed .BMPs",
+          "pixmora-cli: bad.bmp: File is not an .BMP bitmap", missingFile}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command[0]);
+        std::filesystem::remove_all(folder.Path("out"));
+        std::filesystem::create_directory(folder.Path("out"));
+        std::vector<std::string> args = c.command;
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        const Outcome run = Cli(args, folder.Path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        std::vector<std::string> expected = c.errLines;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(SortedLines(run.err), expected);
+        EXPECT_EQ(Names(folder.Path("out")), c.written);
+        for (const std::string& name : c.written) {
+            std::vector<std::string> alone = c.alone;
+            alone.insert(alone.end(), {name == "one.bmp" ? "a/one.bmp" : name, "alone.bmp"});
+            ASSERT_EQ(Cli(alone, folder.Path()).exitCode, 0);
+            EXPECT_EQ(ReadBytes(folder.Path("out/" + name)), ReadBytes(folder.Path("alone.bmp"))) << name;
+        }
+    }
+}
+
+// Names that would write two inputs onto one file, or over an input, refuse the whole run before
+// anything is written.
+TEST(CliBatch, RefusesClashingNamesBeforeWritingAnything) {
+    ScratchFolder folder;
+    const std::string sample = ReadBytes(kSource + "/samples/bars-4bpp.bmp");
+    ASSERT_TRUE(std::filesystem::create_directories(folder.Path("a")));
+    ASSERT_TRUE(std::filesystem::create_directories(folder.Path("b")));
+    ASSERT_TRUE(std::filesystem::create_directories(folder.Path("out")));
+    folder.Write("a/x.bmp", sample);
+    folder.Write("b/x.bmp", sample);
+    folder.Write("y.bmp", sample);
+    folder.Write("z.bmp", sample);
+    // out/y.bmp is y.bmp under another name.
+    ASSERT_EQ(link(folder.Path("y.bmp").c_str(), folder.Path("out/y.bmp").c_str()), 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"z.bmp", "a/x.bmp", "b/x.bmp"},
+         "pixmora-cli: b/x.bmp: Would be written as \"out/x.bmp\", as \"a/x.bmp\" is: no two inputs are "
+         "written to one name\n"},
+        {{"z.bmp", "y.bmp"},
+         "pixmora-cli: y.bmp: Would be written as \"out/y.bmp\", which is an input: no input is written "
+         "over\n"},
+        {{"z.bmp", "a/"}, "pixmora-cli: a/: Names no file whose name could be written into the folder\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        std::vector<std::string> args = {"normalize", "--into", "out"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome run = Cli(args, folder.Path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(Names(folder.Path("out")), std::vector<std::string>{"y.bmp"});
+        EXPECT_EQ(ReadBytes(folder.Path("y.bmp")), sample);
+    }
+
+    // Two names of the folder that are links to one file.
+    ASSERT_TRUE(std::filesystem::create_directories(folder.Path("links")));
+    folder.Write("target.bmp", sample);
+    std::filesystem::create_symlink("../target.bmp", folder.Path("links/x.bmp"));
+    std::filesystem::create_symlink("../target.bmp", folder.Path("links/z.bmp"));
+    const Outcome linked = Cli({"normalize", "--into", "links", "z.bmp", "a/x.bmp"}, folder.Path());
+    EXPECT_EQ(linked.exitCode, 1);
+    EXPECT_EQ(linked.err,
+              "pixmora-cli: a/x.bmp: Would be written as \"links/x.bmp\", the file that \"z.bmp\" is "
+              "written to: no two inputs are written to one file\n");
+    EXPECT_EQ(ReadBytes(folder.Path("target.bmp")), sample);
+
+    const Outcome noFolder = Cli({"normalize", "--into", "nowhere", "z.bmp"}, folder.Path());
+    EXPECT_EQ(noFolder.exitCode, 1);
+    EXPECT_EQ(noFolder.err, "pixmora-cli: nowhere: No such file or directory\n");
+}
+
+// The progress line goes to a terminal only, and --quiet keeps it away from one too.
+TEST(CliBatch, ShowsProgressOnATerminalOnly) {
+    ScratchFolder folder;
+    ASSERT_TRUE(std::filesystem::create_directories(folder.Path("out")));
+    folder.Write("p.bmp", ReadBytes(kSource + "/samples/bars-4bpp.bmp"));
+    folder.Write("q.bmp", ReadBytes(kSource + "/samples/rings-24bpp.bmp"));
+
+    // What the command writes to a terminal that is its standard error.
+    auto onTerminal = [&](std::vector<std::string> args) {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(master, 0);
+        EXPECT_EQ(grantpt(master), 0);
+        EXPECT_EQ(unlockpt(master), 0);
+        const std::string terminal = ptsname(master);
+        args.insert(args.begin(), PIXMORA_CLI);
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
+        posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, PIXMORA_CLI, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::string shown;
+        char buffer[4096];
+        for (ssize_t count; (count = read(master, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, static_cast<size_t>(count));
+        close(master);
+        return shown;
+    };
+    const std::string shown = onTerminal({"normalize", "--into", "out", "p.bmp", "q.bmp"});
+    EXPECT_NE(shown.find("\r\033[K2/2 files, 0.0 of 0.0 MB, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" left"), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with("\r\033[K")) << "the line is taken away at the end";
+    EXPECT_EQ(onTerminal({"normalize", "--quiet", "--into", "out", "p.bmp", "q.bmp"}), "");
+
+    const Outcome notTerminal = Cli({"normalize", "--into", "out", "p.bmp", "q.bmp"}, folder.Path());
+    EXPECT_EQ(notTerminal.exitCode, 0);
+    EXPECT_EQ(notTerminal.err, "");
 }

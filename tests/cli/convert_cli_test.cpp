@@ -104,7 +104,6 @@ TEST_F(ConvertCommand, RefusesWhatIsNotOfferedAndLeavesNoFile) {
         {1, 1, "Can not convert from 1 bpp to 1 bpp\n"},
         {24, 24, "Can not convert from 24 bpp to 24 bpp\n"},
         {16, 8, "Can not convert from 16 bpp to 8 bpp\n"},
-        {4, 7, "Can not convert from 4 bpp to 7 bpp\n"},
     };
     for (const Case& c : cases) {
         const fs::path in = MakeFile("in.bmp", 5, 2, c.from, 0);
@@ -139,7 +138,7 @@ TEST_F(ConvertCommand, ReportsReadErrorsAndWrongUsage) {
 
     const fs::path in = MakeFile("in.bmp", 2, 2, 1, 0);
     for (const char* arguments :
-         {"convert --to eight", "convert --to -4", "convert --to 8x", "convert -t 8"}) {
+         {"convert --to eight", "convert --to -4", "convert --to 8x", "convert --to 7", "convert -t 8"}) {
         EXPECT_EQ(Run(std::string(arguments) + " " + Quoted(in) + " " + Quoted(out)), 2) << arguments;
         EXPECT_FALSE(fs::exists(out));
     }

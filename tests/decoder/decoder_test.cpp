@@ -660,6 +660,78 @@ TEST(BmpDecoder, ShortFilesKeepTheirRowsAndTinyFilesPromiseNoMoreThanTheLimits) 
     EXPECT_EQ(none.status, Status::kOutOfMemory);
 }
 
+// Run-length pixels are bounded by their own bytes: streams of runs, as writers make them, pass in
+// every encoding at their densest, while an end of bitmap or a delta standing for a picture over
+// the floor is refused before the block is asked for, and a stream wants the bytes that would pass.
+TEST(BmpDecoder, RunLengthPixelsMayNotFarOutgrowTheirBytes) {
+    // Flat pictures as runs of 255 pixels and a line end per row, each encoding at the densest its
+    // runs reach (about 120, 62 and 183 bytes of pixels per byte), each over the 64 MiB floor.
+    auto flat = [](int width, int height, int valueBytes) {
+        std::string row;
+        for (int x = 0; x < width; x += 255)
+            row += static_cast<char>(std::min(255, width - x)) +
+                   std::string(static_cast<size_t>(valueBytes), '\x11');
+        row += Bytes({0, 0});
+        std::string stream;
+        for (int y = 0; y < height; ++y)
+            stream += row;
+        return stream + Bytes({0, 1});
+    };
+    const std::string flats[] = {
+        BmpBuilder{.width = 8192, .height = 16384, .compression = 1, .pixelData = flat(8192, 16384, 1)}
+            .Bytes(),
+        BmpBuilder{.width = 16384,
+                   .height = 16384,
+                   .bitCount = 4,
+                   .compression = 2,
+                   .pixelData = flat(16384, 16384, 1)}
+            .Bytes(),
+        WithHeaderSize(BmpBuilder{.width = 8192,
+                                  .height = 8192,
+                                  .bitCount = 24,
+                                  .compression = 4,
+                                  .pixelData = flat(8192, 8192, 3)},
+                       64),
+    };
+    for (const std::string& file : flats) {
+        const Decoded d = Decode(file);
+        ASSERT_EQ(d.result.status, Status::kDecoded) << d.result.message;
+        EXPECT_GT(d.block.size(), size_t{64} << 20);
+        EXPECT_EQ(d.result.message, "");
+        EXPECT_EQ(d.Row(d.Header().biHeight - 1)[0], '\x11');
+    }
+
+    // 46000 x 46000 pixels from an end of bitmap at once: 2 bytes for 2,116,000,000.
+    const BmpBuilder bomb{.width = 46000, .height = 46000, .compression = 1, .pixelData = Bytes({0, 1})};
+    const std::string bytes = bomb.Bytes();
+    const Decoded refused = Decode(bytes);
+    EXPECT_EQ(refused.result.status, Status::kRefused);
+    EXPECT_EQ(
+        refused.result.message,
+        "The compressed pixels (2 bytes) would expand to 2116000000 bytes, more than 256 times their size");
+    EXPECT_EQ(refused.allocations, 0);
+    // A stream wants more only where no header says where the pixels end, and only as many as
+    // would do.
+    const uint64_t enough = (2116000000 + 255) / 256;
+    EXPECT_EQ(bmpdecode::Extent(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), bytes.size());
+    BmpBuilder unstated = bomb;
+    unstated.fileSize = 0;
+    const std::string stream = unstated.Bytes() + std::string(enough, '\0');
+    EXPECT_EQ(bmpdecode::Extent(reinterpret_cast<const uint8_t*>(stream.data()), bytes.size()),
+              bytes.size() - 2 + enough);
+
+    // Padded to exactly 256 times, the same stream passes; a byte less is refused.
+    auto inspect = [](const BmpBuilder& b) {
+        const std::string file = b.Bytes();
+        return bmpdecode::Inspect(reinterpret_cast<const uint8_t*>(file.data()), file.size()).status;
+    };
+    BmpBuilder padded = bomb;
+    padded.pixelData = Bytes({0, 1}) + std::string(enough - 2, '\0');
+    EXPECT_EQ(inspect(padded), Status::kDecoded);
+    padded.pixelData->pop_back();
+    EXPECT_EQ(inspect(padded), Status::kRefused);
+}
+
 // Every prefix of a stream, and the stream with more bytes after it: the headers are wanted in
 // turn (the file header and the info header's size, the info header, then the masks and the table
 // up to the pixels), then the pixels as far as the headers say; what is refused wants no more.

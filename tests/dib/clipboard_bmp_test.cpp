@@ -88,6 +88,10 @@ TEST(ForeignBmpTest, WhatCannotBeTakenIsRefusedWithTheReason) {
          BmpBuilder{.width = 1000, .height = 1000, .bitCount = 24, .pixelBytes = 3000}.Bytes(), "incomplete"},
         {"over 2 GB of pixels",
          BmpBuilder{.width = 0x7FFFFFFF, .height = 8, .bitCount = 32, .pixelBytes = 16}.Bytes(), "too large"},
+        {"a run-length bomb",
+         BmpBuilder{.width = 46000, .height = 46000, .compression = 1, .pixelData = std::string("\0\1", 2)}
+             .Bytes(),
+         "(2 bytes) would expand to 2116000000 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -334,6 +336,27 @@ TEST(CDibRead, TinyFileClaimingAHugePictureTouchesNoMemory) {
     EXPECT_EQ(dib.m_rows[16383][65535], 0);
 }
 
+// A pipe whose writer stays silent, or a device, is refused before a byte is read: the read never
+// waits on another program (a wait that did would end by the alarm).
+TEST(CDibRead, PipesAndDevicesAreRefusedAtOnce) {
+    ScratchFolder folder;
+    const std::string pipe = folder.Path("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // This process holds the pipe open for writing and writes nothing.
+    const int writer = open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    alarm(20);
+    for (const std::string& path : {pipe, std::string("/dev/zero")}) {
+        CPackedDib dib;
+        CString errorText;
+        EXPECT_FALSE(dib.Read(path.c_str(), errorText)) << path;
+        EXPECT_STREQ(errorText, "Can not read pipes or devices, only files");
+        EXPECT_FALSE(dib.IsValid());
+    }
+    alarm(0);
+    close(writer);
+}
+
 TEST(CDibSaveRead, RoundTripsEveryDepthAtOddWidths) {
     struct Case {
         int width, height, bitCount, colors;
@@ -431,7 +454,7 @@ TEST(CDibSave, FailureReturnsTheTextAndChangesNothing) {
     const Case cases[] = {
         {"a folder that does not exist", folder.Path("no-such-folder/new.bmp"), "no-such-folder/new.bmp", 0},
         {"a folder in place of the file", folder.Path("folder.bmp"), "folder.bmp", 0},
-        {"the disk fills up while writing", old, "full", 1000},
+        {"the file-size limit is reached while writing", old, "the file would exceed the size limit", 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

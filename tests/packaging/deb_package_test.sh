@@ -1,23 +1,41 @@
 #!/bin/sh
-# Makes the Debian package from the build with cpack and checks it: every file in its place, its
-# dependencies found from the binaries, no lintian errors (where lintian is installed), and the
-# programs, manual pages and metainfo it holds working once unpacked. Skipped (77) without dpkg-deb.
+# Checks the Debian package: every file in its place, its dependencies found from the binaries, its
+# programs reporting the package's version, lintian without errors on the source and binary
+# packages (where lintian is installed), and the programs, manual pages and metainfo it holds
+# working once unpacked.
+#   deb_package_test.sh SOURCE_DIR            builds both packages from a copy of the working tree
+#                                             (tracked and new files) with dpkg-buildpackage, the
+#                                             tests left out since ctest runs them
+#   deb_package_test.sh SOURCE_DIR CHANGES    checks the packages that a .changes file lists
+# Skipped (77) without dpkg-buildpackage, debhelper or git.
 set -u
-build="$1"
-if ! command -v dpkg-deb >/dev/null 2>&1 || ! command -v dpkg-shlibdeps >/dev/null 2>&1; then
-    echo "dpkg-deb or dpkg-shlibdeps is not installed: skipped"
-    exit 77
-fi
+source_dir="$1"
+changes="${2:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
 fail() { echo "FAILED: $*"; status=1; }
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
-    { cat "$work/cpack.log"; echo "cpack failed"; exit 1; }
-deb=$(ls "$work"/out/pixmora_*_amd64.deb 2>/dev/null | head -n 1)
-[ -n "$deb" ] || { echo "cpack made no pixmora_VERSION_amd64.deb"; exit 1; }
-echo "made $(basename "$deb")"
+if [ -z "$changes" ]; then
+    for tool in dpkg-buildpackage dh git; do
+        command -v $tool >/dev/null 2>&1 || { echo "$tool is not installed: skipped"; exit 77; }
+    done
+    tree="$work/pixmora"
+    mkdir "$tree"
+    # Files deleted but not yet committed are listed too; tar passes over them.
+    (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+        tar --null -T - --ignore-failed-read -cf - 2>/dev/null) |
+        tar -x -C "$tree" || { echo "could not copy the working tree"; exit 1; }
+    (cd "$tree" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" DEB_BUILD_PROFILES=nocheck \
+        dpkg-buildpackage -us -uc) \
+        >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; echo "dpkg-buildpackage failed"; exit 1; }
+    changes=$(ls "$work"/pixmora_*.changes)
+fi
+dir=$(dirname "$changes")
+version=$(sed -n 's/^Version: //p' "$changes")
+deb="$dir/pixmora_${version}_amd64.deb"
+[ -f "$deb" ] || { echo "no $(basename "$deb") beside $(basename "$changes")"; exit 1; }
+echo "checking $(basename "$deb") and $(basename "$changes")"
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/files"
 for file in /usr/bin/pixmora /usr/bin/pixmora-cli /usr/share/applications/pixmora.desktop \
@@ -31,15 +49,19 @@ for size in 16 22 24 32 48 64 128 256; do
         fail "the package lacks the ${size} x ${size} icon"
 done
 grep -q '^/usr/share/metainfo/.*\.metainfo\.xml$' "$work/files" || fail "the package lacks the metainfo"
+# The licence is the copyright file's alone.
+grep -q '/LICENSE$' "$work/files" && fail "the package holds a second licence file"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for library in libc6 libqt6widgets6 libqt6printsupport6 libcups2 libstdc++6; do
     echo "$depends" | grep -q "$library" || fail "the dependencies lack $library"
 done
+[ "$(dpkg-deb -f "$deb" Recommends)" = qt6-wayland ] || fail "the package does not recommend qt6-wayland"
 
 if command -v lintian >/dev/null 2>&1; then
-    lintian --fail-on error "$deb" >"$work/lintian" 2>&1 || { cat "$work/lintian"; fail "lintian reports errors"; }
+    lintian --fail-on error,warning "$changes" >"$work/lintian" 2>&1 ||
+        { cat "$work/lintian"; fail "lintian reports errors or warnings"; }
     grep -v 'root privileges' "$work/lintian"
 else
     echo "lintian is not installed: not run"
@@ -47,8 +69,11 @@ fi
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-"$root/usr/bin/pixmora-cli" --version | grep -q '^pixmora-cli ' || fail "the packaged pixmora-cli does not run"
-QT_QPA_PLATFORM=offscreen "$root/usr/bin/pixmora" --version | grep -q '^Pixmora ' || fail "the packaged pixmora does not run"
+# The programs' version comes from the resource script, the package's from debian/changelog.
+"$root/usr/bin/pixmora-cli" --version | grep -qx "pixmora-cli $version" ||
+    fail "the packaged pixmora-cli does not run or is not version $version"
+QT_QPA_PLATFORM=offscreen "$root/usr/bin/pixmora" --version | grep -qx "Pixmora $version" ||
+    fail "the packaged pixmora does not run or is not version $version"
 for page in "$root"/usr/share/man/man1/*.1.gz; do
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
@@ -57,5 +82,6 @@ if command -v appstreamcli >/dev/null 2>&1; then
     appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >/dev/null ||
         fail "the packaged metainfo is not valid"
 fi
+grep -q '^License: Expat' "$root/usr/share/doc/pixmora/copyright" || fail "the copyright file states no licence"
 [ $status -eq 0 ] && echo "the package holds what it should, and its programs run"
 exit $status

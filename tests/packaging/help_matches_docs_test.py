@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Every command and option that --help lists is documented in the manual page (its COMMANDS and
-OPTIONS tags), and pixmora-cli's bash and zsh completions offer the commands the manual page
-documents and the depths of convert --to. Checks every manual page for man's warnings. Exits 77
-(skipped) where man is missing; the zsh completion is checked where zsh is installed.
+OPTIONS tags) and named in the README, and pixmora-cli's bash and zsh completions offer the commands
+the manual page documents, the options of --help, the depths of convert --to and folders after
+--into; bash's completes names with spaces and other odd bytes as one word, as typed into an
+interactive bash. Checks every manual page for man's warnings. Exits 77 (skipped) where man is
+missing; the zsh completion is checked where zsh is installed.
 
 Usage: help_matches_docs_test.py PIXMORA PIXMORA_CLI SOURCE_DIR
 """
@@ -41,9 +43,10 @@ def help_items(program):
         first = line.split()[0]
         if re.match(r"^[a-z][a-z-]*$", first):
             commands.add(first)
-        # Switches: words of the synopsis column starting with "--" or "/" (the print switches).
+        # Switches: words of the synopsis column starting with "-" or "/" (the print switches).
         synopsis = re.split(r"\s{2,}", line.strip())[0]
-        options.update(word for word in synopsis.split() if re.match(r"^(--$|--[a-z]|/[a-z])", word))
+        options.update(word for word in synopsis.replace(",", " ").split()
+                       if re.match(r"^(--$|--[a-z]|-[a-z]$|/[a-z])", word))
     for line in text.splitlines():
         if line.lower().startswith("usage:") or line.startswith("       "):
             options.update(w for w in line.split()[2:] if re.match(r"^/[a-z]+$", w))
@@ -59,38 +62,36 @@ def man_tags(page):
         if re.match(r"^[A-Z][A-Z ]+$", line):
             current = sections.setdefault(line.strip(), set())
         elif current is not None and re.match(r"^ {7}\S", line):
-            current.add(line.split()[0])
+            # "-h, --help": each name of the tag.
+            current.update(part.split()[0] for part in line.strip().split(", ") if part)
     return sections, run.stderr.strip()
+
+
+BASH_SCRIPT = os.path.join(COMPLETION, "pixmora-cli.bash")
 
 
 def bash_words(*words):
     """What the bash completion offers for the last of words, in the current folder."""
-    script = os.path.join(COMPLETION, "pixmora-cli.bash")
     line = " ".join(f'"{w}"' for w in ("pixmora-cli",) + words)
-    probe = (f'source "{script}"; COMP_WORDS=({line}); COMP_CWORD={len(words)}; _pixmora_cli; '
-             'echo "${COMPREPLY[*]}"')
-    return set(subprocess.run(["bash", "-c", probe], capture_output=True, text=True, timeout=30).stdout.split())
+    probe = (f'source "{BASH_SCRIPT}"; COMP_WORDS=({line}); COMP_CWORD={len(words)}; _pixmora_cli; '
+             'printf "%s\\n" "${COMPREPLY[@]}"')
+    out = subprocess.run(["bash", "-c", probe], capture_output=True, text=True, timeout=30).stdout
+    return {w for w in out.split("\n") if w}
 
 
-class ZshCompletion:
-    """An interactive zsh (on a terminal of its own) with the completion in its fpath, whose compadd
-    also writes each word it offers to a file: what Tab offers after a command line."""
+class Terminal:
+    """An interactive shell on a terminal of its own, in the folder work."""
 
-    def __init__(self, work):
+    def __init__(self, work, argv, env):
         self.work = work
-        self.log = os.path.join(work, "offered")
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.chdir(work)
-            env = dict(os.environ, TERM="dumb", HOME=work, ZDOTDIR=work)
-            os.execvpe("zsh", ["zsh", "-f", "-i"], env)
-        self._say(f"fpath=({COMPLETION} $fpath); autoload -Uz compinit; compinit -u -D; "
-                  f'compadd() {{ local -a hits; builtin compadd -O hits "$@"; print -rl -- $hits >> {self.log}; '
-                  'builtin compadd "$@" }')
+            os.execvpe(argv[0], argv, dict(os.environ, TERM="dumb", HOME=work, **env))
 
     def _say(self, text):
-        """Sends text and waits until zsh has run it: it prints a mark that its echo does not hold."""
-        os.write(self.fd, (text + "; print MA''RK\n").encode())
+        """Sends text and waits until the shell has run it: it prints a mark that its echo does not hold."""
+        os.write(self.fd, (text + "; echo MA''RK\n").encode())
         out, end = b"", time.monotonic() + 30
         while b"MARK" not in out.replace(b"MA''RK", b"") and time.monotonic() < end:
             if select.select([self.fd], [], [], 1)[0]:
@@ -98,6 +99,41 @@ class ZshCompletion:
                     out += os.read(self.fd, 4096)
                 except OSError:
                     break
+
+    def close(self):
+        os.write(self.fd, b"exit\n")
+        os.waitpid(self.pid, 0)
+        os.close(self.fd)
+
+
+class BashTyping(Terminal):
+    """An interactive bash with the completion, where pixmora-cli is a function that writes the
+    arguments it is given to a file: what a command line typed with Tab runs with."""
+
+    def __init__(self, work):
+        super().__init__(work, ["bash", "--norc", "--noprofile", "-i"], {"INPUTRC": "/dev/null"})
+        self.log = os.path.join(work, "arguments")
+        self._say(f'source "{BASH_SCRIPT}"; pixmora-cli() {{ printf "%s\\0" "$@" > "{self.log}"; }}')
+
+    def run(self, typed):
+        if os.path.exists(self.log):
+            os.remove(self.log)
+        os.write(self.fd, b"pixmora-cli " + typed + b"\n")
+        self._say("true")
+        with open(self.log, "rb") if os.path.exists(self.log) else open(os.devnull, "rb") as given:
+            return given.read().split(b"\0")[:-1]
+
+
+class ZshCompletion(Terminal):
+    """An interactive zsh with the completion in its fpath, whose compadd also writes each word it
+    offers to a file: what Tab offers after a command line."""
+
+    def __init__(self, work):
+        super().__init__(work, ["zsh", "-f", "-i"], {"ZDOTDIR": work})
+        self.log = os.path.join(work, "offered")
+        self._say(f"fpath=({COMPLETION} $fpath); autoload -Uz compinit; compinit -u -D; "
+                  f'compadd() {{ local -a hits; builtin compadd -O hits "$@"; print -rl -- $hits >> {self.log}; '
+                  'builtin compadd "$@" }')
 
     def words(self, *words):
         if os.path.exists(self.log):
@@ -108,20 +144,40 @@ class ZshCompletion:
         with open(self.log) if os.path.exists(self.log) else open(os.devnull) as offered:
             return {w for w in offered.read().split("\n") if w}
 
-    def close(self):
-        os.write(self.fd, b"exit\n")
-        os.waitpid(self.pid, 0)
-        os.close(self.fd)
 
-
-def check_completion(shell, words, commands):
-    """words(*args) is what the shell offers for the last of args, in a folder holding picture.bmp."""
+def check_completion(shell, words, commands, options):
+    """words(*args) is what the shell offers for the last of args, in a folder holding picture.bmp
+    and the folder "my dir"."""
     offered = words("")
-    check(offered == commands | {"--help", "--version"},
-          f"the {shell} completion offers {sorted(offered)}: the documented commands and --help, --version")
+    check(offered == commands | {"-h", "--help", "--version"},
+          f"the {shell} completion offers {sorted(offered)}: the documented commands and -h, --help, --version")
     check(words("convert", "") == {"--to"}, f"the {shell} completion offers --to after convert")
     check(words("convert", "--to", "") == DEPTHS, f"the {shell} completion offers the depths after --to")
     check("picture.bmp" in words("convert", "--to", "8", ""), f"the {shell} completion offers files after the depth")
+    offered = words("convert", "--to", "8", "-") | words("-")
+    check(options <= offered, f"the {shell} completion offers the options of --help {sorted(options)}: {sorted(offered)}")
+    # zsh's _files hands compadd the names quoted.
+    offered = {re.sub(r"\\(.)", r"\1", w).rstrip("/") for w in words("normalize", "--into", "")}
+    check(offered == {"my dir"}, f"the {shell} completion offers folders alone after --into: {sorted(offered)}")
+
+
+# Files whose names bash must quote, each reached by a prefix typed before Tab.
+ODD_NAMES = {b"sp": b"sp ace.bmp", b"ta": b"tab\tx.bmp", b"qu": b"quo'te.bmp", b"dq": b'dq"x.bmp',
+             b"st": b"st*r.bmp", b"do": b"dol$ar.bmp", b"ba": b"back\\slash.bmp", b"e": b"e\xe9t.bmp"}
+
+
+def check_bash_typing(work):
+    for name in ODD_NAMES.values():
+        open(os.path.join(work.encode(), name), "w").close()
+    bash = BashTyping(work)
+    try:
+        for prefix, name in ODD_NAMES.items():
+            given = bash.run(b"info " + prefix + b"\t")
+            check(given == [b"info", name], f"bash completes {name!r} from {prefix!r} as one word: {given!r}")
+        given = bash.run(b"normalize --into my\t")
+        check(given == [b"normalize", b"--into", b"my dir/"], f"bash completes the folder after --into: {given!r}")
+    finally:
+        bash.close()
 
 
 def main():
@@ -140,16 +196,22 @@ def main():
               f"{page}: the options of --help {sorted(options)} are documented {sorted(documented_options)}")
         check("EXIT STATUS" in sections and "EXAMPLES" in sections, page + " has EXIT STATUS and EXAMPLES")
         if program == CLI:
+            readme = open(os.path.join(SOURCE, "README.md"), encoding="utf-8").read()
+            unnamed = sorted(o for o in options if not re.search(r"(?<![\w-])" + re.escape(o) + r"(?![\w-])", readme))
+            check(not unnamed, f"README.md names the options of --help: {unnamed} missing")
+            completed = options - {"--version"}
             with tempfile.TemporaryDirectory() as work:
                 open(os.path.join(work, "picture.bmp"), "w").close()
+                os.mkdir(os.path.join(work, "my dir"))
                 os.chdir(work)
-                check_completion("bash", bash_words, documented_commands)
+                check_completion("bash", bash_words, documented_commands, completed)
+                check_bash_typing(work)
                 if shutil.which("zsh") is None:
                     print("zsh is missing: its completion is not checked")
                 else:
                     zsh = ZshCompletion(work)
                     try:
-                        check_completion("zsh", zsh.words, documented_commands)
+                        check_completion("zsh", zsh.words, documented_commands, completed)
                     finally:
                         zsh.close()
                 os.chdir(SOURCE)

@@ -14,6 +14,8 @@ fi
 if [ $status -ne 0 ] || echo "$output" | grep -q -e "error:" -e "warning:"; then
     exit 1
 fi
-grep -qx 'MimeType=image/bmp;' "$entry" || { echo "no MimeType=image/bmp;"; exit 1; }
-grep -qx 'Exec=pixmora %F' "$entry" || { echo "no Exec=pixmora %F"; exit 1; }
+# Both MIME names of .BMP files, and start-up feedback (Qt ends it when the first window maps).
+for line in 'MimeType=image/bmp;image/x-bmp;' 'Exec=pixmora %F' 'StartupNotify=true'; do
+    grep -qx "$line" "$entry" || { echo "no $line"; exit 1; }
+done
 echo "valid: $entry"

@@ -77,6 +77,23 @@ TEST(CFile, ReadReturnsTheCountReadAndFewerAtTheEnd) {
     EXPECT_EQ(file.Read(buffer, 10), 0u);
 }
 
+// Large reads have their destination's pages made first, as far as the file goes: an unaligned
+// block larger than what is left of the file gets the file's bytes and keeps the rest as it was.
+TEST(CFile, ALargeReadFillsAsMuchAsTheFileHoldsAndTouchesNothingPast) {
+    ScratchFolder folder;
+    std::string bytes(2 * 1024 * 1024 + 3, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 + i / 4096);
+    const std::string path = folder.Write("large.bin", bytes);
+    CFile file(path.c_str(), CFile::modeRead | CFile::shareDenyWrite);
+    file.Seek(5, CFile::begin);
+    std::string block(3 * 1024 * 1024 + 16, 'x');
+    EXPECT_EQ(file.Read(block.data() + 7, 3 * 1024 * 1024), bytes.size() - 5);
+    EXPECT_EQ(block.substr(0, 7), std::string(7, 'x'));
+    EXPECT_EQ(block.substr(7, bytes.size() - 5), bytes.substr(5));
+    EXPECT_EQ(block.substr(7 + bytes.size() - 5), std::string(block.size() - 7 - (bytes.size() - 5), 'x'));
+}
+
 TEST(CFile, SeekReturnsThePositionFromTheStart) {
     ScratchFolder folder;
     const std::string path = folder.Write("ten.bin", "0123456789");

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 
 #include <gtest/gtest.h>
 
@@ -152,16 +153,21 @@ long long MappedBytesOf(pid_t pid) {
     return at == std::string::npos ? -1 : std::atoll(status.c_str() + at + 7) * 1024;
 }
 
-std::string SampleFile() {
+// A bitmap in the plain form, which a foreign file is decoded into: no gap, and the image size
+// and every colour of its table stated.
+BmpBuilder PlainBitmap(LONG width, LONG height, WORD bitCount) {
     BmpBuilder b;
-    b.width = 5;
-    b.height = 3;
-    b.bitCount = 8;
+    b.width = width;
+    b.height = height;
+    b.bitCount = bitCount;
     b.gap = 0;
-    // The plain form, which a foreign file is decoded into, states these.
     b.sizeImage = static_cast<DWORD>(b.ImageSize());
-    b.clrUsed = b.clrImportant = 256;
-    return b.Bytes();
+    b.clrUsed = b.clrImportant = DWORD{1} << bitCount;
+    return b;
+}
+
+std::string SampleFile() {
+    return PlainBitmap(5, 3, 8).Bytes();
 }
 
 TEST_F(ClipboardX11Test, OtherProgramsReadOurBitmapAsBmpAndPng) {
@@ -179,6 +185,36 @@ TEST_F(ClipboardX11Test, OtherProgramsReadOurBitmapAsBmpAndPng) {
     const QImage fromBmp = QImage(QString::fromStdString(bmp)).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(fromPng.isNull());
     EXPECT_EQ(fromPng, fromBmp);
+}
+
+// A large picture's PNG is made off the copier's user-interface thread: while it is made (seconds),
+// the copier answers another program's question at once, and the PNG comes later. Made on that
+// thread, the answer waited for the PNG, which then followed within a few milliseconds.
+TEST_F(ClipboardX11Test, ThePngOfALargePictureIsMadeWhileTheCopierGoesOnAnswering) {
+    // 150 million pixels of one colour: seconds of encoding, a small PNG.
+    BmpBuilder b = PlainBitmap(12000, 12500, 1);
+    b.pixelData = std::string(b.sizeImage, '\0');
+    const std::string path = m_folder.Write("in.bmp", b.Bytes());
+    Child copier({PIXMORA_CLIPTOOL, "copy", path});
+    ASSERT_TRUE(Offered("image/png"));
+    const std::string png = m_folder.Path("out.png");
+    Child reader({"/bin/sh", "-c", "xclip -selection clipboard -o -t image/png > " + png});
+    std::this_thread::sleep_for(200ms); // the request reaches the copier
+    ASSERT_EQ(RunCommand("xclip -selection clipboard -o -t TARGETS > /dev/null"), 0);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(reader.Running()) << "the question was answered only once the PNG was made";
+    for (int i = 0; i < 600 && reader.Running(); ++i)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_FALSE(reader.Running());
+    // The picture is checked in a corner: the whole of it would take gigabytes to compare.
+    QImageReader read(QString::fromStdString(png));
+    EXPECT_EQ(read.size(), QSize(12000, 12500));
+    read.setClipRect(QRect(11900, 12400, 100, 100));
+    QImageReader::setAllocationLimit(1024);
+    const QImage corner = read.read().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(corner.size(), QSize(100, 100));
+    const QImage original = QImage(QString::fromStdString(path)).copy(11900, 12400, 100, 100);
+    EXPECT_TRUE(corner == original.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(ClipboardX11Test, WePasteWhatXclipOffersAsBmpAndPng) {
@@ -215,14 +251,7 @@ TEST_F(ClipboardX11Test, TwoInstancesExchangeABitmap) {
 // A copier whose memory runs out while another program asks for its bitmap answers that request
 // with nothing and goes on serving.
 TEST_F(ClipboardX11Test, ACopyThatCannotBeServedAnswersNothingAndGoesOn) {
-    BmpBuilder b;
-    b.width = 4096;
-    b.height = 4096;
-    b.bitCount = 8;
-    b.gap = 0;
-    b.sizeImage = static_cast<DWORD>(b.ImageSize());
-    b.clrUsed = b.clrImportant = 256;
-    const std::string file = b.Bytes();
+    const std::string file = PlainBitmap(4096, 4096, 8).Bytes();
     Child copier({PIXMORA_CLIPTOOL, "copy", m_folder.Write("in.bmp", file)});
     ASSERT_TRUE(Offered("image/bmp"));
     struct rlimit old = {};

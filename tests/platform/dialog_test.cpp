@@ -372,6 +372,15 @@ TEST_F(DialogTest, MessageBoxAsksWithTheApplicationTitle) {
     }
 }
 
+// Alt and a letter as a user types them into the active box: its buttons' mnemonics are shortcuts
+// of the active window.
+void PressAlt(QMessageBox* box, Qt::Key key) {
+    QApplication::setActiveWindow(box);
+    QTest::keyClick(box, key, Qt::AltModifier);
+    // A mnemonic clicks its button as a short animation.
+    EXPECT_TRUE(QTest::qWaitFor([box] { return !box->isVisible(); }));
+}
+
 TEST_F(DialogTest, AMessageBoxShowsOnTheScreenWithoutTheHook) {
     MainWindow main;
     struct Case {
@@ -388,6 +397,14 @@ TEST_F(DialogTest, AMessageBoxShowsOnTheScreenWithoutTheHook) {
         {MB_YESNOCANCEL, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, IDCANCEL,
          QMessageBox::Question},
         {MB_YESNOCANCEL, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, IDYES,
+         QMessageBox::Question},
+        {MB_YESNO | MB_ICONQUESTION, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, IDYES,
+         QMessageBox::Question},
+        {MB_YESNO | MB_ICONQUESTION, [](QMessageBox* box) { PressAlt(box, Qt::Key_N); }, IDNO,
+         QMessageBox::Question},
+        {MB_YESNO | MB_ICONQUESTION, [](QMessageBox* box) { PressAlt(box, Qt::Key_Y); }, IDYES,
+         QMessageBox::Question},
+        {MB_YESNO | MB_ICONQUESTION, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, IDNO,
          QMessageBox::Question},
     };
     for (const Case& c : cases) {

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -484,6 +485,36 @@ TEST_F(PrintTest, PreviewWindowOnScreenDisablesPageCommandsOfAOnePageDocumentAnd
         EXPECT_TRUE(window->Action(AFX_ID_PREVIEW_ZOOMOUT)->isEnabled());
         close->trigger();
     }));
+}
+
+// Also run with QT_SCALE_FACTOR=2, where the commands do not fit in one row: the window stays
+// within the screen's free area, alone or over a window that fills it, with every command shown.
+TEST_F(PrintTest, PreviewWindowFitsTheScreenWithEveryCommandShown) {
+    for (const bool withOwner : {false, true}) {
+        SCOPED_TRACE(withOwner ? "over a window that fills the screen" : "alone");
+        QWidget owner;
+        if (withOwner) {
+            owner.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+            owner.show();
+            owner.activateWindow();
+            QApplication::processEvents();
+            ASSERT_EQ(QApplication::activeWindow(), &owner);
+        }
+        EXPECT_TRUE(CheckPreviewWindow([](PreviewWindow* window) {
+            const QRect room = window->screen()->availableGeometry();
+            EXPECT_TRUE(room.contains(window->frameGeometry()))
+                << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+                << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+            const QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
+            EXPECT_EQ(buttons.size(), 7);
+            for (const QPushButton* button : buttons) {
+                const QRect where(button->mapTo(window, QPoint(0, 0)), button->size());
+                EXPECT_TRUE(button->isVisible() && window->rect().contains(where))
+                    << button->text().toStdString();
+            }
+            window->Action(AFX_ID_PREVIEW_CLOSE)->trigger();
+        }));
+    }
 }
 
 TEST_F(PrintTest, ViewPrintsWithAndWithoutTheDialogAndPreviews) {

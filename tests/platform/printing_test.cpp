@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,15 +46,18 @@ struct FakeJob : PrintJob {
         error = endError;
         return endError.empty();
     }
+    std::string Note() const override { return note; }
     std::vector<RECT> drawn;
     int newPages = 0;
     std::string endError;
+    std::string note;
 };
 
 struct FakeDriver : PrintDriver {
     FakeDriver() { AfxSetPrintDriver(this); }
     ~FakeDriver() override { AfxSetPrintDriver(nullptr); }
-    std::vector<std::string> PrinterNames() override { return {"Office"}; }
+    std::vector<std::string> PrinterNames() override { return {"Office", "Lab"}; }
+    std::string DefaultPrinterName() override { return defaultName; }
     bool ShowPrintDialog(HWND, PrinterSetup&) override { return false; }
     bool ShowPrintSetupDialog(HWND, PrinterSetup&) override { return false; }
     std::shared_ptr<PrintJob> StartJob(const PrinterSetup& setup, const std::string&,
@@ -71,6 +75,7 @@ struct FakeDriver : PrintDriver {
     std::shared_ptr<FakeJob> job = std::make_shared<FakeJob>();
     std::vector<std::string> started;
     std::string startError;
+    std::string defaultName = "Office";
 };
 
 // Red and green side by side over the left half of the page; pages after nStopAt are refused.
@@ -149,6 +154,43 @@ TEST_F(PrintingTest, PrinterThatCannotStartOrFinishIsReported) {
     EXPECT_EQ(client.calls.back(), "end");
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1], driver.job->endError);
+}
+
+// /p goes to the default printer only: with several and none the default, it names none of them.
+TEST_F(PrintingTest, CommandLinePrintWithoutNamedPrinterNeedsADefault) {
+    Client client;
+    EXPECT_TRUE(AfxPrintFromCommandLine(&client, nullptr, nullptr, nullptr));
+    EXPECT_EQ(driver.started, std::vector<std::string>{"Office"});
+
+    driver.defaultName.clear();
+    EXPECT_FALSE(AfxPrintFromCommandLine(&client, nullptr, nullptr, nullptr));
+    EXPECT_EQ(driver.started.size(), 1u);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].find('\n'), std::string::npos);
+    EXPECT_NE(messages[0].find("No default printer"), std::string::npos) << messages[0];
+    // A printer named is printed on all the same.
+    EXPECT_TRUE(AfxPrintFromCommandLine(&client, "Lab", nullptr, nullptr));
+    EXPECT_EQ(driver.started.back(), "Lab");
+}
+
+// A job the printer holds has printed: the viewer says so in a box, the command line in one line on
+// standard error.
+TEST_F(PrintingTest, NoteOfAJobThatWentThroughIsToldOnce) {
+    Client client;
+    driver.job->note = "The printer \"Office\" is paused.";
+    CPrintInfo info;
+    info.m_bDirect = TRUE;
+    ASSERT_TRUE(client.OnPreparePrinting(&info));
+    EXPECT_TRUE(AfxRunPrint(nullptr, &client, &info));
+    EXPECT_EQ(messages, std::vector<std::string>{driver.job->note});
+
+    messages.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(AfxPrintFromCommandLine(&client, nullptr, nullptr, nullptr));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(err.ends_with(": " + driver.job->note + "\n")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }
 
 TEST_F(PrintingTest, PreviewPageShowsThePictureScaledAndClipped) {

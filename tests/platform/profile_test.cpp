@@ -1,5 +1,7 @@
+#include "platform/afx/menu_text.h"
 #include "platform/afx/profile_file.h"
 #include "platform/afx/recent_file_list.h"
+#include "platform/afx/standard_ids.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +259,37 @@ TEST(RecentFileListTest, SurvivesARestartAndSkipsBlanksAndRepeats) {
     EXPECT_EQ(profile.GetProfileString("Other", "x"), "1") << "other sections are kept";
 }
 
+// Two viewers on one profile: whichever writes last keeps the other's settings and recent files,
+// its own first, then the other's, up to the list's size; what it removed stays removed.
+TEST(RecentFileListTest, TwoRunsOnOneProfileMergeTheirListsOnEveryWrite) {
+    ScratchFolder folder;
+    const std::string path = folder.Write("p.ini", "[Recent File List]\nFile1=/old1\nFile2=/old2\n");
+    CProfileFile first(path);
+    CProfileFile second(path);
+    CRecentFileList firstList(first, "Recent File List", "File%d", 8);
+    CRecentFileList secondList(second, "Recent File List", "File%d", 8);
+    ASSERT_TRUE(first.WriteProfileString("Settings", "A", "1"));
+    ASSERT_TRUE(second.WriteProfileString("Settings", "B", "2"));
+    firstList.Add("/a1");
+    firstList.Add("/a2");
+    secondList.Add("/b1");
+    ASSERT_EQ(Entries(secondList), (std::vector<std::string>{"/b1", "/a2", "/a1", "/old1", "/old2"}));
+    secondList.Remove(4); // which the first run still lists
+    firstList.Add("/a3");
+    EXPECT_EQ(Entries(firstList), (std::vector<std::string>{"/a3", "/a2", "/a1", "/b1", "/old1"}));
+    EXPECT_TRUE(firstList.WriteList()); // as at the first run's end
+    for (const char* name : {"/b2", "/b3", "/b4", "/b5"})
+        secondList.Add(name);
+    EXPECT_TRUE(secondList.WriteList()); // the second ends last
+
+    CProfileFile after(path);
+    CRecentFileList list(after, "Recent File List", "File%d", 8);
+    EXPECT_EQ(Entries(list),
+              (std::vector<std::string>{"/b5", "/b4", "/b3", "/b2", "/b1", "/a3", "/a2", "/a1"}));
+    EXPECT_EQ(after.GetProfileString("Settings", "A"), "1");
+    EXPECT_EQ(after.GetProfileString("Settings", "B"), "2");
+}
+
 TEST(RecentFileListTest, MenuNamesKeepTheFileNameAndTheNearestFoldersThatFit) {
     const struct {
         const char* path;
@@ -267,9 +300,9 @@ TEST(RecentFileListTest, MenuNamesKeepTheFileNameAndTheNearestFoldersThatFit) {
         // Exactly 30 characters stay whole; one more is shortened.
         {"/home/ann/pictures/12345/a.bmp", "/home/ann/pictures/12345/a.bmp"},
         {"/home/ann/pictures/123456/a.bmp", "/.../ann/pictures/123456/a.bmp"},
-        // A name too long for the room is given alone, never cut.
-        {"/srv/a-file-name-longer-than-thirty-characters.bmp",
-         "a-file-name-longer-than-thirty-characters.bmp"},
+        // A name too long for the room is given alone, shortened in its middle.
+        {"/srv/a-file-name-longer-than-thirty-characters.bmp", "a-file-name-l...characters.bmp"},
+        {"a-file-name-longer-than-thirty-characters.bmp", "a-file-name-l...characters.bmp"},
         {"relative/folder/that/is/rather/long/name.bmp", ".../is/rather/long/name.bmp"},
         // Characters are counted, not bytes.
         {"/home/an/\xc3\xa9t\xc3\xa9/\xc3\xa9t\xc3\xa9/\xc3\xa9t\xc3\xa9/photo.bmp",
@@ -281,6 +314,63 @@ TEST(RecentFileListTest, MenuNamesKeepTheFileNameAndTheNearestFoldersThatFit) {
     // A 268-character path becomes an entry of about 30 characters.
     const std::string deep = "/" + std::string(250, 'd') + "/folder/picture.bmp";
     EXPECT_STREQ(static_cast<LPCTSTR>(AbbreviatePathName(deep.c_str(), 30)), "/.../folder/picture.bmp");
+}
+
+// The File menu's entries: numbered with a mnemonic up to the tenth, shortened names, and the
+// whole path as the tooltip.
+TEST(RecentFileListTest, MenuItemsAreNumberedFromTheMostRecent) {
+    ScratchFolder folder;
+    CProfileFile profile(folder.Path("p.ini"));
+    CRecentFileList list(profile, "Recent File List", "File%d", 16);
+    const std::string deep = "/home/ann/pictures/holiday/2020/beach.bmp";
+    list.Add(deep.c_str());
+    for (int i = 11; i >= 1; --i) {
+        list.Add(i == 1 ? "/a&b.bmp" : ("/" + std::to_string(i) + ".bmp").c_str());
+    }
+    const std::vector<MenuListItem> items = list.GetMenuItems();
+    ASSERT_EQ(items.size(), 12U);
+    const struct {
+        std::size_t index;
+        const char* text;
+        const char* tip;
+    } cases[] = {
+        {0, "&1 /a&&b.bmp", "/a&b.bmp"},
+        {8, "&9 /9.bmp", "/9.bmp"},
+        {9, "1&0 /10.bmp", "/10.bmp"},
+        {10, "11 /11.bmp", "/11.bmp"},
+        {11, "12 /.../holiday/2020/beach.bmp", deep.c_str()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(items[c.index].nID, ID_FILE_MRU_FILE1 + c.index) << c.index;
+        EXPECT_STREQ(static_cast<LPCTSTR>(items[c.index].strText), c.text) << c.index;
+        EXPECT_STREQ(static_cast<LPCTSTR>(items[c.index].strTip), c.tip) << c.index;
+    }
+    CRecentFileList empty(profile, "No Files", "File%d", 4);
+    EXPECT_TRUE(empty.GetMenuItems().empty());
+}
+
+TEST(MenuTextTest, LongNamesLoseTheirMiddleAndEntriesAreNumbered) {
+    const std::string longName = std::string(120, 'a') + std::string(120, 'z') + ".bmp";
+    const struct {
+        std::string text;
+        int nMaxChars;
+        const char* shown;
+    } cases[] = {
+        {"short.bmp", 30, "short.bmp"},
+        {"exactly-ten", 11, "exactly-ten"},
+        {"exactly-ten", 10, "exa...-ten"},
+        {longName, 30, "aaaaaaaaaaaaa...zzzzzzzzzz.bmp"},
+        // Characters are counted and kept whole, never cut in their bytes.
+        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 5, "\xc3\xa9...\xc3\xa9"},
+        {"abcdef", 2, ".."},
+        {"abcdef", 0, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(static_cast<LPCTSTR>(ShortenMiddle(c.text.c_str(), c.nMaxChars)), c.shown) << c.text;
+    }
+    EXPECT_STREQ(static_cast<LPCTSTR>(NumberedMenuText(1, "b&c.bmp")), "&1 b&&c.bmp");
+    EXPECT_STREQ(static_cast<LPCTSTR>(NumberedMenuText(10, "a.bmp")), "1&0 a.bmp");
+    EXPECT_STREQ(static_cast<LPCTSTR>(NumberedMenuText(12, "a.bmp")), "12 a.bmp");
 }
 
 } // namespace

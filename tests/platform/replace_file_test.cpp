@@ -25,7 +25,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -393,7 +395,7 @@ TEST(CReplaceFile, SavesThroughTheLinkOfADescriptorToAFile) {
         SCOPED_TRACE(removed ? "removed" : "in its folder");
         ScratchFolder folder;
         const std::string path = folder.Write("picture.bmp", "the old picture, longer than the new");
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         if (removed) {
             ASSERT_EQ(unlink(path.c_str()), 0);
@@ -409,6 +411,157 @@ TEST(CReplaceFile, SavesThroughTheLinkOfADescriptorToAFile) {
         }
         close(fd);
     }
+}
+
+// Writing through the path would open the file or pipe anew, for writing, behind the back of a
+// descriptor that was opened only to read it (`normalize IN /dev/stdout < file`).
+TEST(CReplaceFile, ADescriptorNotOpenForWritingIsRefused) {
+    ScratchFolder folder;
+    const std::string path = folder.Write("picture.bmp", "the old picture");
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    for (const int fd : {file, ends[0]}) {
+        SCOPED_TRACE(fd == file ? "a file" : "a pipe's reading end");
+        HangGuard guard;
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        CFileException* e = SaveError(link, "the new picture", 15);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->m_lOsError, EBADF);
+        char text[256] = {};
+        e->GetErrorMessage(text, sizeof text);
+        EXPECT_NE(std::string(text).find("is not open for writing"), std::string::npos) << text;
+        e->Delete();
+    }
+    for (const int fd : {file, ends[0], ends[1]})
+        close(fd);
+    EXPECT_EQ(ReadBytes(path), "the old picture");
+    EXPECT_EQ(folder.Names(), Names{"picture.bmp"});
+}
+
+// Every name of a file with several shows the saved picture: it is written in place, and keeps
+// its mode, also when reached through a symbolic link.
+TEST(CReplaceFile, AFileWithOtherNamesIsSavedInPlaceSoEveryNameShowsIt) {
+    ScratchFolder folder;
+    const std::string path = folder.Write("picture.bmp", Pattern(3000, 1));
+    const std::string other = folder.Path("other name.bmp");
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(symlink("picture.bmp", folder.Path("link.bmp").c_str()), 0);
+    struct stat before = {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    for (const auto& [through, size] :
+         {std::pair{path, size_t{5000}}, std::pair{folder.Path("link.bmp"), size_t{700}}}) {
+        SCOPED_TRACE(through);
+        const std::string bytes = Pattern(size, 3);
+        WriteReplacing(through, bytes, true);
+        EXPECT_TRUE(ReadBytes(path) == bytes);
+        EXPECT_TRUE(ReadBytes(other) == bytes);
+        struct stat after = {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_nlink, 2u);
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+    }
+    EXPECT_EQ(folder.Names(), (Names{"link.bmp", "other name.bmp", "picture.bmp"}));
+}
+
+// As the kernel's protection of sticky folders that everyone may write (/tmp) has it: a link
+// there is followed only when it belongs to the one saving or to the folder's owner. Otherwise
+// another user could make the superuser replace or create any file.
+TEST(CReplaceFile, ALinkInASharedFolderIsFollowedOnlyWhenOursOrTheFolderOwners) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "links of other users are made by the superuser";
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link, sticky folder", 01777, 0, kNobody, false},
+        {"our own link, sticky folder", 01777, 0, 0, true},
+        {"the folder owner's link", 01777, kNobody, kNobody, true},
+        {"another user's link, folder not sticky", 0777, 0, kNobody, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool exists : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << (exists ? ", to a file" : ", to no file yet"));
+            ScratchFolder folder;
+            ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+            const std::string shared = folder.Path("shared");
+            ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+            ASSERT_EQ(chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+            ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
+            const std::string target = folder.Path("victim.bmp");
+            if (exists)
+                folder.Write("victim.bmp", "the victim");
+            const std::string planted = shared + "/picture.bmp";
+            ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
+            ASSERT_EQ(lchown(planted.c_str(), c.linkOwner, c.linkOwner), 0);
+            for (const bool check : {true, false}) {
+                CFileException* e = nullptr;
+                if (check) {
+                    try {
+                        CReplaceFile::CheckWritable(planted.c_str());
+                    } catch (CFileException* raised) {
+                        e = raised;
+                    }
+                } else {
+                    e = SaveError(planted, "saved", 5);
+                }
+                EXPECT_EQ(e == nullptr, c.followed) << (check ? "CheckWritable" : "saving");
+                if (e != nullptr) {
+                    EXPECT_EQ(e->m_cause, CFileException::untrustedLink);
+                    char text[256] = {};
+                    e->GetErrorMessage(text, sizeof text);
+                    EXPECT_NE(std::string(text).find("a link that another user made"), std::string::npos)
+                        << text;
+                    e->Delete();
+                }
+            }
+            EXPECT_EQ(ReadBytes(target), c.followed ? "saved" : exists ? "the victim" : "");
+            EXPECT_EQ(std::filesystem::exists(target), exists || c.followed);
+        }
+    }
+}
+
+// A document opened by a relative path keeps an absolute one, which may pass the system's limit
+// of 4095 bytes: the save reaches it from the current folder, as the opening did.
+TEST(CReplaceFile, APathPastTheSystemsLimitSavesFromTheCurrentFolder) {
+    ScratchFolder folder;
+    const std::filesystem::path before = std::filesystem::current_path();
+    const std::string step(200, 'd');
+    std::string relative;
+    int depth = 0;
+    // Removed from the inside out, and from the current folder: the scratch folder's own removal
+    // goes by whole paths, which these exceed.
+    const std::unique_ptr<void, std::function<void(void*)>> cleanUp(&depth, [&](void*) {
+        unlink((relative + "picture.bmp").c_str());
+        while (!relative.empty()) {
+            relative.pop_back();
+            rmdir(relative.c_str());
+            relative.erase(relative.rfind('/') + 1);
+        }
+        for (; depth > 0; --depth)
+            (void)!(chdir("..") == 0 && rmdir(step.c_str()) == 0);
+        std::filesystem::current_path(before);
+    });
+    ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+    // The current folder about 1200 bytes deep, then about 3000 more to the file.
+    for (; depth < 6; ++depth)
+        ASSERT_TRUE(mkdir(step.c_str(), 0755) == 0 && chdir(step.c_str()) == 0);
+    for (int i = 0; i < 15; ++i) {
+        relative += step + "/";
+        ASSERT_EQ(mkdir(relative.c_str(), 0755), 0);
+    }
+    const std::string absolute = std::filesystem::current_path().string() + "/" + relative + "picture.bmp";
+    ASSERT_GT(absolute.size(), 4096u);
+    WriteReplacing(absolute, "fresh", true);
+    WriteReplacing(absolute, "replaced", true);
+    EXPECT_EQ(ReadBytes(relative + "picture.bmp"), "replaced");
+    EXPECT_NO_THROW(CReplaceFile::CheckWritable(absolute.c_str()));
 }
 
 // AddressSanitizer reserves far more address space than the limit below would leave.
@@ -448,6 +601,10 @@ TEST(CReplaceFile, FailedWriteLeavesTheOldFileByteForByte) {
             raised = true;
             EXPECT_EQ(e->m_cause, CFileException::diskFull);
             EXPECT_STREQ(e->m_strFileName, path.c_str());
+            char text[256] = {};
+            e->GetErrorMessage(text, sizeof text);
+            EXPECT_NE(std::string(text).find("the file would exceed the size limit"), std::string::npos)
+                << text;
             e->Delete();
         }
     }
@@ -503,7 +660,9 @@ TEST(CReplaceFile, InPlaceTheNewLengthIsSecuredBeforeTheOldContentChanges) {
         CFileException* refused = SaveError(path, Pattern(5000, 3), 5000);
         const bool refusedWhole =
             refused != nullptr && refused->m_cause == CFileException::diskFull && !refused->m_bMayBeDamaged &&
-            messageOf(refused).find("damaged") == std::string::npos && ReadBytes(path) == old;
+            messageOf(refused).find("damaged") == std::string::npos &&
+            messageOf(refused).find("the file would exceed the size limit") != std::string::npos &&
+            messageOf(refused).find("The disk is full") == std::string::npos && ReadBytes(path) == old;
         if (refused != nullptr)
             refused->Delete();
         // A writer that writes past what it declared is not covered.
@@ -717,4 +876,60 @@ TEST(CReplaceFile, WhereNoUnnamedFileCanBeMadeAHiddenOneTakesThePlace) {
     EXPECT_EQ(ReadBytes(path), "new picture");
     EXPECT_EQ(ReadBytes(folder.Path("fresh.bmp")), "fresh");
     EXPECT_EQ(folder.Names(), (Names{"fresh.bmp", "picture.bmp"}));
+}
+
+// A save in place (here: of a file with a second name) cannot be undone once it has begun, so a
+// catchable signal waits until the file is whole, the new one or the old one, and then ends the
+// program as it would have. The child writes half, is signalled, then finishes or abandons.
+TEST(CReplaceFile, InPlaceASignalWaitsUntilTheFileIsWhole) {
+    struct Case {
+        int signal;
+        bool commit;
+    };
+    const Case cases[] = {{SIGTERM, true}, {SIGINT, true}, {SIGHUP, true}, {SIGTERM, false}};
+    const std::string old = Pattern(3 << 20, 1);
+    const std::string bytes = Pattern(4 << 20, 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.signal << (c.commit ? ", committed" : ", abandoned"));
+        ScratchFolder folder;
+        const std::string path = folder.Write("picture.bmp", old);
+        ASSERT_EQ(link(path.c_str(), folder.Path("other.bmp").c_str()), 0);
+        int ready[2];
+        int go[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(go), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(20);
+            char byte = 0;
+            {
+                CReplaceFile file(path.c_str(), c.commit ? bytes.size() : old.size());
+                if (c.commit)
+                    file.Write(bytes.data(), static_cast<UINT>(bytes.size() / 2));
+                (void)!write(ready[1], "w", 1);
+                (void)!read(go[0], &byte, 1);
+                if (c.commit) {
+                    file.Write(bytes.data() + bytes.size() / 2,
+                               static_cast<UINT>(bytes.size() - bytes.size() / 2));
+                    file.Commit();
+                }
+            }
+            std::_Exit(0); // not reached: the signal ends the child first
+        }
+        close(ready[1]);
+        close(go[0]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        kill(child, c.signal);
+        (void)!write(go[1], "g", 1);
+        close(ready[0]);
+        close(go[1]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        const std::string& expected = c.commit ? bytes : old;
+        EXPECT_TRUE(ReadBytes(path) == expected);
+        EXPECT_TRUE(ReadBytes(folder.Path("other.bmp")) == expected);
+        EXPECT_EQ(folder.Names(), (Names{"other.bmp", "picture.bmp"}));
+    }
 }

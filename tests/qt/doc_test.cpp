@@ -15,6 +15,7 @@
 #include "res/resources.h"
 #include "support/app_run.h"
 #include "support/modal_answers.h"
+#include "support/process_limits.h"
 #include "support/scratch_folder.h"
 
 #include <QAbstractScrollArea>
@@ -28,11 +29,14 @@
 
 #include <filesystem>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -335,6 +339,29 @@ TEST_F(DocTest, ScrollingMovesTheOriginAndARepaintDrawsOnlyItsClipBox) {
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(widget->viewport(), &wheel);
     EXPECT_GT(widget->verticalScrollBar()->value(), beforeWheel);
+    // Shift turns it sideways by lines (not a page down, as Qt's bars would); Ctrl does nothing.
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        QPoint angle;
+        bool bMovesRight;
+    } wheels[] = {
+        {Qt::ShiftModifier, QPoint(0, -120), true},
+        {Qt::ShiftModifier, QPoint(-120, 0), true},
+        {Qt::ControlModifier, QPoint(0, -120), false},
+        {Qt::ControlModifier | Qt::ShiftModifier, QPoint(0, -120), false},
+    };
+    for (const auto& w : wheels) {
+        pView->ScrollToPosition(POINT{0, 0});
+        QWheelEvent turned(QPointF(5, 5), QPointF(5, 5), QPoint(), w.angle, Qt::NoButton, w.modifiers,
+                           Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(widget->viewport(), &turned);
+        const QScrollBar* horizontal = widget->horizontalScrollBar();
+        const int lines = QApplication::wheelScrollLines() * horizontal->singleStep();
+        ASSERT_LT(lines, horizontal->pageStep());
+        EXPECT_EQ(horizontal->value(), w.bMovesRight ? std::min(lines, horizontal->maximum()) : 0)
+            << w.modifiers.toInt();
+        EXPECT_EQ(widget->verticalScrollBar()->value(), 0) << w.modifiers.toInt();
+    }
 
     // A scroll by a line moves what is shown and draws only the line it uncovers (where device
     // and logical pixels are one; elsewhere the whole window is drawn again).
@@ -379,6 +406,44 @@ TEST_F(DocTest, PicturePixelsAreDevicePixelsAndTheRestIsErased) {
     EXPECT_EQ(image.pixel(50, 39), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(49, 40), qRgb(255, 255, 255));
 }
+
+// AddressSanitizer reserves far more address space than the limit below would leave.
+#ifndef PIXMORA_UNDER_ASAN
+// A paint whose surface cannot be had (in a child whose address space has room for little more than
+// it has) leaves the program running, says "Out of memory." once for any number of such paints, and
+// the next paint with memory shows the picture again.
+TEST_F(DocTest, APaintWithoutMemoryIsToldOnceAndTheProgramGoesOn) {
+    ASSERT_TRUE(Start());
+    CSizeDoc* pDoc = Open(File("small.size", "50 40\n"));
+    ASSERT_NE(pDoc, nullptr);
+    QtFrameOf(m_app->m_pFrame)->MainWindow()->resize(1600, 1200);
+    m_app->m_pFrame->MDIGetActive()->ShowWindow(SW_SHOWMAXIMIZED);
+    Settle();
+    QWidget* viewport = Widget(FirstView(pDoc))->viewport();
+    EXPECT_EXIT(
+        {
+            ModalAnswers answers(std::vector<int>{IDOK});
+            // The surface of the last paint is let go a moment later.
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            Settle();
+            struct rlimit old = {};
+            getrlimit(RLIMIT_AS, &old);
+            struct rlimit tight = old;
+            tight.rlim_cur = static_cast<rlim_t>(MappedBytes() + (1 << 20));
+            setrlimit(RLIMIT_AS, &tight);
+            viewport->repaint();
+            Settle();
+            viewport->repaint();
+            Settle();
+            setrlimit(RLIMIT_AS, &old);
+            if (answers.Asked().size() != 1 || answers.Asked()[0].text != "Out of memory.")
+                std::_Exit(1);
+            const QImage image = viewport->grab().toImage();
+            std::_Exit(image.pixel(0, 0) == qRgb(255, 0, 0) ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST_F(DocTest, RecentFilesAreKeptAcrossARestartShownInTheMenuAndAMissingOneIsRemoved) {
     ASSERT_TRUE(Start());

@@ -3,8 +3,10 @@
 // are on the screen and what the Caps Lock pane shows.
 #include "frame_program.h"
 
+#include "platform/afx/command_line_info.h"
 #include "platform/qt/bar_peer.h"
 #include "platform/qt/frame_peer.h"
+#include "platform/qt/win_app.h"
 #include "res/resource.h"
 #include "res/resources.h"
 
@@ -14,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -69,8 +72,13 @@ private:
 
 CDemoApp theApp;
 
+constexpr LPCTSTR kForms[] = {"[FILE...]"};
+const CommandLineHelp kHelp{kForms, "  -h, --help show this help and exit\n"
+                                    "  --version  show the version and exit\n"};
+
 } // namespace
 
 int main(int argc, char* argv[]) {
-    return AfxWinMain(PixmoraResourceHandle(), argc, argv);
+    const std::unique_ptr<WindowSystemStart> windowSystem = MakeQtWindowSystemStart();
+    return AfxWinMain(PixmoraResourceHandle(), argc, argv, kHelp, windowSystem.get());
 }

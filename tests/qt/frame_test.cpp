@@ -17,12 +17,15 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -33,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -275,6 +279,91 @@ TEST_F(FrameTest, WindowPopupListsTheChildrenWithTheActiveOneChecked) {
     m_pFrame->SendMessage(WM_COMMAND, ID_WINDOW_CASCADE, 0);
     ::DestroyWindow(pSecond->m_hWnd);
     EXPECT_EQ(list(), Items({{"&1 a.bmp", true}}));
+}
+
+TEST_F(FrameTest, WindowPopupListsNineWindowsThenMoreWindowsWhoseDialogTakesKeysAndDoubleClicks) {
+    const std::string longName = std::string(236, 'n') + ".bmp";
+    std::vector<CTestChild*> children;
+    for (int i = 1; i <= 11; ++i) {
+        children.push_back(OpenChild(i == 2 ? longName.c_str() : ("w" + std::to_string(i) + ".bmp").c_str()));
+        ASSERT_NE(children.back(), nullptr);
+    }
+    QMenu* menu = Popup("&Window");
+    emit menu->aboutToShow();
+    QList<QAction*> listed;
+    for (QAction* action : menu->actions()) {
+        if (action->property("pixmoraWindowList").toBool() && !action->isSeparator()) {
+            listed << action;
+        }
+    }
+    ASSERT_EQ(listed.size(), 10);
+    EXPECT_EQ(listed[0]->text(), "&1 w1.bmp");
+    EXPECT_EQ(listed[8]->text(), "&9 w9.bmp");
+    EXPECT_EQ(listed[9]->text(), "&More Windows...");
+    EXPECT_FALSE(listed[9]->isCheckable());
+    // The long name is shortened so that the menu stays narrow; its tooltip has it whole.
+    EXPECT_LE(listed[1]->text().size(), 40);
+    EXPECT_EQ(listed[1]->toolTip().toStdString(), longName);
+    EXPECT_TRUE(menu->toolTipsVisible());
+    EXPECT_LT(menu->sizeHint().width(), 500);
+    for (QAction* action : listed) {
+        EXPECT_TRUE(action->isEnabled());
+        EXPECT_FALSE(action->isChecked()) << "the active window is the eleventh";
+    }
+    listed[9]->hover();
+    EXPECT_STREQ(static_cast<LPCTSTR>(Pane(0)), "Activate this window");
+
+    // More Windows lists all eleven with the active one marked; Up and Enter, or a double click,
+    // choose a window; Esc none. A modal dialog left open is closed at last, so a fault cannot hang.
+    QObject guard;
+    QTimer::singleShot(5000, &guard, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->close();
+        }
+    });
+    const auto choose = [this](const std::function<void(QDialog*, QListWidget*)>& act) {
+        std::pair<int, int> markedAndCount{-1, -1};
+        QTimer::singleShot(0, [&markedAndCount, &act] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QListWidget* list = dialog != nullptr ? dialog->findChild<QListWidget*>() : nullptr;
+            if (list != nullptr) {
+                EXPECT_EQ(dialog->windowTitle(), "Select Window");
+                markedAndCount = {list->currentRow(), list->count()};
+                act(dialog, list);
+            }
+        });
+        // The list is made afresh each time the popup opens.
+        Item("&Window", AFX_IDM_WINDOW_MORE)->trigger();
+        return markedAndCount;
+    };
+    const auto key = [](QWidget* widget, int nKey) {
+        QKeyEvent press(QEvent::KeyPress, nKey, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &press);
+    };
+    EXPECT_EQ(choose([&key](QDialog*, QListWidget* list) {
+                  key(list, Qt::Key_Up);
+                  key(list, Qt::Key_Return);
+              }),
+              std::make_pair(10, 11));
+    EXPECT_EQ(m_pFrame->MDIGetActive(), children[9]);
+    EXPECT_EQ(choose([](QDialog*, QListWidget* list) {
+                  const QPoint at = list->visualItemRect(list->item(1)).center();
+                  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+                      QMouseEvent click(
+                          type, QPointF(at), QPointF(list->viewport()->mapToGlobal(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                      QCoreApplication::sendEvent(list->viewport(), &click);
+                  }
+              }),
+              std::make_pair(9, 11));
+    EXPECT_EQ(m_pFrame->MDIGetActive(), children[1]);
+    EXPECT_EQ(choose([&key](QDialog* dialog, QListWidget* list) {
+                  key(list, Qt::Key_Down);
+                  key(dialog, Qt::Key_Escape);
+              }),
+              std::make_pair(1, 11));
+    EXPECT_EQ(m_pFrame->MDIGetActive(), children[1]);
 }
 
 TEST_F(FrameTest, ToolbarHasTheResourceButtonsTooltipsAndPrompts) {
@@ -544,6 +633,27 @@ TEST(MdiLayoutTest, HorizontalTilesStackAcrossTheWholeWidth) {
     EXPECT_TRUE(TileHorizontally(client, 0).empty());
 }
 
+TEST(MdiLayoutTest, VerticalTilesStandSideBySideAcrossTheWholeHeight) {
+    const QSize client(600, 400);
+    EXPECT_EQ(TileVertically(client, 2),
+              std::vector<QRect>({QRect(0, 0, 300, 400), QRect(300, 0, 300, 400)}));
+    // Five: two rows, the lower one holding the extra one.
+    EXPECT_EQ(TileVertically(client, 5),
+              std::vector<QRect>({QRect(0, 0, 300, 200), QRect(300, 0, 300, 200), QRect(0, 200, 200, 200),
+                                  QRect(200, 200, 200, 200), QRect(400, 200, 200, 200)}));
+}
+
+TEST(MdiLayoutTest, IconsFillRowsFromTheBottomLeftCornerUpwards) {
+    const QSize icon(160, 24);
+    const std::vector<QSize> icons(5, icon);
+    EXPECT_EQ(IconPositions(QSize(500, 400), icons),
+              std::vector<QPoint>(
+                  {QPoint(0, 376), QPoint(160, 376), QPoint(320, 376), QPoint(0, 352), QPoint(160, 352)}));
+    // An area narrower than an icon still takes one a row.
+    EXPECT_EQ(IconPositions(QSize(100, 400), std::vector<QSize>(2, icon)),
+              std::vector<QPoint>({QPoint(0, 376), QPoint(0, 352)}));
+}
+
 TEST_F(FrameTest, NewDocumentWindowsCascadeAtTheDefaultSizeAndNoneLandsOnAnother) {
     std::vector<CTestChild*> children;
     for (int i = 0; i < 12; ++i) {
@@ -577,6 +687,91 @@ TEST_F(FrameTest, TileStacksTheWindowsOneAboveAnotherAcrossTheWidth) {
     EXPECT_EQ(Sub(pSecond)->geometry(), QRect(0, 0, client.width(), client.height() / 2));
     EXPECT_EQ(Sub(pFirst)->geometry(),
               QRect(0, client.height() / 2, client.width(), client.height() - client.height() / 2));
+}
+
+// The room above the icons, which Tile lines up first.
+TEST_F(FrameTest, TileInBothDirectionsLeavesTheRowOfIconsUncovered) {
+    std::vector<CTestChild*> children;
+    for (const char* title : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"}) {
+        children.push_back(OpenPlaced(title));
+        ASSERT_NE(children.back(), nullptr);
+    }
+    Sub(children[0])->showMinimized();
+    Sub(children[1])->showMinimized();
+    // An icon put elsewhere goes back into the row.
+    Sub(children[1])->move(100, 50);
+    const QSize client = Client();
+    const int iconHeight = Sub(children[0])->height();
+    const int room = client.height() - iconHeight;
+    const struct {
+        UINT nID;
+        std::vector<QRect> tiles; // the active window's first
+    } cases[] = {
+        {ID_WINDOW_TILE_HORZ,
+         {QRect(0, 0, client.width(), room / 2), QRect(0, room / 2, client.width(), room - room / 2)}},
+        {ID_WINDOW_TILE_VERT,
+         {QRect(0, 0, client.width() / 2, room),
+          QRect(client.width() / 2, 0, client.width() - client.width() / 2, room)}},
+    };
+    for (const auto& c : cases) {
+        m_pFrame->SendMessage(WM_COMMAND, c.nID, 0);
+        EXPECT_EQ(Sub(children[0])->pos(), QPoint(0, room)) << c.nID;
+        EXPECT_EQ(Sub(children[1])->pos(), QPoint(Sub(children[0])->width(), room)) << c.nID;
+        EXPECT_EQ(Sub(children[3])->geometry(), c.tiles[0]) << c.nID;
+        EXPECT_EQ(Sub(children[2])->geometry(), c.tiles[1]) << c.nID;
+        Sub(children[1])->move(100, 50);
+    }
+}
+
+TEST_F(FrameTest, MinimisedIconsMoveWithTheMouseAndArrangeIconsLinesThemUp) {
+    CTestChild* pFirst = OpenPlaced("a.bmp");
+    CTestChild* pSecond = OpenPlaced("b.bmp");
+    CTestChild* pThird = OpenPlaced("c.bmp");
+    ASSERT_TRUE(pFirst != nullptr && pSecond != nullptr && pThird != nullptr);
+    QMdiSubWindow* icon = Sub(pFirst);
+    icon->showMinimized();
+    Sub(pSecond)->showMinimized();
+    const QPoint lined = icon->pos();
+    // A drag by the title or by one of the buttons (restore, maximise, close) moves the icon and
+    // clicks nothing.
+    const auto drag = [icon](QPoint grab, QPoint by) {
+        const QPoint start = icon->mapToGlobal(grab);
+        QMouseEvent hover(QEvent::MouseMove, QPointF(grab), QPointF(start), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(icon, &hover);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(grab), QPointF(start), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(icon, &press);
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint at = start + by * step / 4;
+            QMouseEvent move(QEvent::MouseMove, QPointF(icon->mapFromGlobal(at)), QPointF(at), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(icon, &move);
+        }
+        const QPoint end = start + by;
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(icon->mapFromGlobal(end)), QPointF(end),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(icon, &release);
+    };
+    for (int fromRight = icon->width() / 2; fromRight > 4; fromRight -= 8) {
+        const QPoint before = icon->pos();
+        drag(QPoint(icon->width() - fromRight, icon->height() / 2), QPoint(4, -12));
+        EXPECT_EQ(icon->pos(), before + QPoint(4, -12)) << fromRight;
+        EXPECT_TRUE(icon->isMinimized()) << fromRight;
+        EXPECT_TRUE(icon->isVisible()) << fromRight;
+        ASSERT_TRUE(::IsWindow(pFirst->m_hWnd));
+    }
+    const QPoint placed = icon->pos();
+    // It stays where it was put when the area lines up its icons by itself.
+    Sub(pThird)->showMinimized();
+    EXPECT_EQ(icon->pos(), placed);
+    // Not past the area's edge.
+    drag(QPoint(icon->width() / 2, icon->height() / 2), QPoint(-5000, -5000));
+    EXPECT_EQ(icon->pos(), QPoint(0, 0));
+
+    m_pFrame->SendMessage(WM_COMMAND, ID_WINDOW_ARRANGE, 0);
+    EXPECT_EQ(icon->pos(), lined);
+    EXPECT_EQ(Sub(pSecond)->pos(), lined + QPoint(icon->width(), 0));
 }
 
 TEST_F(FrameTest, CascadeArrangesTheShownWindowsAsNewOnesWouldGoWithTheActiveOneOnTop) {

@@ -467,6 +467,8 @@ TEST(Strings, EveryRowHasItsText) {
         {61202, "Restore the window to normal size"},
         {61203, "Activate Task List"},
         {61215, "Activate this window"},
+        {61216, "&More Windows..."},
+        {61217, "Select Window"},
         {61445, "Close print preview mode\nCancel Preview"},
     };
     for (const StringRow& row : rows)
