@@ -12,14 +12,14 @@ constexpr uint8_t kEndOfLine = 0;
 constexpr uint8_t kEndOfBitmap = 1;
 constexpr uint8_t kDelta = 2;
 
+// Sixteen bytes that the compiler keeps in one vector register (SSE2 on x86-64).
+using Words2 = uint64_t __attribute__((vector_size(16)));
+
 // RLE8, the common case, writes each run of up to 64 pixels with one store of a fixed 64 bytes,
 // which spares the branches of a copy of variable length. What such a store puts past its run is
 // put right by the next run, which starts where it ended, or cleared before a write that leaves a
 // gap: writes only move forward through the block, row after row.
 class Rle8Writer {
-    // Sixteen bytes that the compiler keeps in one vector register (SSE2 on x86-64).
-    using Words2 = uint64_t __attribute__((vector_size(16)));
-
 public:
     static constexpr uint64_t kValueBytes = 1;
     static uint64_t AbsoluteBytes(uint64_t n) { return n; }
@@ -223,7 +223,68 @@ public:
         Wrote(at + n, from + n / 2);
     }
 
+    // The codes of a photograph, as Rle8Writer::Straight takes them: runs of 1 to 62 pixels and
+    // absolute runs of 3 to 62 that stay inside the row and the stream, each as one store of 32
+    // bytes. The kind of code and whether it starts at an odd pixel are both random in a
+    // photograph, so both are chosen by masks rather than branches: the bytes are the stream's or
+    // the value spread out, at an odd pixel shifted by a nibble, and there the first byte keeps its
+    // high nibble. Stops at the first other code, with x and at past those written.
+    void Straight(const ByteReader& file, int64_t y, int64_t width, int64_t& x, uint64_t& at) {
+        // A store at an odd pixel reads from the stream's byte before the pixels on.
+        if (file.Size() < 2 + kSpan)
+            return;
+        const uint8_t* const stream = file.At(0);
+        const uint8_t* const lastCode = stream + (file.Size() - 2 - kSpan);
+        const int64_t row = y * m_stride;
+        uint8_t* const rowStart = m_rows + row;
+        const int64_t lastStore = m_size - row - kSpan; // in bytes from the row's start
+        const uint8_t* p = stream + at;
+        int64_t last = -1;
+        ClearUpTo(2 * row + x);
+        while (p <= lastCode && x / 2 <= lastStore) {
+            // All ones for an absolute run (whose first byte is the escape 0), zero for a run.
+            const int64_t literal = (int64_t{p[0]} - 1) >> 63;
+            const int64_t n = p[0] | (p[1] & literal);
+            const int64_t least = 1 + (literal & kDelta);
+            if (static_cast<uint64_t>(n - least) > static_cast<uint64_t>(kSpanPixels - least) || x + n > width)
+                break;
+            // (n + 1) / 2 bytes of an absolute run, padded to an even count.
+            const int64_t advance = 2 + ((((p[1] + 3) >> 2) << 1) & literal);
+            const uint64_t value = (p[1] * uint64_t{0x0101010101010101}) & ~static_cast<uint64_t>(literal);
+            const Words2 spread = Words2{} + value;
+            const Words2 keep = Words2{} + static_cast<uint64_t>(literal);
+            const uint64_t oddBits = -static_cast<uint64_t>(x & 1);
+            const Words2 odd = Words2{} + oddBits;
+            uint8_t* const out = rowStart + x / 2;
+            const uint8_t before = *out;
+            auto store = [&](int offset) {
+                // A byte at an odd pixel: the low nibble of one byte and the high nibble of the next.
+                Words2 now, previous;
+                std::memcpy(&now, p + 2 + offset, 16);
+                std::memcpy(&previous, p + 1 + offset, 16);
+                now = (now & keep) | spread;
+                previous = (previous & keep) | spread;
+                const Words2 shifted = ((previous << 4) & kHighNibbles) | ((now >> 4) & kLowNibbles);
+                const Words2 bytes = (shifted & odd) | (now & ~odd);
+                std::memcpy(out + offset, &bytes, 16);
+                return bytes;
+            };
+            const auto high = static_cast<uint8_t>(oddBits & 0xF0);
+            const auto first = static_cast<uint8_t>(store(0)[0]);
+            store(16);
+            *out = static_cast<uint8_t>((before & high) | (first & ~high));
+            last = x;
+            x += n;
+            p += advance;
+        }
+        at = static_cast<uint64_t>(p - stream);
+        if (last >= 0)
+            Wrote(2 * row + x, row + last / 2 + kSpan);
+    }
+
 private:
+    static constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0u;
+    static constexpr uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0Fu;
     static constexpr int kSpan = 32;           // bytes of one wide store
     static constexpr int64_t kSpanPixels = 62; // the most pixels such a store holds from either nibble
 
