@@ -248,8 +248,13 @@ public:
             const int64_t least = 1 + (literal & kDelta);
             if (static_cast<uint64_t>(n - least) > static_cast<uint64_t>(kSpanPixels - least) || x + n > width)
                 break;
-            // (n + 1) / 2 bytes of an absolute run, padded to an even count.
-            const int64_t advance = 2 + ((((p[1] + 3) >> 2) << 1) & literal);
+            // The next code's place is what each code waits for, so it is found in as few steps
+            // as there can be: an absolute run's (n + 1) / 2 bytes padded to an even count, taken
+            // from the code as one 16-bit word whose low byte (the escape 0) cannot carry into n.
+            uint16_t code;
+            std::memcpy(&code, p, 2);
+            const uint64_t pairs = (uint64_t{code} + 0x300) >> 10;
+            const uint64_t skipped = pairs & static_cast<uint64_t>(literal);
             const uint64_t value = (p[1] * uint64_t{0x0101010101010101}) & ~static_cast<uint64_t>(literal);
             const Words2 spread = Words2{} + value;
             const Words2 keep = Words2{} + static_cast<uint64_t>(literal);
@@ -275,7 +280,7 @@ public:
             *out = static_cast<uint8_t>((before & high) | (first & ~high));
             last = x;
             x += n;
-            p += advance;
+            p += 2 + 2 * skipped;
         }
         at = static_cast<uint64_t>(p - stream);
         if (last >= 0)
