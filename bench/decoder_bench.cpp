@@ -164,7 +164,8 @@ struct Case {
     const char* name;
     std::string (*make)();
 };
-constexpr Case kCases[] = {{"rle8", Rle8File}, {"rle4", Rle4File}, {"v5_24bpp", V5File}, {"rgb565", Rgb565File}};
+constexpr Case kCases[] = {
+    {"rle8", Rle8File}, {"rle4", Rle4File}, {"v5_24bpp", V5File}, {"rgb565", Rgb565File}};
 
 const std::string& File(const Case& c) {
     static std::map<std::string, std::string> files;

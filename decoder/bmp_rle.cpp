@@ -246,7 +246,8 @@ public:
             const int64_t literal = (int64_t{p[0]} - 1) >> 63;
             const int64_t n = p[0] | (p[1] & literal);
             const int64_t least = 1 + (literal & kDelta);
-            if (static_cast<uint64_t>(n - least) > static_cast<uint64_t>(kSpanPixels - least) || x + n > width)
+            if (static_cast<uint64_t>(n - least) > static_cast<uint64_t>(kSpanPixels - least) ||
+                x + n > width)
                 break;
             // The next code's place is what each code waits for, so it is found in as few steps
             // as there can be: an absolute run's (n + 1) / 2 bytes padded to an even count, taken
