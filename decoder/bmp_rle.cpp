@@ -230,9 +230,10 @@ public:
     // the value spread out, at an odd pixel shifted by a nibble, and there the first byte keeps its
     // high nibble. Stops at the first other code, with x and at past those written.
     void Straight(const ByteReader& file, int64_t y, int64_t width, int64_t& x, uint64_t& at) {
-        // A store at an odd pixel reads from the stream's byte before the pixels on.
         if (file.Size() < 2 + kSpan)
             return;
+        // The last places where a code and the 33 bytes its loads take from the code's second byte
+        // on lie in the stream, and where a whole store fits in the band.
         const uint8_t* const stream = file.At(0);
         const uint8_t* const lastCode = stream + (file.Size() - 2 - kSpan);
         const int64_t row = y * m_stride;
