@@ -242,47 +242,59 @@ public:
         const uint8_t* p = stream + at;
         int64_t last = -1;
         ClearUpTo(2 * row + x);
+        // The byte where the next code starts, as the last store left it: kept here rather than
+        // read back, so that no code waits for the store before it.
+        uint8_t before = x / 2 <= lastStore ? rowStart[x / 2] : 0;
         while (p <= lastCode && x / 2 <= lastStore) {
-            // All ones for an absolute run (whose first byte is the escape 0), zero for a run.
-            const int64_t literal = (int64_t{p[0]} - 1) >> 63;
-            const int64_t n = p[0] | (p[1] & literal);
-            const int64_t least = 1 + (literal & kDelta);
-            if (static_cast<uint64_t>(n - least) > static_cast<uint64_t>(kSpanPixels - least) ||
-                x + n > width)
-                break;
-            // The next code's place is what each code waits for, so it is found in as few steps
-            // as there can be: an absolute run's (n + 1) / 2 bytes padded to an even count, taken
-            // from the code as one 16-bit word whose low byte (the escape 0) cannot carry into n.
-            uint16_t code;
-            std::memcpy(&code, p, 2);
-            const uint64_t pairs = (uint64_t{code} + 0x300) >> 10;
-            const uint64_t skipped = pairs & static_cast<uint64_t>(literal);
-            const uint64_t value = (p[1] * uint64_t{0x0101010101010101}) & ~static_cast<uint64_t>(literal);
-            const Words2 spread = Words2{} + value;
-            const Words2 keep = Words2{} + static_cast<uint64_t>(literal);
             const uint64_t oddBits = -static_cast<uint64_t>(x & 1);
-            const Words2 odd = Words2{} + oddBits;
+            const auto high = static_cast<uint8_t>(oddBits & 0xF0);
             uint8_t* const out = rowStart + x / 2;
-            const uint8_t before = *out;
+            if (p[0] != 0) {
+                // Runs, nearly all of a photograph's codes, are told from absolute runs by a
+                // branch that the processor mostly guesses right, so that the next code's place,
+                // two bytes on, does not wait for this code's bytes.
+                const int64_t n = p[0];
+                if (n > kSpanPixels || x + n > width)
+                    break;
+                const uint8_t v = p[1];
+                const auto byte = static_cast<uint8_t>((v & ~oddBits) | ((v << 4 | v >> 4) & oddBits));
+                const Words2 bytes = Words2{} + byte * uint64_t{0x0101010101010101};
+                std::memcpy(out, &bytes, 16);
+                std::memcpy(out + 16, &bytes, 16);
+                *out = static_cast<uint8_t>((before & high) | (byte & ~high));
+                // Every byte after the first holds the same two pixels, and so does the first
+                // unless it kept a nibble, which only a run from an odd pixel does.
+                before = byte;
+                last = x;
+                x += n;
+                p += 2;
+                continue;
+            }
+            const int64_t n = p[1];
+            if (n < 3 || n > kSpanPixels || x + n > width)
+                break;
+            const Words2 odd = Words2{} + oddBits;
             auto store = [&](int offset) {
                 // A byte at an odd pixel: the low nibble of one byte and the high nibble of the next.
                 Words2 now, previous;
                 std::memcpy(&now, p + 2 + offset, 16);
                 std::memcpy(&previous, p + 1 + offset, 16);
-                now = (now & keep) | spread;
-                previous = (previous & keep) | spread;
                 const Words2 shifted = ((previous << 4) & kHighNibbles) | ((now >> 4) & kLowNibbles);
                 const Words2 bytes = (shifted & odd) | (now & ~odd);
                 std::memcpy(out + offset, &bytes, 16);
                 return bytes;
             };
-            const auto high = static_cast<uint8_t>(oddBits & 0xF0);
             const auto first = static_cast<uint8_t>(store(0)[0]);
             store(16);
             *out = static_cast<uint8_t>((before & high) | (first & ~high));
+            // The byte where the run ends, never its first: from the stream as the store made it.
+            const int64_t end = (x + n) / 2 - x / 2;
+            before = static_cast<uint8_t>((p[2 + end] & ~oddBits) |
+                                          ((p[1 + end] << 4 | p[2 + end] >> 4) & oddBits));
             last = x;
             x += n;
-            p += 2 + 2 * skipped;
+            // (n + 1) / 2 bytes, padded to an even count.
+            p += 2 + 2 * ((n + 3) >> 2);
         }
         at = static_cast<uint64_t>(p - stream);
         if (last >= 0)
