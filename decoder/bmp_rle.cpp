@@ -225,10 +225,9 @@ public:
 
     // The codes of a photograph, as Rle8Writer::Straight takes them: runs of 1 to 62 pixels and
     // absolute runs of 3 to 62 that stay inside the row and the stream, each as one store of 32
-    // bytes. The kind of code and whether it starts at an odd pixel are both random in a
-    // photograph, so both are chosen by masks rather than branches: the bytes are the stream's or
-    // the value spread out, at an odd pixel shifted by a nibble, and there the first byte keeps its
-    // high nibble. Stops at the first other code, with x and at past those written.
+    // bytes. Whether a code starts at an odd pixel is random in a photograph, so it is chosen by
+    // a mask rather than a branch: at an odd pixel the bytes are shifted by a nibble and the first
+    // byte keeps its high nibble. Stops at the first other code, with x and at past those written.
     void Straight(const ByteReader& file, int64_t y, int64_t width, int64_t& x, uint64_t& at) {
         if (file.Size() < 2 + kSpan)
             return;
