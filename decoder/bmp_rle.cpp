@@ -286,7 +286,8 @@ public:
             const auto first = static_cast<uint8_t>(store(0)[0]);
             store(16);
             *out = static_cast<uint8_t>((before & high) | (first & ~high));
-            // The byte where the run ends, never its first: from the stream as the store made it.
+            // The byte where the next code starts, never the run's first: from the stream, as the
+            // store made it.
             const int64_t end = (x + n) / 2 - x / 2;
             before = static_cast<uint8_t>((p[2 + end] & ~oddBits) |
                                           ((p[1 + end] << 4 | p[2 + end] >> 4) & oddBits));
