@@ -2,7 +2,7 @@
 // system.
 #include "app/command_line_help.h"
 #include "app/pixmora_app.h"
-#include "platform/qt/win_app.h"
+#include "platform/qt/qt_start.h"
 #include "res/resources.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "platform/qt/qt_peers.h"
 
-#include "platform/qt/frame_peer.h"
+#include "platform/qt/qt_frame_peer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/afx/profile_file.h"
 #include "platform/afx/recent_file_list.h"
 #include "platform/afx/standard_ids.h"
-#include "platform/qt/frame_peer.h"
+#include "platform/qt/qt_frame_peer.h"
 #include "platform/qt/window_system.h"
 #include "platform/win32/dialog.h"
 #include "platform/win32/gdi_device.h"

@@ -4,9 +4,9 @@
 #include "frame_program.h"
 
 #include "platform/afx/command_line_info.h"
-#include "platform/qt/bar_peer.h"
-#include "platform/qt/frame_peer.h"
-#include "platform/qt/win_app.h"
+#include "platform/qt/qt_bar_peer.h"
+#include "platform/qt/qt_frame_peer.h"
+#include "platform/qt/qt_start.h"
 #include "res/resource.h"
 #include "res/resources.h"
 

@@ -4,9 +4,9 @@
 
 #include "platform/afx/standard_ids.h"
 #include "platform/afx/wait_cursor.h"
-#include "platform/qt/bar_peer.h"
-#include "platform/qt/frame_peer.h"
 #include "platform/qt/mdi_layout.h"
+#include "platform/qt/qt_bar_peer.h"
+#include "platform/qt/qt_frame_peer.h"
 #include "platform/qt/window_system.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/gdi_device.h"

@@ -1,4 +1,4 @@
-#include "platform/qt/win_app.h"
+#include "platform/qt/qt_start.h"
 
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_dialogs.h"

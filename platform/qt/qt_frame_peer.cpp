@@ -1,4 +1,4 @@
-#include "platform/qt/frame_peer.h"
+#include "platform/qt/qt_frame_peer.h"
 
 #include "platform/afx/control_bars.h"
 #include "platform/afx/frame_keys.h"
@@ -9,8 +9,8 @@
 #include "platform/afx/win_app.h"
 #include "platform/afx/window_menu.h"
 #include "platform/qt/action_cmd_ui.h"
-#include "platform/qt/bar_peer.h"
 #include "platform/qt/mdi_layout.h"
+#include "platform/qt/qt_bar_peer.h"
 #include "platform/qt/resource_images.h"
 #include "platform/qt/window_system.h"
 #include "platform/win32/virtual_keys.h"

@@ -1,11 +1,11 @@
-#include "platform/qt/bar_peer.h"
+#include "platform/qt/qt_bar_peer.h"
 
 #include "platform/afx/command_text.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/resource_handle.h"
 #include "platform/afx/toolbar_layout.h"
 #include "platform/qt/action_cmd_ui.h"
-#include "platform/qt/frame_peer.h"
+#include "platform/qt/qt_frame_peer.h"
 #include "platform/qt/qt_peers.h"
 #include "platform/qt/resource_images.h"
 #include "platform/qt/window_system.h"
