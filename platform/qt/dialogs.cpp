@@ -28,7 +28,7 @@ int MulDiv(int number, int numerator, int denominator) {
 
 // Static text shows '&' as the mark of a mnemonic ("&&" for an ampersand) unless SS_NOPREFIX.
 QString StaticText(const char* text, DWORD style) {
-    const QString raw = QString::fromUtf8(text != nullptr ? text : "");
+    QString raw = QString::fromUtf8(text != nullptr ? text : "");
     if ((style & SS_NOPREFIX) != 0) {
         return raw;
     }

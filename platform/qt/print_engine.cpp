@@ -93,7 +93,6 @@ public:
         case LOGPIXELSX:
             return m_dpiX;
         case LOGPIXELSY:
-            return m_dpiY;
         case ASPECTX:
             return m_dpiY;
         case ASPECTY:

@@ -136,8 +136,8 @@ protected:
         Settle();
         return static_cast<int>(QtFrameOf(Frame())->MdiArea()->subWindowList().size());
     }
-    std::string Bitmap(const char* name, BmpBuilder bmp) {
-        const std::string path = m_folder.Path(name);
+    std::string Bitmap(const char* name, const BmpBuilder& bmp) {
+        std::string path = m_folder.Path(name);
         WriteBytes(path, bmp.Bytes());
         return path;
     }

@@ -174,7 +174,7 @@ ON_COMMAND(ID_FILE_PRINT_SETUP, CWinApp::OnFilePrintSetup)
 END_MESSAGE_MAP()
 
 // Answers the print and print-setup dialogs with PDF output into `file`, on `paper`.
-std::function<int(const ModalQuestion&)> PdfAnswer(std::string file, std::string paper = "A4",
+std::function<int(const ModalQuestion&)> PdfAnswer(const std::string& file, const std::string& paper = "A4",
                                                    bool landscape = false) {
     return [=](const ModalQuestion& q) {
         if ((q.kind == ModalKind::Print || q.kind == ModalKind::PrintSetup) && q.printer != nullptr) {
@@ -581,7 +581,7 @@ TEST_F(PrintTest, JobAndOfferedPdfFileAreNamedAfterTheDocument) {
 }
 
 // Runs act on the modal dialog once it shows.
-void WhenModal(std::function<void(QDialog&)> act) {
+void WhenModal(const std::function<void(QDialog&)>& act) {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [poll, act] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {

@@ -83,7 +83,7 @@ protected:
 
     void Command(UINT nID) { m_app->m_pFrame->SendMessage(WM_COMMAND, nID, 0); }
     std::string File(const char* name, const std::string& text) {
-        const std::string path = m_folder.Path(name);
+        std::string path = m_folder.Path(name);
         WriteText(path, text);
         return path;
     }

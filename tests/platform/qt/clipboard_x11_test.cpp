@@ -28,8 +28,6 @@
 #include <xcb/xcb.h>
 #endif
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;

@@ -88,7 +88,7 @@ std::string ItemText(HWND hDlg, int nID) {
 
 // Runs `act` on the form of the dialog that DoModal shows, once its loop runs. A form that `act`
 // leaves open (a failed assertion) is ended, so that a failing test does not hang.
-void WhenShown(std::function<void(DialogForm*)> act) {
+void WhenShown(const std::function<void(DialogForm*)>& act) {
     QTimer::singleShot(0, [act] {
         auto* form = qobject_cast<DialogForm*>(QApplication::activeModalWidget());
         if (form == nullptr) {
