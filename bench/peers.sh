@@ -1,8 +1,10 @@
 #!/bin/bash
-# pixmora-cli beside ImageMagick, libvips and Pillow: the same conversions as whole processes on
-# generated 8192 x 8192 files, in one run; then `pixmora-cli normalize` beside ImageMagick
-# (`convert IN -compress None BMP3:OUT`) and Pillow (open and save) on an RLE8 file, a 124-byte-header
-# 24-bpp file and a 5-6-5 16-bpp file, each peer's output checked for the same colours. Each peer's output is first checked against
+# pixmora-cli beside ImageMagick, GraphicsMagick, libvips, Pillow, Qt (QImage's BMP reader and
+# writer, bench/qt_bmp.cpp) and netpbm (bmptopnm | ppmtobmp): the same conversions as whole
+# processes on generated 8192 x 8192 files, in one run; then `pixmora-cli normalize` beside
+# ImageMagick (`convert IN -compress None BMP3:OUT`), GraphicsMagick, Pillow (open and save), Qt and
+# netpbm on an RLE8 file, a 124-byte-header 24-bpp file and a 5-6-5 16-bpp file, each peer's output
+# checked for the same colours. Each peer's output is first checked against
 # pixmora-cli's (depth, uncompressed layout, every pixel); a peer that cannot write the asked depth
 # is shown as such and not timed, one whose file differs is timed but marked and never counted as
 # the fastest correct peer. Prints medians, peak memory and each peer's time as a multiple of
@@ -11,7 +13,9 @@
 #   bench/peers.sh [RUNS]        (RUNS per tool and task, default 5)
 #
 # Environment: PEERS_TASKS (convert, normalize or all, the default), PIXMORA_CLI (a pixmora-cli to
-# use; default: a Release build in build-peers/),
+# use; default: a Release build in build-peers/), PIXMORA_QT_BMP (the Qt peer; default: built there
+# too), PEERS_PAUSE (seconds of rest before every timed run, default 0: measured as a user runs a
+# tool once, after doing something else, rather than in a warm loop),
 # PEERS_DIR (where the files go; default: a new folder under /tmp, removed afterwards), PEERS_SIDE
 # (the pictures' width and height, default 8192).
 set -euo pipefail
@@ -24,6 +28,8 @@ python=/usr/bin/python3 # Debian's, which the python3-pil package serves
 missing=()
 /usr/bin/convert -version 2>/dev/null | grep -q ImageMagick || missing+=(imagemagick)
 command -v vips >/dev/null || missing+=(libvips-tools)
+command -v gm >/dev/null || missing+=(graphicsmagick)
+command -v bmptopnm >/dev/null || missing+=(netpbm)
 "$python" -c 'import PIL, numpy' 2>/dev/null || missing+=(python3-pil python3-numpy)
 [ -x /usr/bin/time ] || missing+=(time)
 if [ ${#missing[@]} -gt 0 ]; then
@@ -35,11 +41,13 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cli=${PIXMORA_CLI:-}
-if [ -z "$cli" ]; then
+qt=${PIXMORA_QT_BMP:-}
+if [ -z "$cli" ] || [ -z "$qt" ]; then
     cmake -S "$root" -B "$root/build-peers" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXMORA_TESTS=OFF \
-        -DPIXMORA_BENCH=OFF >/dev/null
-    cmake --build "$root/build-peers" --target pixmora-cli >/dev/null
-    cli=$root/build-peers/cli/pixmora-cli
+        -DPIXMORA_BENCH=ON >/dev/null
+    cmake --build "$root/build-peers" --target pixmora-cli pixmora_qt_bmp >/dev/null
+    cli=${cli:-$root/build-peers/cli/pixmora-cli}
+    qt=${qt:-$root/build-peers/bench/pixmora_qt_bmp}
 fi
 
 work=${PEERS_DIR:-}
@@ -66,7 +74,7 @@ export MAGICK_CONFIGURE_PATH=$work/policy
 echo "ImageMagick limits raised for this run (MAGICK_CONFIGURE_PATH=$MAGICK_CONFIGURE_PATH):" \
     "$(/usr/bin/convert -list resource | awk '/Memory|Area/ {printf "%s %s ", $1, $2}')"
 
-"$python" - "$cli" "$work" "$runs" "${PEERS_TASKS:-all}" <<'PYTHON'
+QT_QPA_PLATFORM=offscreen "$python" - "$cli" "$work" "$runs" "${PEERS_TASKS:-all}" "$qt" <<'PYTHON'
 import os
 import statistics
 import struct
@@ -76,10 +84,16 @@ import time
 
 import numpy as np
 
-cli, work, runs, which = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+cli, work, runs, which, qt = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
 SIDE = int(os.environ.get("PEERS_SIDE", "8192"))
+PAUSE = float(os.environ.get("PEERS_PAUSE", "0"))
 IM = "/usr/bin/convert"
+GM = "/usr/bin/gm"
 PY = "/usr/bin/python3"
+
+
+def netpbm(bits):
+    return ["/bin/sh", "-c", f'bmptopnm "$0" | ppmtobmp -bpp {bits} >"$1"', "IN", "OUT"]
 
 
 def pil(code):
@@ -91,48 +105,70 @@ TASKS = [
     ("24 -> 16", 24, 16, {
         "pixmora-cli": [cli, "convert", "--to", "16", "IN", "OUT"],
         "ImageMagick": [IM, "IN", "-define", "bmp:subtype=RGB555", "OUT"],
+        "GraphicsMagick": None,
         "libvips": None,
         "Pillow": None,
+        "Qt": None,
+        "netpbm": None,
     }),
     ("16 -> 24", 16, 24, {
         "pixmora-cli": [cli, "convert", "--to", "24", "IN", "OUT"],
         "ImageMagick": [IM, "IN", "-type", "TrueColor", "BMP3:OUT"],
+        "GraphicsMagick": [GM, "convert", "IN", "-type", "TrueColor", "BMP3:OUT"],
         "libvips": ["vips", "copy", "IN", "OUT"],
         "Pillow": pil("Image.open(sys.argv[1]).convert('RGB').save(sys.argv[2])") + ["IN", "OUT"],
+        "Qt": [qt, "IN", "OUT", "rgb888"],
+        "netpbm": netpbm(24),
     }),
     ("24 -> 32", 24, 32, {
         "pixmora-cli": [cli, "convert", "--to", "32", "IN", "OUT"],
         "ImageMagick": [IM, "IN", "-alpha", "set", "-define", "bmp3:alpha=true", "BMP3:OUT"],
+        "GraphicsMagick": [GM, "convert", "IN", "-matte", "BMP3:OUT"],
         "libvips": ["vips", "bandjoin_const", "IN", "OUT", "255"],
         "Pillow": pil("Image.open(sys.argv[1]).convert('RGBA').save(sys.argv[2])") + ["IN", "OUT"],
+        "Qt": [qt, "IN", "OUT", "argb32"],
+        "netpbm": None,
     }),
     ("32 -> 24", 32, 24, {
         "pixmora-cli": [cli, "convert", "--to", "24", "IN", "OUT"],
         "ImageMagick": [IM, "IN", "-alpha", "off", "-type", "TrueColor", "BMP3:OUT"],
+        "GraphicsMagick": [GM, "convert", "IN", "+matte", "-type", "TrueColor", "BMP3:OUT"],
         "libvips": ["vips", "extract_band", "IN", "OUT", "0", "--n", "3"],
         "Pillow": pil("Image.open(sys.argv[1]).convert('RGB').save(sys.argv[2])") + ["IN", "OUT"],
+        "Qt": [qt, "IN", "OUT", "rgb888"],
+        "netpbm": netpbm(24),
     }),
     ("1 -> 8", 1, 8, {
         "pixmora-cli": [cli, "convert", "--to", "8", "IN", "OUT"],
         "ImageMagick": [IM, "IN", "-type", "Palette", "BMP3:OUT"],
+        "GraphicsMagick": [GM, "convert", "IN", "-type", "Palette", "BMP3:OUT"],
         "libvips": ["vips", "magicksave", "IN", "OUT", "--format", "bmp", "--bitdepth", "8"],
         "Pillow": pil("Image.open(sys.argv[1]).convert('L').save(sys.argv[2])") + ["IN", "OUT"],
+        "Qt": [qt, "IN", "OUT", "indexed8"],
+        "netpbm": netpbm(8),
     }),
     ("4 -> 8", 4, 8, {
         "pixmora-cli": [cli, "convert", "--to", "8", "IN", "OUT"],
         "ImageMagick": [IM, "IN", "-type", "Palette", "BMP3:OUT"],
+        "GraphicsMagick": [GM, "convert", "IN", "-type", "Palette", "BMP3:OUT"],
         "libvips": ["vips", "magicksave", "IN", "OUT", "--format", "bmp", "--bitdepth", "8"],
         "Pillow": pil("Image.open(sys.argv[1]).save(sys.argv[2])") + ["IN", "OUT"],
+        "Qt": [qt, "IN", "OUT", "indexed8"],
+        "netpbm": netpbm(8),
     }),
     ("read+save 24", 24, 24, {
         "pixmora-cli": [cli, "resave", "IN", "OUT"],
         "ImageMagick": [IM, "IN", "BMP3:OUT"],
+        "GraphicsMagick": [GM, "convert", "IN", "BMP3:OUT"],
         "libvips": ["vips", "copy", "IN", "OUT"],
         "Pillow": pil("Image.open(sys.argv[1]).save(sys.argv[2])") + ["IN", "OUT"],
+        "Qt": [qt, "IN", "OUT"],
+        "netpbm": netpbm(24),
     }),
 ]
-TOOLS = ["pixmora-cli", "ImageMagick", "libvips", "Pillow"]
-NO_WRITER = {"libvips": "no 16-bpp writer", "Pillow": "no 16-bpp writer"}
+TOOLS = ["pixmora-cli", "ImageMagick", "GraphicsMagick", "libvips", "Pillow", "Qt", "netpbm"]
+NO_WRITER = {"GraphicsMagick": "no 16-bpp writer", "libvips": "no 16-bpp writer",
+             "Pillow": "no 16-bpp writer", "Qt": "no 16-bpp writer", "netpbm": "no 16- or 32-bpp writer"}
 
 
 def write_bmp(path, bits, pixels, palette=None):
@@ -248,6 +284,7 @@ def run(command, source, target):
     names = {"IN": source, "OUT": target, "BMP3:OUT": "BMP3:" + target}
     argv = [names.get(a, a) for a in command]
     stats = f"{work}/time.txt"
+    time.sleep(PAUSE)
     start = time.perf_counter()
     done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", stats] + argv,
                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
@@ -340,7 +377,10 @@ NORMALIZE = [
 NORMALIZERS = {
     "pixmora-cli": [cli, "normalize", "IN", "OUT"],
     "ImageMagick": [IM, "IN", "-compress", "None", "BMP3:OUT"],
+    "GraphicsMagick": [GM, "convert", "IN", "-compress", "None", "BMP3:OUT"],
     "Pillow": pil("Image.open(sys.argv[1]).save(sys.argv[2])") + ["IN", "OUT"],
+    "Qt": [qt, "IN", "OUT"],
+    "netpbm": netpbm(24),
 }
 
 
@@ -450,7 +490,7 @@ if which in ("all", "convert"):
                 best = (tool, timing[0])
         mine_cell = f"{mine[0]:.3f} s {mine[1]:.0f} MiB"
         verdict = "no correct peer" if best is None else \
-            f"{best[0]} {best[1] / mine[0]:.2f}x" + (" (goal 1.3x met)" if best[1] / mine[0] >= 1.3 else " (goal 1.3x NOT met)")
+            f"{best[0]} {best[1] / mine[0]:.2f}x" + (" (goal 2x met)" if best[1] / mine[0] >= 2 else " (goal 2x NOT met)")
         print(f"{row['task']:13} | {mine_cell:>16} | " + " | ".join(cells) + " | " + verdict)
 
     print("\nNotes on the peers' files:")

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -25,6 +26,7 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int Get() const { return m_fd; }
+    int Release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
@@ -41,12 +43,16 @@ struct sigaction g_previousBusAction = {};
 // Touching a page of a mapped file that has since become shorter raises SIGBUS, which would kill
 // the process. Zeros are mapped over that page and the rest of the mapping (a file that shrank has
 // lost everything after it too), the read goes on, and the change is noted so that what was read is
-// refused. A bus error anywhere else gets the action it had before, by faulting again on return.
+// refused. Only a fault of the kernel's (si_code above 0) on the mapping is ours: a SIGBUS that
+// another process sent, whose si_addr means nothing, or a fault anywhere else gets the action it had
+// before: a fault by faulting again on return, a sent signal by being sent again, to be delivered
+// once the handler returns.
 void OnBusError(int, siginfo_t* info, void*) {
     const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
     const uintptr_t start = g_guardedStart.load();
     const uintptr_t end = g_guardedEnd.load();
-    if (start != 0 && address >= start && address < end) {
+    const bool fault = info->si_code > 0;
+    if (fault && start != 0 && address >= start && address < end) {
         const uintptr_t page = address & ~(g_pageSize.load() - 1);
         if (mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
@@ -55,6 +61,8 @@ void OnBusError(int, siginfo_t* info, void*) {
         }
     }
     sigaction(SIGBUS, &g_previousBusAction, nullptr);
+    if (!fault)
+        raise(SIGBUS);
 }
 
 void GuardMapping(const void* mapping, size_t size) {
@@ -84,18 +92,42 @@ InputFile::~InputFile() {
         ReleaseGuard();
         munmap(m_mapping, m_size);
     }
+    if (m_fd >= 0)
+        close(m_fd);
 }
 
 bool InputFile::Changed() const {
-    return m_mapping != nullptr && g_changed.load();
+    if (m_mapping == nullptr)
+        return false;
+    struct stat status = {};
+    return g_changed.load() || fstat(m_fd, &status) != 0 || static_cast<uint64_t>(status.st_size) < m_size;
+}
+
+void InputFile::Release(uint64_t below, uint64_t from) const {
+    if (m_mapping == nullptr)
+        return;
+    const auto pageSize = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    const uint64_t end = (m_size + pageSize - 1) / pageSize * pageSize;
+    const uint64_t low = std::min<uint64_t>(below, m_size) / pageSize * pageSize;
+    const uint64_t high =
+        std::min((std::min<uint64_t>(from, m_size) + pageSize - 1) / pageSize * pageSize, end);
+    auto* base = static_cast<uint8_t*>(m_mapping);
+    if (low > m_releasedBelow) {
+        madvise(base + m_releasedBelow, low - m_releasedBelow, MADV_DONTNEED);
+        m_releasedBelow = low;
+    }
+    if (high < std::min<uint64_t>(m_releasedFrom, end)) {
+        madvise(base + high, std::min<uint64_t>(m_releasedFrom, end) - high, MADV_DONTNEED);
+        m_releasedFrom = high;
+    }
 }
 
 bool InputFile::Open(const char* fileName, uint64_t maxStreamSize, std::string& error,
                      const StreamExtent& wanted) {
     // A FIFO without a writer would block a plain open. "-" is standard input, whatever it is (a
     // socket has no path to open).
-    const Descriptor fd(std::strcmp(fileName, "-") == 0 ? fcntl(0, F_DUPFD_CLOEXEC, 0)
-                                                        : open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    Descriptor fd(std::strcmp(fileName, "-") == 0 ? fcntl(0, F_DUPFD_CLOEXEC, 0)
+                                                  : open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status = {};
     if (fd.Get() < 0 || fstat(fd.Get(), &status) != 0 ||
         fcntl(fd.Get(), F_SETFL, fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK) != 0) {
@@ -113,6 +145,7 @@ bool InputFile::Open(const char* fileName, uint64_t maxStreamSize, std::string& 
             error = std::strerror(errno);
             return false;
         }
+        m_fd = fd.Release();
         GuardMapping(m_mapping, m_size);
         m_data = static_cast<const uint8_t*>(m_mapping);
         return true;

@@ -10,6 +10,12 @@
 #include <string>
 #include <vector>
 
+// What a command says instead of writing anything when its input changed under it.
+inline constexpr const char* kInputChangedText = "The file changed while it was read";
+// The refusal, in every command, of a bitmap whose file ends before its first pixel byte: written
+// out it would be a file of zeros as large as its header cares to promise.
+inline constexpr const char* kNoPixelsText = "The file holds no pixels: it ends where they should begin";
+
 class InputFile {
 public:
     InputFile() = default;
@@ -31,13 +37,22 @@ public:
     size_t Size() const { return m_size; }
 
     // Whether the mapped file got shorter while it was open. The pages it no longer has read as
-    // zeros rather than stopping the process, so whatever was made from the bytes since Open must
-    // be thrown away.
+    // zeros rather than stopping the process (and the bytes past a new end within its last page
+    // read as zeros without any fault), so whatever was made from the bytes since Open must be
+    // thrown away.
     bool Changed() const;
+
+    // Gives back the mapped pages that lie wholly below `below` or wholly from `from` on, which
+    // the caller will not read again, so that reading a large file does not make it resident.
+    // Nothing for a stream. Each call gives back only what earlier calls did not.
+    void Release(uint64_t below, uint64_t from) const;
 
 private:
     const uint8_t* m_data = nullptr;
     size_t m_size = 0;
     void* m_mapping = nullptr;
+    int m_fd = -1; // of the mapped file, whose length Changed asks again
+    mutable uint64_t m_releasedBelow = 0;
+    mutable uint64_t m_releasedFrom = UINT64_MAX;
     std::vector<uint8_t> m_read; // what was read from a file that cannot be mapped
 };

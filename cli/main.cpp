@@ -1,15 +1,17 @@
 // pixmora-cli: inspects and rewrites .BMP files with the viewer's own bitmap code.
 #include "cli/batch.h"
 #include "cli/dib_input.h"
+#include "cli/input_file.h"
 #include "cli/normalize.h"
 #include "cli/options.h"
 #include "cli/report.h"
 #include "cli/standard_streams.h"
-#include "dib/convert.h"
+#include "cli/stream_plain.h"
 #include "dib/packed_dib.h"
 #include "platform/afx/exceptions.h"
 #include "platform/win32/dib_layout.h"
 #include "platform/win32/version_flags.h"
+#include "platform/win32/zeroed_pages.h"
 #include "res/resources.h"
 
 #include <csignal>
@@ -73,6 +75,10 @@ void HintNormalize(const char* fileName) {
 }
 
 int Info(const char* fileName) {
+    if (HoldsNoPixels(fileName)) {
+        Report(fileName, kNoPixelsText);
+        return kExitFailure;
+    }
     CPackedDib dib;
     if (!ReadDibInput(dib, fileName)) {
         HintNormalize(fileName);
@@ -89,51 +95,14 @@ int Info(const char* fileName) {
     return kExitOk;
 }
 
-int Save(const CDib& dib, const char* outName) {
-    CString errorText;
-    if (!dib.Save(outName, errorText)) {
-        Report(outName, errorText);
-        return kExitFailure;
-    }
-    return kExitOk;
-}
-
 int Resave(const char* inName, const char* outName) {
-    CPackedDib dib;
-    if (!ReadDibInput(dib, inName))
-        return kExitFailure;
-    return Save(dib, outName);
+    return ResaveStreamed(inName, outName);
 }
 
-struct Conversion {
-    int bitCount;
-    void (*convert)(CDib* pSrc, CDib* pDst);
-};
-
-constexpr Conversion kConversions[] = {
-    {1, ConvertTo1Bpp},   {4, ConvertTo4Bpp},   {8, ConvertTo8Bpp},
-    {16, ConvertTo16Bpp}, {24, ConvertTo24Bpp}, {32, ConvertTo32Bpp},
-};
-
-// Converts as the viewer's conversion commands do, into a new packed DIB, and saves that; a
-// conversion that is not offered for IN is refused before OUT is touched.
+// Converts as the viewer's conversion commands do; a conversion that is not offered for IN is
+// refused before OUT is touched.
 int Convert(int depth, const char* inName, const char* outName) {
-    CPackedDib source;
-    if (!ReadDibInput(source, inName))
-        return kExitFailure;
-    const Conversion* conversion = nullptr;
-    for (const Conversion& c : kConversions)
-        if (c.bitCount == depth && CanConvert(&source, c.bitCount))
-            conversion = &c;
-    if (conversion == nullptr) {
-        CString text;
-        text.Format("Can not convert from %d bpp to %d bpp", source.GetBitCount(), depth);
-        Report(inName, text);
-        return kExitFailure;
-    }
-    CPackedDib target;
-    conversion->convert(&source, &target);
-    return Save(target, outName);
+    return ConvertStreamed(inName, depth, outName);
 }
 
 // Runs the command for one IN and OUT: a memory shortage is reported for IN, and OUT "-" is
@@ -194,6 +163,9 @@ std::string ProductVersion() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The one large block left is info's picture, read once after whatever the user did before:
+    // huge pages that the kernel must clear afresh made that read 3.6 times slower.
+    SetHugePages(HugePages::Never);
     // A reader of standard output that goes away is a failed write, reported as such, not an end
     // without a word.
     std::signal(SIGPIPE, SIG_IGN);

@@ -1,15 +1,13 @@
 #include "cli/normalize.h"
 
+#include "cli/band_output.h"
 #include "cli/input_file.h"
 #include "cli/report.h"
 #include "decoder/bmp_decoder.h"
 #include "dib/dib.h"
-#include "platform/afx/cfile.h"
-#include "platform/afx/replace_file.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
@@ -21,27 +19,9 @@ namespace {
 // as one DIB may hold. A regular file is mapped instead, and needs no such bound.
 constexpr uint64_t kMaxStreamInput = bmpdecode::kFileHeaderSize + 124 + 16 + bmpdecode::kMaxBytes;
 
-constexpr const char* kChanged = "The file changed while it was read";
-
-struct FreeBlock {
-    void operator()(uint8_t* p) const { std::free(p); }
-};
-
-// Writes the file header and the block; the old OUT stays until the new one is complete.
-bool WritePlainFile(const char* outName, const uint8_t* block, size_t blockSize, std::string& error) {
-    uint8_t fileHeader[bmpdecode::kFileHeaderSize];
-    bmpdecode::WriteFileHeader(block, blockSize, fileHeader);
-    try {
-        CReplaceFile file(outName, sizeof fileHeader + blockSize);
-        file.Write(fileHeader, sizeof fileHeader);
-        file.Write(block, static_cast<UINT>(blockSize));
-        file.Commit();
-        return true;
-    } catch (CFileException* e) {
-        error = TakeErrorText(e).GetString();
-        return false;
-    }
-}
+// The rows are decoded and written this many bytes at a time: small enough to stay in the
+// processor's caches between the two.
+constexpr size_t kBandBytes = size_t{1} << 20;
 
 // Whether the viewer's reader would take the plain file for the size it states; else its refusal.
 bool ViewerReads(const bmpdecode::Result& inspected, std::string& refusal) {
@@ -68,21 +48,39 @@ int NormalizeFile(const char* inName, const char* outName) {
 }
 
 int NormalizeInput(const InputFile& input, const char* inName, const char* outName) {
-    // A plain file that the viewer would refuse for its size is not worth writing.
-    std::string refusal;
-    if (const bmpdecode::Result inspected = bmpdecode::Inspect(input.Data(), input.Size());
-        inspected.status == bmpdecode::Status::kDecoded && !ViewerReads(inspected, refusal)) {
-        Report(inName, refusal.c_str());
-        return 1;
+    const bmpdecode::Result plan = bmpdecode::Inspect(input.Data(), input.Size());
+    if (plan.status == bmpdecode::Status::kDecoded) {
+        // A plain file that the viewer would refuse for its size is not worth writing.
+        std::string refusal;
+        if (!ViewerReads(plan, refusal)) {
+            Report(inName, refusal.c_str());
+            return 1;
+        }
+        if (plan.imageSize > 0 && input.Size() <= plan.pixelOffset) {
+            Report(inName, kNoPixelsText);
+            return 1;
+        }
     }
-    // Zeroed pages from the system: the rows a short file never reaches cost nothing until written.
-    std::unique_ptr<uint8_t, FreeBlock> block;
-    const bmpdecode::Result result = bmpdecode::Decode(input.Data(), input.Size(), [&block](size_t size) {
-        block.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
-        return block.get();
-    });
+    // The output is opened once the headers are known to be good, and written as the rows come.
+    std::optional<BandOutput> output;
+    const bmpdecode::BandSink sink = {
+        .head =
+            [&](const uint8_t* head, size_t headSize) {
+                uint8_t fileHeader[bmpdecode::kFileHeaderSize];
+                bmpdecode::WriteFileHeader(head, plan.blockSize, fileHeader);
+                output.emplace(outName, sizeof fileHeader + plan.blockSize);
+                output->Write(fileHeader, sizeof fileHeader);
+                output->Write(head, headSize);
+            },
+        .rows =
+            [&](const uint8_t* rows, size_t size, uint64_t below, uint64_t from) {
+                output->Write(rows, size);
+                input.Release(below, from);
+            },
+    };
+    const bmpdecode::Result result = bmpdecode::DecodeInBands(input.Data(), input.Size(), kBandBytes, sink);
     if (input.Changed()) {
-        Report(inName, kChanged);
+        Report(inName, kInputChangedText);
         return 1;
     }
     if (result.status != bmpdecode::Status::kDecoded) {
@@ -92,7 +90,7 @@ int NormalizeInput(const InputFile& input, const char* inName, const char* outNa
     if (!result.message.empty())
         Report(inName, result.message.c_str());
     std::string error;
-    if (!WritePlainFile(outName, result.block, result.blockSize, error)) {
+    if (!output->Commit(error)) {
         Report(outName, error.c_str());
         return 1;
     }

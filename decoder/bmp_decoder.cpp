@@ -3,6 +3,7 @@
 #include "decoder/bmp_plan.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace bmpdecode {
 namespace {
@@ -36,6 +37,34 @@ void WriteInfoHeader(const Plan& plan, uint8_t* block) {
     Put32(block + 36, static_cast<uint32_t>(plan.colors.size() / 4));
 }
 
+void Describe(const Plan& plan, Result& result) {
+    result.status = Status::kDecoded;
+    result.blockSize = static_cast<size_t>(plan.blockSize);
+    result.imageSize = static_cast<uint64_t>(plan.outImageSize);
+    result.pixelOffset = plan.pixelOffset;
+    WriteInfoHeader(plan, result.infoHeader);
+}
+
+// Fills the bands; the warning of pixels that end early goes into the result.
+void DecodePixels(const ByteReader& file, const Plan& plan, Bands& bands, Result& result) {
+    if (plan.transfer >= Transfer::kRle8) {
+        if (!DecodeRle(file, plan, bands))
+            result.message = "The compressed pixels end before the picture does: the rest is left blank";
+    } else if (!DecodeUncompressed(file, plan, bands)) {
+        result.message = "The file ends before the last rows of pixels: the picture is incomplete";
+    }
+}
+
+size_t HeadSize(const Plan& plan) {
+    return kInfoHeaderSize + plan.colors.size();
+}
+
+void WriteHead(const Plan& plan, uint8_t* block) {
+    WriteInfoHeader(plan, block);
+    if (!plan.colors.empty())
+        std::memcpy(block + kInfoHeaderSize, plan.colors.data(), plan.colors.size());
+}
+
 } // namespace
 
 Result Inspect(const uint8_t* data, size_t size) {
@@ -43,9 +72,7 @@ Result Inspect(const uint8_t* data, size_t size) {
     Plan plan;
     if (!MakePlan(ByteReader(data, data == nullptr ? 0 : size), plan, result.message))
         return result;
-    result.status = Status::kDecoded;
-    result.blockSize = static_cast<size_t>(plan.blockSize);
-    WriteInfoHeader(plan, result.infoHeader);
+    Describe(plan, result);
     return result;
 }
 
@@ -79,20 +106,29 @@ Result Decode(const uint8_t* data, size_t size, const BlockAllocator& allocate) 
         result.message = "Out of memory";
         return result;
     }
-    WriteInfoHeader(plan, result.infoHeader);
-    std::memcpy(block, result.infoHeader, kInfoHeaderSize);
-    if (!plan.colors.empty())
-        std::memcpy(block + kInfoHeaderSize, plan.colors.data(), plan.colors.size());
-    uint8_t* rows = block + kInfoHeaderSize + plan.colors.size();
-    if (plan.transfer >= Transfer::kRle8) {
-        if (!DecodeRle(file, plan, rows))
-            result.message = "The compressed pixels end before the picture does: the rest is left blank";
-    } else if (!DecodeUncompressed(file, plan, rows)) {
-        result.message = "The file ends before the last rows of pixels: the picture is incomplete";
-    }
-    result.status = Status::kDecoded;
+    WriteHead(plan, block);
+    Bands bands(plan, block + HeadSize(plan));
+    DecodePixels(file, plan, bands, result);
+    Describe(plan, result);
     result.block = block;
-    result.blockSize = static_cast<size_t>(plan.blockSize);
+    return result;
+}
+
+Result DecodeInBands(const uint8_t* data, size_t size, size_t bandBytes, const BandSink& sink) {
+    Result result;
+    Plan plan;
+    const ByteReader file(data, data == nullptr ? 0 : size);
+    if (!MakePlan(file, plan, result.message))
+        return result;
+    std::vector<uint8_t> head(HeadSize(plan));
+    WriteHead(plan, head.data());
+    sink.head(head.data(), head.size());
+    Bands bands(plan, static_cast<int64_t>(bandBytes) / std::max<int64_t>(plan.outStride, 1),
+                [&sink](const uint8_t* rows, size_t bytes, const Consumed& consumed) {
+                    sink.rows(rows, bytes, consumed.below, consumed.from);
+                });
+    DecodePixels(file, plan, bands, result);
+    Describe(plan, result);
     return result;
 }
 

@@ -37,6 +37,8 @@ struct Result {
     std::string message;
     uint8_t* block = nullptr; // from the allocator, owned by the caller
     size_t blockSize = 0;     // header, colour table and rows
+    uint64_t imageSize = 0;   // of the rows
+    uint64_t pixelOffset = 0; // where the file's pixels start
     // The info header that starts the block, for kDecoded (of Inspect too).
     uint8_t infoHeader[kInfoHeaderSize] = {};
 };
@@ -49,6 +51,18 @@ using BlockAllocator = std::function<uint8_t*(size_t size)>;
 Result Inspect(const uint8_t* data, size_t size);
 
 Result Decode(const uint8_t* data, size_t size, const BlockAllocator& allocate);
+
+// The same picture handed on in bands of rows, bottom-up, for a caller that writes it out as it goes
+// and never holds it whole: first the block's header and colour table, then its rows, every one
+// exactly once, in bands of about bandBytes (one row at least). With each band the decoder tells
+// which of the input's bytes it will not read again, so that a mapped input's pages can be given back:
+// those below `below` and those from `from` on.
+struct BandSink {
+    std::function<void(const uint8_t* head, size_t headSize)> head;
+    std::function<void(const uint8_t* rows, size_t size, uint64_t below, uint64_t from)> rows;
+};
+// The result has no block.
+Result DecodeInBands(const uint8_t* data, size_t size, size_t bandBytes, const BandSink& sink);
 
 // How far into a stream the bitmap starting at data reaches, as far as the size bytes read so far
 // tell, so that a pipe is read only as far as its headers promise: more than size while they

@@ -141,7 +141,7 @@ void Widen2Row(const uint8_t* in, uint8_t* out, int64_t width) {
 
 } // namespace
 
-bool DecodeUncompressed(const ByteReader& file, const Plan& plan, uint8_t* rows) {
+bool DecodeUncompressed(const ByteReader& file, const Plan& plan, Bands& bands) {
     // The bytes a row's pixels take, without the padding the last row of a file may lack.
     const int64_t used = (plan.width * plan.bitCount + 7) / 8;
     const int64_t outUsed = (plan.width * plan.outBitCount + 7) / 8;
@@ -156,6 +156,12 @@ bool DecodeUncompressed(const ByteReader& file, const Plan& plan, uint8_t* rows)
     std::optional<Rgba64Scale> rgba64;
     if (plan.transfer == Transfer::kRgba64)
         rgba64.emplace();
+    // The file's rows below y (above it, for top-down rows) have been read.
+    auto consumed = [&](int64_t y) {
+        const uint64_t edge = plan.pixelOffset +
+                              static_cast<uint64_t>((plan.topDown ? plan.height - y : y) * plan.sourceStride);
+        return plan.topDown ? Consumed{.from = edge} : Consumed{.below = edge};
+    };
     bool complete = true;
     for (int64_t y = 0; y < plan.height; ++y) {
         const int64_t fileRow = plan.topDown ? plan.height - 1 - y : y;
@@ -165,7 +171,8 @@ bool DecodeUncompressed(const ByteReader& file, const Plan& plan, uint8_t* rows)
             continue;
         }
         const uint8_t* in = file.At(offset);
-        uint8_t* out = rows + y * plan.outStride;
+        bands.Reach(y, consumed(y));
+        uint8_t* out = bands.Row(y);
         switch (plan.transfer) {
         case Transfer::kCopy:
             // The padding too where the file has it, so that a plain file comes out byte for byte.
@@ -202,6 +209,7 @@ bool DecodeUncompressed(const ByteReader& file, const Plan& plan, uint8_t* rows)
             break;
         }
     }
+    bands.Finish(consumed(plan.height));
     return complete;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,9 +112,53 @@ void DecodeRgb16Row(const uint8_t* in, uint8_t* out, int64_t width, int outBytes
 // the file would tell more).
 bool MakePlan(const ByteReader& file, Plan& plan, std::string& message);
 
-// Fill the rows of an all-zero block as the plan says: false when the pixels end early (the rows
-// never reached stay zero).
-bool DecodeUncompressed(const ByteReader& file, const Plan& plan, uint8_t* rows);
-bool DecodeRle(const ByteReader& file, const Plan& plan, uint8_t* rows);
+// The input bytes that will not be read again: everything below `below` and from `from` on.
+struct Consumed {
+    uint64_t below = 0;
+    uint64_t from = UINT64_MAX;
+};
+
+// The output's rows as the decoders fill them: the rows [First(), End()) of the picture lie at Rows(),
+// zero until written. Either all rows at once, in the caller's block, or a band at a time: the
+// decoders write rows in order from the bottom up, and Reach hands on the band (and any band that
+// was skipped, all zeros) before the first write past it.
+class Bands {
+public:
+    using Flush = std::function<void(const uint8_t* rows, size_t size, const Consumed& consumed)>;
+
+    // Every row, in the caller's zeroed block.
+    Bands(const Plan& plan, uint8_t* rows);
+    // Bands of bandRows rows (one at least) in a buffer of their own, handed to flush.
+    Bands(const Plan& plan, int64_t bandRows, Flush flush);
+
+    uint8_t* Rows() const { return m_rows; }
+    int64_t First() const { return m_first; }
+    int64_t End() const { return m_end; }
+    int64_t Bytes() const { return (m_end - m_first) * m_stride; }
+    // Row y of the picture, which must lie in the band.
+    uint8_t* Row(int64_t y) const { return m_rows + (y - m_first) * m_stride; }
+
+    // Makes the band the one that holds row y, handing on the rows before it.
+    void Reach(int64_t y, const Consumed& consumed);
+    // Hands on the band and every row after it.
+    void Finish(const Consumed& consumed);
+
+private:
+    void HandOn(const Consumed& consumed);
+
+    int64_t m_height;
+    int64_t m_stride;
+    int64_t m_bandRows;
+    std::vector<uint8_t> m_buffer;
+    uint8_t* m_rows;
+    int64_t m_first = 0;
+    int64_t m_end;
+    Flush m_flush; // empty for the caller's block
+};
+
+// Fill the rows as the plan says: false when the pixels end early (the rows never reached stay
+// zero). Both finish the bands.
+bool DecodeUncompressed(const ByteReader& file, const Plan& plan, Bands& bands);
+bool DecodeRle(const ByteReader& file, const Plan& plan, Bands& bands);
 
 } // namespace bmpdecode

@@ -24,11 +24,17 @@ public:
     static constexpr uint64_t kValueBytes = 1;
     static uint64_t AbsoluteBytes(uint64_t n) { return n; }
 
-    Rle8Writer(const Plan& plan, uint8_t* rows)
-        : m_rows(rows), m_stride(plan.outStride), m_size(plan.outImageSize) {}
-    ~Rle8Writer() { ClearUpTo(m_size); }
-    Rle8Writer(const Rle8Writer&) = delete;
-    Rle8Writer& operator=(const Rle8Writer&) = delete;
+    explicit Rle8Writer(const Plan& plan) : m_stride(plan.outStride) {}
+
+    // The rows of a band, all zeros; y counts from its first row.
+    void Start(uint8_t* rows, int64_t size) {
+        m_rows = rows;
+        m_size = size;
+        m_end = 0;
+        m_spillEnd = 0;
+    }
+    // Clears what wide stores put past the last run.
+    void Finish() { ClearUpTo(m_size); }
 
     void Run(int64_t y, int64_t x, int64_t n, const uint8_t* value) {
         const int64_t at = y * m_stride + x;
@@ -119,41 +125,134 @@ private:
         m_spillEnd = std::max(reached, m_spillEnd);
     }
 
-    uint8_t* m_rows;
+    uint8_t* m_rows = nullptr;
     int64_t m_stride;
-    int64_t m_size;
+    int64_t m_size = 0;
     int64_t m_end = 0;      // just past the last pixel written
     int64_t m_spillEnd = 0; // from m_end up to here, bytes a wide store put past its run
 };
 
-void SetNibble(uint8_t* row, int64_t x, int value) {
-    uint8_t& b = row[x / 2];
-    b = x % 2 == 0 ? static_cast<uint8_t>((b & 0x0F) | value << 4) : static_cast<uint8_t>((b & 0xF0) | value);
-}
-
 // RLE4: a run's value holds two nibbles that alternate, the high one first; absolute runs hold
-// two pixels a byte.
+// two pixels a byte, the high nibble first. Pixels are written a byte at a time: a run as a fill,
+// an absolute run as a copy, or from an odd pixel on as the stream's nibbles shifted by one. Runs of
+// up to 64 pixels are written with one store of a fixed 32 bytes, as RLE8's are, and what such a
+// store puts past its run is put right by the next write or cleared before a gap: writes only move
+// forward through the band. So the low nibble of a byte is never set before its high one, and a
+// pixel at an odd place keeps the high nibble of its byte and replaces the low one.
 class Rle4Writer {
 public:
     static constexpr uint64_t kValueBytes = 1;
     static uint64_t AbsoluteBytes(uint64_t n) { return (n + 1) / 2; }
 
-    Rle4Writer(const Plan& plan, uint8_t* rows) : m_rows(rows), m_stride(plan.outStride) {}
+    explicit Rle4Writer(const Plan& plan) : m_stride(plan.outStride) {}
+    void Start(uint8_t* rows, int64_t size) {
+        m_rows = rows;
+        m_size = size;
+        m_end = 0;
+        m_spillEnd = 0;
+    }
+    void Finish() { ClearUpTo(2 * m_size); }
 
     void Run(int64_t y, int64_t x, int64_t n, const uint8_t* value) {
-        uint8_t* row = m_rows + y * m_stride;
-        for (int64_t i = 0; i < n; ++i)
-            SetNibble(row, x + i, i % 2 == 0 ? value[0] >> 4 : value[0] & 0xF);
+        const int64_t at = 2 * y * m_stride + x; // in pixels from the band's start
+        ClearUpTo(at);
+        uint8_t* out = m_rows + at / 2;
+        uint8_t v = value[0];
+        int64_t rest = n;
+        if (at % 2 != 0) {
+            *out = static_cast<uint8_t>((*out & 0xF0) | v >> 4);
+            ++out;
+            --rest;
+            // The next pixel, the value's low nibble, now starts a byte.
+            v = static_cast<uint8_t>(v << 4 | v >> 4);
+        }
+        const int64_t from = out - m_rows;
+        if (n <= kSpanPixels && from + kSpan <= m_size) {
+            Fill32(out, v);
+            Wrote(at + n, from + kSpan);
+            return;
+        }
+        std::memset(out, v, static_cast<size_t>(rest / 2));
+        if (rest % 2 != 0)
+            out[rest / 2] = static_cast<uint8_t>(v & 0xF0);
+        Wrote(at + n, from + (rest + 1) / 2);
     }
-    void Absolute(int64_t y, int64_t x, int64_t n, const uint8_t* values, uint64_t) {
-        uint8_t* row = m_rows + y * m_stride;
-        for (int64_t i = 0; i < n; ++i)
-            SetNibble(row, x + i, i % 2 == 0 ? values[i / 2] >> 4 : values[i / 2] & 0xF);
+
+    // available: the bytes that may be read from values.
+    void Absolute(int64_t y, int64_t x, int64_t n, const uint8_t* values, uint64_t available) {
+        const int64_t at = 2 * y * m_stride + x;
+        ClearUpTo(at);
+        uint8_t* out = m_rows + at / 2;
+        const bool odd = at % 2 != 0;
+        const int64_t from = out - m_rows + (odd ? 1 : 0);
+        const bool wide = n <= kSpanPixels && from + kSpan <= m_size && available > kSpan;
+        if (!odd) {
+            if (wide) {
+                std::memcpy(out, values, kSpan);
+                Wrote(at + n, from + kSpan);
+                return;
+            }
+            std::memcpy(out, values, static_cast<size_t>(n / 2));
+            if (n % 2 != 0)
+                out[n / 2] = static_cast<uint8_t>(values[n / 2] & 0xF0);
+            Wrote(at + n, from + (n + 1) / 2);
+            return;
+        }
+        *out = static_cast<uint8_t>((*out & 0xF0) | values[0] >> 4);
+        ++out;
+        if (wide) {
+            // Pixels 1 on, two a byte: the low nibble of one stream byte and the high nibble of the
+            // next, eight bytes at a time from two overlapping loads.
+            for (int i = 0; i < kSpan; i += 8) {
+                uint64_t now, next;
+                std::memcpy(&now, values + i, 8);
+                std::memcpy(&next, values + i + 1, 8);
+                const uint64_t bytes =
+                    ((now & 0x0F0F0F0F0F0F0F0Fu) << 4) | ((next >> 4) & 0x0F0F0F0F0F0F0F0Fu);
+                std::memcpy(out + i, &bytes, 8);
+            }
+            Wrote(at + n, from + kSpan);
+            return;
+        }
+        // The pixels 1 to n - 1 lie within the run's (n + 1) / 2 bytes.
+        const int64_t whole = (n - 1) / 2;
+        for (int64_t i = 0; i < whole; ++i)
+            out[i] = static_cast<uint8_t>(values[i] << 4 | values[i + 1] >> 4);
+        if ((n - 1) % 2 != 0)
+            out[whole] = static_cast<uint8_t>(values[whole] << 4);
+        Wrote(at + n, from + n / 2);
     }
 
 private:
-    uint8_t* m_rows;
+    static constexpr int kSpan = 32;           // bytes of one wide store
+    static constexpr int64_t kSpanPixels = 62; // the most pixels such a store holds from either nibble
+
+    static void Fill32(uint8_t* out, uint8_t v) { std::memset(out, v, kSpan); }
+
+    // Clears what wide stores left before pixel `at` that no write has put right: the low nibble
+    // of the last pixel's byte, and the bytes after it.
+    void ClearUpTo(int64_t at) {
+        if (m_end >= at || m_end / 2 >= m_spillEnd)
+            return;
+        int64_t byte = m_end / 2;
+        if (m_end % 2 != 0) {
+            m_rows[byte] &= 0xF0;
+            ++byte;
+        }
+        const int64_t end = std::min((at + 1) / 2, m_spillEnd);
+        if (end > byte)
+            std::memset(m_rows + byte, 0, static_cast<size_t>(end - byte));
+    }
+    void Wrote(int64_t end, int64_t reached) {
+        m_end = end;
+        m_spillEnd = std::max(reached, m_spillEnd);
+    }
+
+    uint8_t* m_rows = nullptr;
     int64_t m_stride;
+    int64_t m_size = 0;     // of the band, in bytes
+    int64_t m_end = 0;      // in pixels: just past the last pixel written
+    int64_t m_spillEnd = 0; // in bytes: from m_end up to here, bytes a wide store put past its run
 };
 
 // RLE24: blue, green and red bytes per pixel.
@@ -162,7 +261,9 @@ public:
     static constexpr uint64_t kValueBytes = 3;
     static uint64_t AbsoluteBytes(uint64_t n) { return 3 * n; }
 
-    Rle24Writer(const Plan& plan, uint8_t* rows) : m_rows(rows), m_stride(plan.outStride) {}
+    explicit Rle24Writer(const Plan& plan) : m_stride(plan.outStride) {}
+    void Start(uint8_t* rows, int64_t) { m_rows = rows; }
+    void Finish() {}
 
     void Run(int64_t y, int64_t x, int64_t n, const uint8_t* value) {
         uint8_t* row = m_rows + y * m_stride;
@@ -174,70 +275,108 @@ public:
     }
 
 private:
-    uint8_t* m_rows;
+    uint8_t* m_rows = nullptr;
     int64_t m_stride;
 };
 
 template <class Writer>
-bool Decode(const ByteReader& file, const Plan& plan, uint8_t* rows) {
-    Writer writer(plan, rows);
-    int64_t x = 0;
-    int64_t y = 0; // storage row: 0 is the bottom line
-    uint64_t at = plan.pixelOffset;
-    // How many of n pixels from x fall inside the row.
-    auto visible = [&](int64_t n) { return std::clamp<int64_t>(plan.width - x, 0, n); };
-    while (y < plan.height) {
-        if constexpr (requires { writer.Straight(file, y, plan.width, x, at); })
-            writer.Straight(file, y, plan.width, x, at);
-        if (!file.Has(at, 2))
-            return false;
-        const uint8_t* p = file.At(at);
-        if (p[0] != 0) {
-            // A one-byte value lies within the two bytes just checked.
-            if (Writer::kValueBytes > 1 && !file.Has(at + 1, Writer::kValueBytes))
-                return false;
-            if (const int64_t n = visible(p[0]))
-                writer.Run(y, x, n, p + 1);
-            x += p[0];
-            at += 1 + Writer::kValueBytes;
-            continue;
+class RleDecoder {
+public:
+    RleDecoder(const ByteReader& file, const Plan& plan, Bands& bands)
+        : m_file(file), m_plan(plan), m_bands(bands), m_writer(plan), m_at(plan.pixelOffset) {
+        m_writer.Start(bands.Rows(), bands.Bytes());
+    }
+
+    bool Decode() {
+        const bool complete = Codes();
+        m_writer.Finish();
+        m_bands.Finish(Consumed{.below = m_at});
+        return complete;
+    }
+
+private:
+    // Row y of the picture as a row of the band, the band moved on as far as it needs.
+    int64_t BandRow(int64_t y) {
+        if (y >= m_bands.End()) {
+            m_writer.Finish();
+            m_bands.Reach(y, Consumed{.below = m_code});
+            m_writer.Start(m_bands.Rows(), m_bands.Bytes());
         }
-        at += 2;
-        if (p[1] == kEndOfLine) {
-            x = 0;
-            ++y;
-        } else if (p[1] == kEndOfBitmap) {
-            return true;
-        } else if (p[1] == kDelta) {
+        return y - m_bands.First();
+    }
+
+    bool Codes() {
+        const ByteReader& file = m_file;
+        const Plan& plan = m_plan;
+        Writer& writer = m_writer;
+        uint64_t& at = m_at;
+        int64_t x = 0;
+        int64_t y = 0; // storage row: 0 is the bottom line
+        // How many of n pixels from x fall inside the row.
+        auto visible = [&](int64_t n) { return std::clamp<int64_t>(plan.width - x, 0, n); };
+        while (y < plan.height) {
+            m_code = at;
+            if constexpr (requires { writer.Straight(file, y, plan.width, x, at); }) {
+                writer.Straight(file, BandRow(y), plan.width, x, at);
+                m_code = at;
+            }
             if (!file.Has(at, 2))
                 return false;
-            x += *file.At(at);
-            y += *file.At(at + 1);
+            const uint8_t* p = file.At(at);
+            if (p[0] != 0) {
+                // A one-byte value lies within the two bytes just checked.
+                if (Writer::kValueBytes > 1 && !file.Has(at + 1, Writer::kValueBytes))
+                    return false;
+                if (const int64_t n = visible(p[0]))
+                    writer.Run(BandRow(y), x, n, p + 1);
+                x += p[0];
+                at += 1 + Writer::kValueBytes;
+                continue;
+            }
             at += 2;
-        } else {
-            // Absolute runs are padded to a 16-bit boundary.
-            const uint64_t bytes = Writer::AbsoluteBytes(p[1]);
-            if (!file.Has(at, bytes))
-                return false;
-            if (const int64_t n = visible(p[1]))
-                writer.Absolute(y, x, n, file.At(at), file.Size() - at);
-            x += p[1];
-            at += bytes + (bytes & 1);
+            if (p[1] == kEndOfLine) {
+                x = 0;
+                ++y;
+            } else if (p[1] == kEndOfBitmap) {
+                return true;
+            } else if (p[1] == kDelta) {
+                if (!file.Has(at, 2))
+                    return false;
+                x += *file.At(at);
+                y += *file.At(at + 1);
+                at += 2;
+            } else {
+                // Absolute runs are padded to a 16-bit boundary.
+                const uint64_t bytes = Writer::AbsoluteBytes(p[1]);
+                if (!file.Has(at, bytes))
+                    return false;
+                if (const int64_t n = visible(p[1]))
+                    writer.Absolute(BandRow(y), x, n, file.At(at), file.Size() - at);
+                x += p[1];
+                at += bytes + (bytes & 1);
+            }
         }
+        return true;
     }
-    return true;
-}
+
+    const ByteReader& m_file;
+    const Plan& m_plan;
+    Bands& m_bands;
+    Writer m_writer;
+    uint64_t m_at;       // the next code's offset in the file
+    uint64_t m_code = 0; // the offset of the code being carried out, still read after its write
+};
 
 } // namespace
 
-bool DecodeRle(const ByteReader& file, const Plan& plan, uint8_t* rows) {
+bool DecodeRle(const ByteReader& file, const Plan& plan, Bands& bands) {
     switch (plan.transfer) {
     case Transfer::kRle8:
-        return Decode<Rle8Writer>(file, plan, rows);
+        return RleDecoder<Rle8Writer>(file, plan, bands).Decode();
     case Transfer::kRle4:
-        return Decode<Rle4Writer>(file, plan, rows);
+        return RleDecoder<Rle4Writer>(file, plan, bands).Decode();
     default:
-        return Decode<Rle24Writer>(file, plan, rows);
+        return RleDecoder<Rle24Writer>(file, plan, bands).Decode();
     }
 }
 

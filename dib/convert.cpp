@@ -6,6 +6,7 @@
 // past its storage.
 #include "dib/convert.h"
 
+#include "dib/convert_reduce.h"
 #include "platform/afx/wait_cursor.h"
 #include "platform/win32/channel_tables.h"
 
@@ -13,8 +14,6 @@
 #include <cstring>
 
 namespace {
-
-using RowConverter = void (*)(const BYTE* src, BYTE* dst, int width);
 
 // The four target bytes of the eight 1-bpp pixels of one source byte, two pixels to a byte.
 constexpr auto kBitsToNibbles = [] {
@@ -183,7 +182,9 @@ void Row16To32(const BYTE* src, BYTE* dst, int width) {
 }
 
 void Row24To16(const BYTE* src, BYTE* dst, int width) {
-    int x = 0;
+    int x = ReducePixelsTo16(src, dst, width, 3);
+    src += 3 * x;
+    dst += 2 * x;
     for (; x + 4 <= width; x += 4, src += 12, dst += 8)
         Store<ULONGLONG>(dst, Reduced(src) | static_cast<ULONGLONG>(Reduced(src + 3)) << 16 |
                                   static_cast<ULONGLONG>(Reduced(src + 6)) << 32 |
@@ -193,7 +194,9 @@ void Row24To16(const BYTE* src, BYTE* dst, int width) {
 }
 
 void Row32To16(const BYTE* src, BYTE* dst, int width) {
-    int x = 0;
+    int x = ReducePixelsTo16(src, dst, width, 4);
+    src += 4 * x;
+    dst += 2 * x;
     for (; x + 4 <= width; x += 4, src += 16, dst += 8)
         Store<ULONGLONG>(dst, Reduced(src) | static_cast<ULONGLONG>(Reduced(src + 4)) << 16 |
                                   static_cast<ULONGLONG>(Reduced(src + 8)) << 32 |
@@ -230,13 +233,6 @@ constexpr OfferedPair kOfferedPairs[] = {
     {1, 4, Row1To4},     {1, 8, Row1To8},     {4, 8, Row4To8},     {16, 24, Row16To24}, {16, 32, Row16To32},
     {24, 16, Row24To16}, {24, 32, Row24To32}, {32, 16, Row32To16}, {32, 24, Row32To24},
 };
-
-RowConverter FindRowConverter(int sourceBits, int targetBits) {
-    for (const OfferedPair& pair : kOfferedPairs)
-        if (pair.sourceBits == sourceBits && pair.targetBits == targetBits)
-            return pair.convertRow;
-    return nullptr;
-}
 
 // Pixel by pixel through the reading operations, for the pairs that are not offered.
 void ConvertPixels(const CDib* pSrc, CDib* pDst, int targetBits, int width, int height) {
@@ -297,6 +293,13 @@ void Convert(CDib* pSrc, CDib* pDst, int targetBits) {
 }
 
 } // namespace
+
+RowConverter FindRowConverter(int sourceBits, int targetBits) {
+    for (const OfferedPair& pair : kOfferedPairs)
+        if (pair.sourceBits == sourceBits && pair.targetBits == targetBits)
+            return pair.convertRow;
+    return nullptr;
+}
 
 BOOL CanConvert(CDib* pDib, int nBitCount) {
     return FindRowConverter(pDib->GetBitCount(), nBitCount) != nullptr ? TRUE : FALSE;

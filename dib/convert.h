@@ -6,6 +6,12 @@
 
 #include "dib/dib.h"
 
+// The loop that converts one row of `width` pixels of an offered pair of depths, else nullptr. It
+// writes the pixel bytes of the target row only (its alignment bytes keep what they held); pixmora-cli
+// converts its bands of rows with the same loops.
+using RowConverter = void (*)(const BYTE* src, BYTE* dst, int width);
+RowConverter FindRowConverter(int sourceBits, int targetBits);
+
 // Only the source's bit count decides: 1 to 4 or 8, 4 to 8, and 16, 24 and 32 among each other.
 BOOL CanConvert(CDib* pDib, int nBitCount);
 

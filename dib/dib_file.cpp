@@ -1,7 +1,8 @@
 // Reading and writing .BMP files: uncompressed, with the 40-byte info header.
+#include "dib/dib_file.h"
+
 #include "dib/dib.h"
 
-#include "platform/afx/cfile.h"
 #include "platform/afx/replace_file.h"
 #include "platform/win32/dib_layout.h"
 
@@ -56,6 +57,60 @@ BOOL CheckTableLayout(const BITMAPINFOHEADER& header, DibLayout& layout, CString
 
 } // namespace
 
+BOOL ReadDibFileHeaders(CFile& file, DibFileHeaders& headers, CString& errorText) {
+    // A pipe or a device has no length to check the header against nor positions to seek to, and
+    // one held open by a silent writer would keep the reader waiting for as long as it lives: it is
+    // refused before the first byte is read.
+    if (!file.IsRegularFile()) {
+        errorText = "Can not read pipes or devices, only files";
+        return FALSE;
+    }
+    BITMAPFILEHEADER& fileHeader = headers.file;
+    if (file.Read(&fileHeader, sizeof fileHeader) < sizeof fileHeader) {
+        errorText = "Can not read image header";
+        return FALSE;
+    }
+    if (fileHeader.bfType != kDibFileType) {
+        errorText = "File is not an .BMP bitmap";
+        return FALSE;
+    }
+    BITMAPINFOHEADER& header = headers.info;
+    if (file.Read(&header, sizeof header) < sizeof header) {
+        errorText = "Can not read bitmap info header";
+        return FALSE;
+    }
+    if (header.biSize != sizeof header) {
+        errorText = "Can not read CORE bitmaps";
+        return FALSE;
+    }
+    if (header.biCompression != BI_RGB) {
+        errorText = "Can not read compressed .BMPs";
+        return FALSE;
+    }
+    header.biClrUsed = static_cast<DWORD>(DibTableEntries(header));
+
+    // What the header promises is checked before anything is allocated or read, so that a small
+    // file never claims much memory: the geometry first, as storage would refuse it, then the
+    // colour table against what is left of the file, then the size of the whole.
+    if (!CheckGeometry(header, errorText))
+        return FALSE;
+    if (4ULL * header.biClrUsed > file.GetLength() - file.GetPosition()) {
+        headers.bTableTooLong = TRUE;
+        errorText = "Can not read image palette";
+        return FALSE;
+    }
+    return CheckTableLayout(header, headers.layout, errorText);
+}
+
+BITMAPFILEHEADER ComposeSaveFileHeader(DWORD tableSize, DWORD imageSize) {
+    const DWORD bitsOffset = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + tableSize + kDibSaveGap;
+    BITMAPFILEHEADER fileHeader = {};
+    fileHeader.bfType = kDibFileType;
+    fileHeader.bfSize = bitsOffset + imageSize;
+    fileHeader.bfOffBits = bitsOffset;
+    return fileHeader;
+}
+
 BOOL CDib::CheckReadSize(const BITMAPINFOHEADER& header, CString& errorText) {
     BITMAPINFOHEADER counted = header;
     counted.biClrUsed = static_cast<DWORD>(DibTableEntries(header));
@@ -66,52 +121,15 @@ BOOL CDib::CheckReadSize(const BITMAPINFOHEADER& header, CString& errorText) {
 BOOL CDib::Read(LPCTSTR fileName, CString& errorText) {
     try {
         CFile file(fileName, CFile::modeRead | CFile::shareDenyWrite);
-        // A pipe or a device has no length to check the header against nor positions to seek to, and
-        // one held open by a silent writer would keep the reader waiting for as long as it lives:
-        // it is refused before the first byte is read.
-        if (!file.IsRegularFile()) {
-            errorText = "Can not read pipes or devices, only files";
-            return FALSE;
-        }
-
-        BITMAPFILEHEADER fileHeader;
-        if (file.Read(&fileHeader, sizeof fileHeader) < sizeof fileHeader) {
-            errorText = "Can not read image header";
-            return FALSE;
-        }
-        if (fileHeader.bfType != kDibFileType) {
-            errorText = "File is not an .BMP bitmap";
-            return FALSE;
-        }
-        BITMAPINFOHEADER header;
-        if (file.Read(&header, sizeof header) < sizeof header) {
-            errorText = "Can not read bitmap info header";
-            return FALSE;
-        }
-        if (header.biSize != sizeof header) {
-            errorText = "Can not read CORE bitmaps";
-            return FALSE;
-        }
-        if (header.biCompression != BI_RGB) {
-            errorText = "Can not read compressed .BMPs";
-            return FALSE;
-        }
-        header.biClrUsed = static_cast<DWORD>(DibTableEntries(header));
-
-        // What the header promises is checked before anything is allocated or read, so that a small
-        // file never claims much memory: the geometry first, as storage would refuse it, then the
-        // colour table against what is left of the file, then the size of the whole.
-        if (!CheckGeometry(header, errorText))
-            return FALSE;
-        if (4ULL * header.biClrUsed > file.GetLength() - file.GetPosition()) {
-            if (IsValid())
+        DibFileHeaders headers = {};
+        if (!ReadDibFileHeaders(file, headers, errorText)) {
+            if (headers.bTableTooLong && IsValid())
                 Destroy();
-            errorText = "Can not read image palette";
             return FALSE;
         }
-        DibLayout layout;
-        if (!CheckTableLayout(header, layout, errorText))
-            return FALSE;
+        const BITMAPFILEHEADER& fileHeader = headers.file;
+        const BITMAPINFOHEADER& header = headers.info;
+        const DibLayout& layout = headers.layout;
 
         Create(header.biWidth, header.biHeight, header.biBitCount, static_cast<int>(header.biClrUsed));
         if (!IsValid()) {
@@ -141,7 +159,7 @@ BOOL CDib::Read(LPCTSTR fileName, CString& errorText) {
         // Straight into the storage, in one read.
         const UINT imageSize = static_cast<UINT>(layout.imageSize);
         if (file.Read(m_pBits, imageSize) < imageSize)
-            errorText = "Can not read complete bitmap.\nBitmap will appear truncated";
+            errorText = kDibTruncatedText;
         return TRUE;
     } catch (CFileException* e) {
         if (IsValid())
@@ -156,15 +174,11 @@ BOOL CDib::Save(LPCTSTR fileName, CString& errorText) const {
         const int numColors = GetNumColors();
         const DWORD tableSize = static_cast<DWORD>(numColors) * sizeof(RGBQUAD);
         const DWORD imageSize = static_cast<DWORD>(GetBytesPerLine()) * static_cast<DWORD>(GetHeight());
-        const DWORD bitsOffset = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + tableSize + 2;
+        const BITMAPFILEHEADER fileHeader = ComposeSaveFileHeader(tableSize, imageSize);
 
         // The old file stays as it was until the new one is complete on the disk.
-        CReplaceFile file(fileName, static_cast<ULONGLONG>(bitsOffset) + imageSize);
+        CReplaceFile file(fileName, static_cast<ULONGLONG>(fileHeader.bfOffBits) + imageSize);
 
-        BITMAPFILEHEADER fileHeader = {};
-        fileHeader.bfType = kDibFileType;
-        fileHeader.bfSize = bitsOffset + imageSize;
-        fileHeader.bfOffBits = bitsOffset;
         file.Write(&fileHeader, sizeof fileHeader);
         file.Write(m_pHeader, sizeof(BITMAPINFOHEADER));
         if (numColors != 0) {
@@ -173,7 +187,7 @@ BOOL CDib::Save(LPCTSTR fileName, CString& errorText) const {
             file.Write(colors.GetData(), tableSize);
         }
         // Two zero bytes put the pixels at a file offset that is a multiple of four.
-        static const BYTE gap[2] = {0, 0};
+        static const BYTE gap[kDibSaveGap] = {0, 0};
         file.Write(gap, sizeof gap);
         file.Write(m_pBits, imageSize);
         file.Commit();

@@ -1,5 +1,6 @@
 // Any bytes through the foreign-bitmap decoder: what it decodes must be the plain form it promises,
-// with every pixel row inside the block it was given.
+// with every pixel row inside the block it was given, and the same bytes when handed on in bands of
+// rows, whose input bytes given up are not read again.
 #include "decoder/bmp_decoder.h"
 #include "fuzz/promised_size.h"
 #include "platform/win32/dib_layout.h"
@@ -58,6 +59,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Field(block, 0) != 40 || Field(block, 16) != 0 || width == 0 || height == 0 || height > 0x7FFFFFFF ||
         !IsDibDepth(static_cast<int>(bitCount)) || Field(block, 20) != stride * height ||
         40 + 4 * uint64_t{Field(block, 32)} + stride * height != block.size())
+        std::abort();
+
+    // Bands of a few rows; the bytes given up are spoilt as each band arrives.
+    std::vector<uint8_t> input(data, data + size);
+    std::vector<uint8_t> banded;
+    const bmpdecode::BandSink sink = {
+        .head = [&](const uint8_t* head, size_t headSize) { banded.assign(head, head + headSize); },
+        .rows =
+            [&](const uint8_t* rows, size_t rowsSize, uint64_t below, uint64_t from) {
+                banded.insert(banded.end(), rows, rows + rowsSize);
+                std::fill(input.begin(),
+                          input.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(below, size)), 0xA5);
+                std::fill(input.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(from, size)), input.end(),
+                          0x5A);
+            },
+    };
+    const bmpdecode::Result bands = bmpdecode::DecodeInBands(input.data(), size, 3 * stride, sink);
+    if (bands.status != result.status || bands.message != result.message || banded != block)
         std::abort();
     return 0;
 }

@@ -52,8 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return block.data();
     });
     const int status = NormalizeFile(in.c_str(), out.c_str());
-    // Every picture of this size fits the reader, so normalize writes exactly what decodes.
-    if ((status == 0) != (decoded.status == bmpdecode::Status::kDecoded))
+    // Every picture of this size fits the reader, so normalize writes exactly what decodes, but for
+    // a file that ends before its first pixel byte.
+    const bool holdsPixels = decoded.imageSize == 0 || size > decoded.pixelOffset;
+    if ((status == 0) != (decoded.status == bmpdecode::Status::kDecoded && holdsPixels))
         std::abort();
     if (status != 0)
         return 0;

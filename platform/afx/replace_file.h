@@ -39,6 +39,9 @@ public:
     // Raises CFileException when the data cannot be made durable or put in place.
     void Commit();
 
+    // Whether the old file is being overwritten in place, so that every write changes it at once.
+    BOOL IsInPlace() const { return m_kind == Kind::inPlace ? TRUE : FALSE; }
+
 private:
     enum class Kind {
         unnamed, // a new file without a name until Commit

@@ -5,10 +5,10 @@
 #include <cstddef>
 
 // Whether blocks of 4 MiB and more ask for transparent huge pages. Huge pages make the first touch
-// of a block several times faster where the kernel has them at hand, freed moments ago (pixmora-cli
-// run on one picture after another), and several times slower where it must bring fresh ones
-// (a program that allocates after a pause, as the viewer does when the user opens or converts a
-// picture). docs/performance.md has the figures.
+// of a block several times faster where the kernel has them at hand, freed moments ago (a loop that
+// runs one picture after another), and several times slower where it must bring fresh ones (a
+// program that allocates after a pause, as the viewer and pixmora-cli do as users run them: both
+// choose Never). docs/performance.md has the figures.
 enum class HugePages { ForLargeBlocks, Never };
 
 // For the blocks mapped from now on; ForLargeBlocks until set.

@@ -282,16 +282,25 @@ TEST(CliResave, WritesWhatSaveWritesAndReadsBackTheSame) {
                                                             .clrImportant = 2,
                                                             .gap = 0}
                                                      .Bytes()));
+    // Pictures of several bands of rows, whole and cut short within a band; pixels that begin
+    // inside the colour table.
+    const BmpBuilder large{.width = 1001, .height = 1100, .bitCount = 24};
+    inputs.push_back(folder.Write("large.bmp", large.Bytes()));
+    BmpBuilder cut = large;
+    cut.cutTo = 54 + 2 + 3004 * 700 + 17;
+    inputs.push_back(folder.Write("cut.bmp", cut.Bytes()));
+    inputs.push_back(folder.Write("overlap.bmp", BmpBuilder{.offBits = 60, .width = 5, .height = 4}.Bytes()));
     for (const std::string& input : inputs) {
         SCOPED_TRACE(input);
         const Outcome run = Cli({"resave", input, "out.bmp"}, folder.Path());
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, input.ends_with("cut.bmp") ? Line(input, kTruncated) : "");
 
         CPackedDib dib;
         CString errorText;
         ASSERT_TRUE(dib.Read(input.c_str(), errorText));
+        errorText.Empty();
         ASSERT_TRUE(dib.Save(folder.Path("expected.bmp").c_str(), errorText));
         EXPECT_TRUE(ReadBytes(folder.Path("out.bmp")) == ReadBytes(folder.Path("expected.bmp")));
 
@@ -318,6 +327,122 @@ TEST(CliResave, FailuresExitOneWithTheText) {
     EXPECT_EQ(badOutput.out, "");
     EXPECT_EQ(badOutput.err.rfind("pixmora-cli: The path \"no-such-folder/out.bmp\" ", 0), 0u)
         << badOutput.err;
+
+    // The input's warning comes first, as when the whole picture was read before the output was
+    // opened.
+    folder.Write("cut.bmp", BmpBuilder{.width = 64, .height = 64, .bitCount = 24, .cutTo = 5000}.Bytes());
+    const std::vector<std::vector<std::string>> runs = {
+        {"resave", "cut.bmp", "no-such-folder/out.bmp"},
+        {"convert", "--to", "16", "cut.bmp", "no-such-folder/out.bmp"},
+    };
+    for (const auto& args : runs) {
+        const Outcome both = Cli(args, folder.Path());
+        EXPECT_EQ(both.exitCode, 1);
+        EXPECT_EQ(both.err,
+                  Line("cut.bmp", kTruncated) +
+                      "pixmora-cli: The path \"no-such-folder/out.bmp\" is not valid (No such file or "
+                      "directory).\n");
+    }
+}
+
+// A header that promises 2 GB of pixels in a file that holds none: every command refuses it and
+// writes nothing, where it would once have written a file of zeros that large. One pixel byte is a
+// picture cut short, and keeps the warning.
+TEST(Cli, ABitmapWhoseFileHoldsNoPixelsIsRefusedByEveryCommand) {
+    ScratchFolder folder;
+    const std::string noPixels = Line("in.bmp", "The file holds no pixels: it ends where they should begin");
+    struct Case {
+        const char* name;
+        BmpBuilder file;
+        std::string normalizeErr; // the decoder's own refusal, where it has one
+    };
+    const Case cases[] = {
+        {"plain", {.width = 16384, .height = 32767, .bitCount = 32, .pixelBytes = 0}, noPixels},
+        {"pixels said to start past the end",
+         {.offBits = 100000, .width = 64, .height = 64, .pixelBytes = 0},
+         Line("in.bmp",
+              "The pixel data would start at offset 100000, past the end of the file (1080 bytes)")},
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"info", "in.bmp"},
+        {"resave", "in.bmp", "out.bmp"},
+        {"convert", "--to", "24", "in.bmp", "out.bmp"},
+        {"normalize", "in.bmp", "out.bmp"},
+    };
+    for (const Case& c : cases) {
+        folder.Write("in.bmp", c.file.Bytes());
+        for (const auto& args : commands) {
+            SCOPED_TRACE(testing::Message() << c.name << ": " << args[0]);
+            const Outcome run = Cli(args, folder.Path());
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, args[0] == "normalize" ? c.normalizeErr : noPixels);
+            EXPECT_FALSE(std::filesystem::exists(folder.Path("out.bmp")));
+        }
+    }
+    // The decoder's variants too: a 64-byte header, run-length pixels.
+    const Case decoded[] = {
+        {"64-byte header",
+         {.headerSize = 64,
+          .width = 16384,
+          .height = 32767,
+          .bitCount = 32,
+          .pixelBytes = 0,
+          .afterHeader = std::string(24, '\0')},
+         noPixels},
+        // Below the floor of the run-length bound, which refuses larger promises first.
+        {"RLE8", {.width = 1024, .height = 1024, .compression = 1, .pixelData = ""}, noPixels},
+    };
+    for (const Case& c : decoded) {
+        SCOPED_TRACE(c.name);
+        folder.Write("in.bmp", c.file.Bytes());
+        const Outcome run = Cli({"normalize", "in.bmp", "out.bmp"}, folder.Path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, noPixels);
+        EXPECT_FALSE(std::filesystem::exists(folder.Path("out.bmp")));
+    }
+
+    folder.Write("in.bmp", BmpBuilder{.width = 64, .height = 64, .bitCount = 32, .pixelBytes = 1}.Bytes());
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0]);
+        const Outcome run = Cli(args, folder.Path());
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(
+            run.err,
+            args[0] == "normalize"
+                ? Line("in.bmp", "The file ends before the last rows of pixels: the picture is incomplete")
+                : Line("in.bmp", kTruncated));
+        EXPECT_EQ(std::filesystem::exists(folder.Path("out.bmp")), args[0] != "info");
+        std::filesystem::remove(folder.Path("out.bmp"));
+    }
+}
+
+// Resave and convert hold a band of rows, never the picture: a 64 MiB picture goes through in an
+// address space of 40 MB.
+TEST(Cli, ResaveAndConvertHoldNoPictureWhole) {
+    ScratchFolder folder;
+    {
+        const int fd = open(folder.Path("in.bmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string head =
+            BmpBuilder{.width = 4096, .height = 4096, .bitCount = 32, .pixelBytes = 0}.Bytes();
+        EXPECT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+        EXPECT_EQ(ftruncate(fd, static_cast<off_t>(head.size()) + 4096 * 4096 * 4), 0);
+        close(fd);
+    }
+    const std::vector<std::pair<std::string, off_t>> runs = {
+        {"resave in.bmp out.bmp", 56 + 4096 * 4096 * 4},
+        {"convert --to 24 in.bmp out.bmp", 56 + 4096 * 4096 * 3},
+    };
+    for (const auto& [command, size] : runs) {
+        SCOPED_TRACE(command);
+        const Outcome run =
+            RunProgram("/bin/sh", {"-c", AddressSpaceLimit(40000) + "exec \"$0\" " + command, PIXMORA_CLI},
+                       folder.Path());
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(std::filesystem::file_size(folder.Path("out.bmp")), static_cast<uintmax_t>(size));
+    }
 }
 
 // A pipe that no program reads is refused at once: the run neither waits for a reader nor

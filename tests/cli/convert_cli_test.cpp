@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -78,14 +80,17 @@ TEST_F(ConvertCommand, WritesTheConvertedPictureForEveryOfferedPair) {
         {16, 0, 24, ConvertTo24Bpp}, {16, 3, 32, ConvertTo32Bpp}, {24, 0, 16, ConvertTo16Bpp},
         {24, 0, 32, ConvertTo32Bpp}, {32, 2, 16, ConvertTo16Bpp}, {32, 0, 24, ConvertTo24Bpp},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
-        const fs::path in = MakeFile("in.bmp", 33, 3, c.from, c.colorsUsed);
-        const fs::path out = m_dir / "out.bmp";
-        ASSERT_EQ(Run("convert --to " + std::to_string(c.to) + " " + Quoted(in) + " " + Quoted(out)), 0)
-            << m_stderr;
-        EXPECT_EQ(m_stderr, "");
-        EXPECT_EQ(ReadBytes(out), ExpectedBytes(in, c.convert, m_dir / "expected.bmp"));
+    // A few rows, and enough rows of an odd width to take several bands.
+    for (const auto& [width, height] : {std::pair{33, 3}, std::pair{1001, 1100}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.from << " to " << c.to << ", " << width << " x " << height);
+            const fs::path in = MakeFile("in.bmp", width, height, c.from, c.colorsUsed);
+            const fs::path out = m_dir / "out.bmp";
+            ASSERT_EQ(Run("convert --to " + std::to_string(c.to) + " " + Quoted(in) + " " + Quoted(out)), 0)
+                << m_stderr;
+            EXPECT_EQ(m_stderr, "");
+            EXPECT_TRUE(ReadBytes(out) == ExpectedBytes(in, c.convert, m_dir / "expected.bmp"));
+        }
     }
 }
 
@@ -110,14 +115,19 @@ TEST_F(ConvertCommand, RefusesWhatIsNotOfferedAndLeavesNoFile) {
 }
 
 TEST_F(ConvertCommand, ConvertsWhatWasReadOfATruncatedFile) {
-    const fs::path whole = MakeFile("whole.bmp", 31, 9, 24, 0);
-    const std::string bytes = ReadBytes(whole);
-    const fs::path in = m_folder.Write("cut.bmp", bytes.substr(0, bytes.size() - 200));
-    const fs::path out = m_dir / "out.bmp";
-    ASSERT_EQ(Run("convert --to 16 " + Quoted(in) + " " + Quoted(out)), 0);
-    EXPECT_EQ(m_stderr, "pixmora-cli: " + in.string() + ": Can not read complete bitmap.\npixmora-cli: " +
-                            in.string() + ": Bitmap will appear truncated\n");
-    EXPECT_EQ(ReadBytes(out), ExpectedBytes(in, ConvertTo16Bpp, m_dir / "expected.bmp"));
+    // Cut in the last row, and within the second of several bands.
+    for (const auto& [width, height, cut] : {std::tuple{31, 9, 200}, std::tuple{1001, 1100, 1900000}}) {
+        SCOPED_TRACE(width);
+        const fs::path whole = MakeFile("whole.bmp", width, height, 24, 0);
+        const std::string bytes = ReadBytes(whole);
+        const fs::path in =
+            m_folder.Write("cut.bmp", bytes.substr(0, bytes.size() - static_cast<size_t>(cut)));
+        const fs::path out = m_dir / "out.bmp";
+        ASSERT_EQ(Run("convert --to 16 " + Quoted(in) + " " + Quoted(out)), 0);
+        EXPECT_EQ(m_stderr, "pixmora-cli: " + in.string() + ": Can not read complete bitmap.\npixmora-cli: " +
+                                in.string() + ": Bitmap will appear truncated\n");
+        EXPECT_TRUE(ReadBytes(out) == ExpectedBytes(in, ConvertTo16Bpp, m_dir / "expected.bmp"));
+    }
 }
 
 TEST_F(ConvertCommand, ReportsReadErrorsAndWrongUsage) {

@@ -282,60 +282,177 @@ TEST(BmpDecoder, RunLengthEscapesClipAndKeepWhatEndsEarly) {
     EXPECT_EQ(d.Row(0), Bytes({1, 2, 3, 1, 2, 3, 9, 8, 7, 0, 0, 0}));
 }
 
-// Long random RLE8 streams (runs, absolute runs, deltas and line ends in any mix) decode as a plain
-// pixel-by-pixel reading of the format says, whatever the decoder does to write them fast.
+// A long random run-length stream (runs, absolute runs, deltas and line ends in any mix, starting
+// at odd and even pixels) and the pixel indices that a plain pixel-by-pixel reading of the format
+// gives it, bottom row first.
+struct RandomRle {
+    std::string stream;
+    std::vector<std::vector<int>> pixels;
+};
+
+RandomRle MakeRandomRle(int bitCount, int width, int height, unsigned seed) {
+    std::mt19937 rng(seed);
+    RandomRle r;
+    r.pixels.assign(static_cast<size_t>(height), std::vector<int>(static_cast<size_t>(width), 0));
+    const int values = 1 << bitCount;
+    int x = 0, y = 0;
+    auto set = [&](int px, int value) {
+        if (px < width && y < height)
+            r.pixels[static_cast<size_t>(y)][static_cast<size_t>(px)] = value;
+    };
+    for (int op = 0; op < 400 && y < height; ++op) {
+        const unsigned kind = rng() % 10;
+        if (kind < 5) {
+            const int n = 1 + static_cast<int>(rng() % 120);
+            const int value = static_cast<int>(rng() % 256);
+            r.stream += Bytes({n, value});
+            // RLE4's value holds two indices that alternate, the high one first.
+            for (int i = 0; i < n; ++i)
+                set(x + i, bitCount == 8 ? value : i % 2 == 0 ? value >> 4 : value & 0xF);
+            x += n;
+        } else if (kind < 8) {
+            const int n = 3 + static_cast<int>(rng() % 100);
+            r.stream += Bytes({0, n});
+            std::string packed;
+            for (int i = 0; i < n; ++i) {
+                const int value = static_cast<int>(rng() % static_cast<unsigned>(values));
+                set(x + i, value);
+                if (bitCount == 8)
+                    packed += static_cast<char>(value);
+                else if (i % 2 == 0)
+                    packed += static_cast<char>(value << 4);
+                else
+                    packed.back() = static_cast<char>(packed.back() | value);
+            }
+            if (packed.size() % 2 != 0)
+                packed += '\0';
+            r.stream += packed;
+            x += n;
+        } else if (kind == 8) {
+            const int dx = static_cast<int>(rng() % 40), dy = static_cast<int>(rng() % 3);
+            r.stream += Bytes({0, 2, dx, dy});
+            x += dx;
+            y += dy;
+        } else {
+            r.stream += Bytes({0, 0});
+            x = 0;
+            ++y;
+        }
+    }
+    r.stream += Bytes({0, 1});
+    return r;
+}
+
+// The random streams decode as the pixel-by-pixel reading says, whatever the decoder does to write
+// them fast, and the padding of every row stays zero.
 TEST(BmpDecoder, LongRunLengthStreamsMatchAPixelByPixelReading) {
     constexpr int kWidth = 203, kHeight = 37;
-    std::mt19937 rng(14);
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE(round);
-        std::string stream;
-        std::vector<std::string> expected(kHeight, std::string(kWidth, '\0'));
-        int x = 0, y = 0;
-        auto set = [&](int px, char value) {
-            if (px < kWidth && y < kHeight)
-                expected[static_cast<size_t>(y)][static_cast<size_t>(px)] = value;
-        };
-        for (int op = 0; op < 400 && y < kHeight; ++op) {
-            const unsigned kind = rng() % 10;
-            if (kind < 5) {
-                const int n = 1 + static_cast<int>(rng() % 120);
-                const char value = static_cast<char>(1 + rng() % 255);
-                stream += Bytes({n, static_cast<unsigned char>(value)});
-                for (int i = 0; i < n; ++i)
-                    set(x + i, value);
-                x += n;
-            } else if (kind < 8) {
-                const int n = 3 + static_cast<int>(rng() % 100);
-                stream += Bytes({0, n});
-                for (int i = 0; i < n; ++i) {
-                    const char value = static_cast<char>(1 + rng() % 255);
-                    stream += value;
-                    set(x + i, value);
+    for (const int bitCount : {8, 4}) {
+        for (unsigned round = 0; round < 20; ++round) {
+            SCOPED_TRACE(testing::Message() << bitCount << " bpp, round " << round);
+            const RandomRle r = MakeRandomRle(bitCount, kWidth, kHeight, 14 + round);
+            const Decoded d = Decode(BmpBuilder{.width = kWidth,
+                                                .height = kHeight,
+                                                .bitCount = static_cast<WORD>(bitCount),
+                                                .compression = bitCount == 8 ? 1u : 2u,
+                                                .pixelData = r.stream}
+                                         .Bytes());
+            ASSERT_EQ(d.result.status, Status::kDecoded) << d.result.message;
+            const auto stride = static_cast<size_t>(bmpdecode::RowStride(kWidth, bitCount));
+            for (int row = 0; row < kHeight; ++row) {
+                std::string expected(stride, '\0');
+                for (int px = 0; px < kWidth; ++px) {
+                    const int v = r.pixels[static_cast<size_t>(row)][static_cast<size_t>(px)];
+                    if (bitCount == 8)
+                        expected[static_cast<size_t>(px)] = static_cast<char>(v);
+                    else
+                        expected[static_cast<size_t>(px / 2)] |= static_cast<char>(px % 2 == 0 ? v << 4 : v);
                 }
-                if (n % 2 != 0)
-                    stream += '\0';
-                x += n;
-            } else if (kind == 8) {
-                const int dx = static_cast<int>(rng() % 40), dy = static_cast<int>(rng() % 3);
-                stream += Bytes({0, 2, dx, dy});
-                x += dx;
-                y += dy;
-            } else {
-                stream += Bytes({0, 0});
-                x = 0;
-                ++y;
+                const size_t offset = 40 + 4 * d.Header().biClrUsed + static_cast<size_t>(row) * stride;
+                ASSERT_EQ(std::string(reinterpret_cast<const char*>(d.block.data()) + offset, stride),
+                          expected)
+                    << "row " << row;
             }
         }
-        stream += Bytes({0, 1});
-        const Decoded d = Decode(
-            BmpBuilder{.width = kWidth, .height = kHeight, .compression = 1, .pixelData = stream}.Bytes());
-        ASSERT_EQ(d.result.status, Status::kDecoded) << d.result.message;
-        for (int row = 0; row < kHeight; ++row)
-            ASSERT_EQ(d.Row(row), expected[static_cast<size_t>(row)]) << "row " << row;
-        // The padding of every row stays zero.
-        for (int row = 0; row < kHeight; ++row)
-            EXPECT_EQ(d.block[40 + 1024 + static_cast<size_t>(row) * 204 + 203], 0) << "row " << row;
+    }
+}
+
+// The picture in bands of bandBytes: the head, then the rows as they were handed on. The bytes the
+// decoder says it will not read again are spoilt as each band arrives, so that a decoder reading
+// them after all gives other pixels.
+std::string Banded(const std::string& file, size_t bandBytes, bmpdecode::Result& result) {
+    std::vector<uint8_t> input(file.begin(), file.end());
+    std::string out;
+    const bmpdecode::BandSink sink = {
+        .head = [&](const uint8_t* head,
+                    size_t size) { out.assign(reinterpret_cast<const char*>(head), size); },
+        .rows =
+            [&](const uint8_t* rows, size_t size, uint64_t below, uint64_t from) {
+                out.append(reinterpret_cast<const char*>(rows), size);
+                std::fill(input.begin(),
+                          input.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(below, input.size())),
+                          0xA5);
+                std::fill(input.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(from, input.size())),
+                          input.end(), 0x5A);
+            },
+    };
+    result = bmpdecode::DecodeInBands(input.data(), input.size(), bandBytes, sink);
+    return out;
+}
+
+// Every kind of pixels comes out in bands exactly as in one block, whatever the band's size: rows
+// split one to a band or a few to a band, deltas that jump over whole bands, top-down rows read
+// from the end, files cut short; and no input byte is read after the decoder gave it up.
+TEST(BmpDecoder, BandsOfRowsGiveTheBytesOfTheWholeBlock) {
+    const RandomRle rle8 = MakeRandomRle(8, 203, 37, 3);
+    const RandomRle rle4 = MakeRandomRle(4, 203, 37, 4);
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"8 bpp", BmpBuilder{.width = 37, .height = 23}.Bytes()},
+        {"24 bpp top-down", BmpBuilder{.width = 37, .height = -23, .bitCount = 24}.Bytes()},
+        {"top-down cut short", BmpBuilder{.width = 37, .height = -23, .bitCount = 24, .cutTo = 1500}.Bytes()},
+        {"2 bpp widened", BmpBuilder{.width = 37, .height = 23, .bitCount = 2}.Bytes()},
+        {"5-6-5 masks", BmpBuilder{.width = 37,
+                                   .height = 23,
+                                   .bitCount = 16,
+                                   .compression = 3,
+                                   .afterHeader = Masks({0xF800, 0x7E0, 0x1F})}
+                            .Bytes()},
+        {"RLE8", BmpBuilder{.width = 203, .height = 37, .compression = 1, .pixelData = rle8.stream}.Bytes()},
+        {"RLE8 cut short",
+         BmpBuilder{.width = 203, .height = 37, .compression = 1, .pixelData = rle8.stream.substr(0, 3000)}
+             .Bytes()},
+        {"RLE4",
+         BmpBuilder{.width = 203, .height = 37, .bitCount = 4, .compression = 2, .pixelData = rle4.stream}
+             .Bytes()},
+        {"RLE8 delta over many rows", BmpBuilder{.width = 5,
+                                                 .height = 300,
+                                                 .compression = 1,
+                                                 .pixelData = Bytes({2, 7, 0, 2, 1, 250, 3, 9, 0, 1})}
+                                          .Bytes()},
+        {"RLE24", WithHeaderSize(BmpBuilder{.width = 4,
+                                            .height = 3,
+                                            .bitCount = 24,
+                                            .compression = 4,
+                                            .pixelData = Bytes({2, 1, 2, 3, 0, 0, 1, 9, 8, 7, 0, 1})},
+                                 64)},
+    };
+    for (const Case& c : cases) {
+        const Decoded whole = Decode(c.file);
+        ASSERT_EQ(whole.result.status, Status::kDecoded) << c.name << ": " << whole.result.message;
+        const std::string expected(whole.block.begin(), whole.block.end());
+        for (const size_t bandBytes : {size_t{1}, size_t{700}, size_t{1} << 20}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", bands of " << bandBytes << " bytes");
+            bmpdecode::Result result;
+            const std::string banded = Banded(c.file, bandBytes, result);
+            EXPECT_EQ(result.status, Status::kDecoded);
+            EXPECT_EQ(result.message, whole.result.message);
+            EXPECT_EQ(result.blockSize, whole.block.size());
+            EXPECT_TRUE(banded == expected);
+        }
     }
 }
 
