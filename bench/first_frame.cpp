@@ -11,6 +11,7 @@
 // The screen is read whole with GetImage, and each grab is timed from the moment it is asked for:
 // the frame was on the screen no later than that.
 #include "bench/first_frame_tile.h"
+#include "decoder/bmp_sizes.h"
 
 #include <xcb/xcb.h>
 
@@ -49,7 +50,7 @@ void Put32(std::string& s, std::uint32_t v) {
 
 bool WritePicture(const std::string& path, int width, int height, int bitCount) {
     const int colors = bitCount <= 8 ? 1 << bitCount : 0;
-    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bitCount + 31) / 32 * 4;
+    const std::uint64_t stride = static_cast<std::uint64_t>(bmpdecode::RowStride(width, bitCount));
     const std::uint32_t offBits = 14 + 40 + 4 * colors;
     std::string head = "BM";
     Put32(head, static_cast<std::uint32_t>(offBits + stride * height));

@@ -5,23 +5,14 @@
 // allocated, and nothing is read outside them.
 #pragma once
 
+#include "decoder/bmp_sizes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace bmpdecode {
-
-// The limits of the viewer's own bitmap model, which every decoded picture must fit: no part larger
-// than a signed 32-bit size, and no more rows than its row table is allowed to hold.
-inline constexpr int64_t kMaxBytes = 0x7FFFFFFF;
-inline constexpr int64_t kMaxRows = int64_t{1} << 24;
-
-// The bytes of one row of pixels, padded to 32 bits, in 64 bits for any width and depth a header
-// can state.
-constexpr int64_t RowStride(int64_t width, int bitCount) {
-    return (width * bitCount + 31) / 32 * 4;
-}
 
 inline constexpr size_t kFileHeaderSize = 14;
 inline constexpr size_t kInfoHeaderSize = 40;

@@ -361,7 +361,7 @@ bool FitOutput(Plan& plan, std::string& message) {
         if (height > kMaxRows)
             message += " (more than " + std::to_string(kMaxRows) + " rows)";
         else
-            message += " need more than 2 GB";
+            message += " need more than " + MaxBytesText();
         return false;
     }
     plan.outImageSize = plan.outStride * height;

@@ -3,9 +3,7 @@
 #include "platform/afx/exceptions.h"
 
 int CreateColorCount(int bitCount, int colorsUsed) {
-    if (colorsUsed == 0 && bitCount >= 0 && bitCount <= 8)
-        return 1 << bitCount;
-    return colorsUsed;
+    return static_cast<int>(DibTableEntries(bitCount, colorsUsed));
 }
 
 BITMAPINFOHEADER ComposeCreateHeader(int width, int height, int bitCount, int numColors, DibLayout& layout) {

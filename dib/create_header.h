@@ -4,8 +4,7 @@
 #include "platform/win32/dib_layout.h"
 #include "platform/win32/types.h"
 
-// The colour count that Create gives a DIB: colorsUsed, or for 8 bits or less the depth's full table
-// when colorsUsed is 0.
+// The colour count that Create gives a DIB: its table's entries by the rule of every DIB's header.
 int CreateColorCount(int bitCount, int colorsUsed);
 
 // The header that Create makes, with its layout: 40 bytes, BI_RGB, the image size, and the colour

@@ -1,5 +1,6 @@
 #include "dib/dib.h"
 
+#include "decoder/bmp_sizes.h"
 #include "platform/win32/dib_layout.h"
 
 #include <cstring>
@@ -7,10 +8,9 @@
 IMPLEMENT_DYNAMIC(CDib, CObject)
 
 int CalcBytesPerLine(int width, int bitCount) {
-    // The scan-line rule in 32-bit terms; computed wider so that sizes that no DIB can have (refused
-    // wherever storage is made) wrap instead of overflowing.
-    const LONGLONG bytes = (static_cast<LONGLONG>(width) * bitCount + 31) / 32 * 4;
-    return static_cast<int>(bytes);
+    // Computed wider so that sizes that no DIB can have (refused wherever storage is made) wrap
+    // instead of overflowing.
+    return static_cast<int>(bmpdecode::RowStride(width, bitCount));
 }
 
 CDib::CDib() : m_pHeader(nullptr), m_pBits(nullptr) {

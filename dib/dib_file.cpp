@@ -3,6 +3,7 @@
 
 #include "dib/dib.h"
 
+#include "decoder/bmp_sizes.h"
 #include "platform/afx/replace_file.h"
 #include "platform/win32/dib_layout.h"
 
@@ -27,17 +28,17 @@ BOOL CheckGeometry(const BITMAPINFOHEADER& header, CString& errorText) {
                          static_cast<long long>(kMaxDibHeight));
         return FALSE;
     }
-    if (static_cast<LONGLONG>(width) * bitCount + 31 > kMaxDibBytes) {
+    if (!bmpdecode::ScanLineFits(width, static_cast<int>(bitCount))) {
         errorText.Format("Can not read a bitmap %ld pixels wide at %u bits per pixel: a scan line would "
-                         "exceed 256 MB",
-                         width, bitCount);
+                         "exceed %s",
+                         width, bitCount, bmpdecode::MaxScanLineText().c_str());
         return FALSE;
     }
     DibLayout layout;
     if (!CalcDibLayout(width, height, bitCount, 0, sizeof header, layout)) {
         errorText.Format("Can not read a bitmap of %ld x %ld pixels at %u bits per pixel: its pixel data "
-                         "would exceed 2 GB",
-                         width, height, bitCount);
+                         "would exceed %s",
+                         width, height, bitCount, bmpdecode::MaxBytesText().c_str());
         return FALSE;
     }
     return TRUE;
@@ -49,9 +50,10 @@ BOOL CheckTableLayout(const BITMAPINFOHEADER& header, DibLayout& layout, CString
                       layout))
         return TRUE;
     errorText.Format("Can not read a bitmap of %ld x %ld pixels at %u bits per pixel with %lu colors: "
-                     "its pixel data and color table would exceed 2 GB",
+                     "its pixel data and color table would exceed %s",
                      static_cast<long>(header.biWidth), static_cast<long>(header.biHeight),
-                     static_cast<unsigned>(header.biBitCount), static_cast<unsigned long>(header.biClrUsed));
+                     static_cast<unsigned>(header.biBitCount), static_cast<unsigned long>(header.biClrUsed),
+                     bmpdecode::MaxBytesText().c_str());
     return FALSE;
 }
 

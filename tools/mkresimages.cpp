@@ -6,6 +6,8 @@
 //   B blue         M magenta      C cyan         W white        (space) transparent, icons only
 //
 // Rows run top to bottom, as they are seen.
+#include "decoder/bmp_sizes.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -386,7 +388,9 @@ public:
         }
     }
 
-    static int Stride(int width, int bitCount) { return (width * bitCount + 31) / 32 * 4; }
+    static int Stride(int width, int bitCount) {
+        return static_cast<int>(bmpdecode::RowStride(width, bitCount));
+    }
     static std::uint32_t BitsSize(const Picture& p) {
         return static_cast<std::uint32_t>(Stride(p.width, 4) * p.height);
     }

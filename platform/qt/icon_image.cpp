@@ -1,15 +1,8 @@
 #include "platform/qt/icon_image.h"
 
-#include <cstdint>
+#include "platform/qt/resource_images.h"
+
 #include <cstdlib>
-
-namespace {
-
-std::uint64_t Stride(std::uint64_t width, std::uint64_t bitCount) {
-    return (width * bitCount + 31) / 32 * 4;
-}
-
-} // namespace
 
 QImage ImageFromIcon(const IconImage& icon) {
     const BITMAPINFOHEADER& header = icon.image.header;
@@ -20,28 +13,13 @@ QImage ImageFromIcon(const IconImage& icon) {
     if (header.biWidth <= 0 || header.biHeight <= 0 || header.biWidth > 256 || header.biHeight > 256) {
         return {};
     }
-    const std::uint64_t width = static_cast<std::uint64_t>(header.biWidth);
-    const std::uint64_t height = static_cast<std::uint64_t>(header.biHeight);
-    const std::uint64_t stride = Stride(width, static_cast<std::uint64_t>(bitCount));
-    if (icon.image.bitsSize < stride * height) {
-        return {};
-    }
-    const std::span<const RGBQUAD> colors = icon.image.Colors();
-    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
-    for (std::uint64_t row = 0; row < height; ++row) {
-        // Scan lines are stored bottom-up.
-        const BYTE* bits = icon.image.bits + row * stride;
-        const int y = static_cast<int>(height - 1 - row);
+    QImage image = ImageFromBitmap(icon.image);
+    for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (std::uint64_t x = 0; x < width; ++x) {
-            const std::uint64_t bit = x * static_cast<std::uint64_t>(bitCount);
-            const unsigned shift = static_cast<unsigned>(8 - bitCount - bit % 8);
-            const unsigned index = (bits[bit / 8] >> shift) & ((1u << bitCount) - 1);
-            QRgb pixel = qRgb(0, 0, 0);
-            if (index < colors.size()) {
-                pixel = qRgb(colors[index].rgbRed, colors[index].rgbGreen, colors[index].rgbBlue);
+        for (int x = 0; x < image.width(); ++x) {
+            if (icon.IsTransparent(x, y)) {
+                line[x] = qRgba(0, 0, 0, 0);
             }
-            line[x] = icon.IsTransparent(static_cast<int>(x), y) ? qRgba(0, 0, 0, 0) : pixel;
         }
     }
     return image;

@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cmath>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -72,65 +71,19 @@ void ReadBack(const QPrinter& printer, PrinterSetup& setup) {
     setup.landscape = layout.orientation() == QPageLayout::Landscape;
 }
 
-// The capabilities of a printer's page. Pixels are as wide as the vertical resolution is fine, so
-// ASPECTX : ASPECTY is a pixel's width over its height.
-class PrinterCaps {
-public:
-    explicit PrinterCaps(const QPrinter& printer)
-        : m_width(printer.width()), m_height(printer.height()), m_widthMM(printer.widthMM()),
-          m_heightMM(printer.heightMM()), m_dpiX(printer.logicalDpiX()), m_dpiY(printer.logicalDpiY()) {}
-
-    int Get(int index) const {
-        switch (index) {
-        case HORZRES:
-            return m_width;
-        case VERTRES:
-            return m_height;
-        case HORZSIZE:
-            return m_widthMM;
-        case VERTSIZE:
-            return m_heightMM;
-        case LOGPIXELSX:
-            return m_dpiX;
-        case LOGPIXELSY:
-        case ASPECTX:
-            return m_dpiY;
-        case ASPECTY:
-            return m_dpiX;
-        case ASPECTXY:
-            return static_cast<int>(std::lround(std::hypot(m_dpiX, m_dpiY)));
-        case BITSPIXEL:
-            return 24;
-        case PLANES:
-            return 1;
-        case NUMCOLORS:
-            return -1;
-        case RASTERCAPS:
-            return RC_BITBLT | RC_DI_BITMAP | RC_STRETCHBLT | RC_STRETCHDIB;
-        case COLORRES:
-            return 24;
-        default:
-            return 0;
-        }
-    }
-
-private:
-    int m_width;
-    int m_height;
-    int m_widthMM;
-    int m_heightMM;
-    int m_dpiX;
-    int m_dpiY;
-};
+PrinterPage PageOf(const QPrinter& printer) {
+    return {printer.width(),    printer.height(),      printer.widthMM(),
+            printer.heightMM(), printer.logicalDpiX(), printer.logicalDpiY()};
+}
 
 class PrinterInfo final : public GdiDevice {
 public:
-    explicit PrinterInfo(const QPrinter& printer) : m_caps(printer) {}
-    int GetCaps(int index) const override { return m_caps.Get(index); }
+    explicit PrinterInfo(const QPrinter& printer) : m_page(PageOf(printer)) {}
+    int GetCaps(int index) const override { return GetPrinterCaps(index, m_page); }
     void DrawPicture(const RECT&, const RECT&, const Surface&) override {}
 
 private:
-    PrinterCaps m_caps;
+    PrinterPage m_page;
 };
 
 // Qt's PDF engine reports no failed write: its end() succeeds whatever reached the file. A complete
@@ -214,7 +167,7 @@ public:
         if (!m_target.empty() && !PrepareFile(error))
             return false;
         m_printer.setDocName(QString::fromStdString(title));
-        m_caps = std::make_unique<PrinterCaps>(m_printer);
+        m_page = PageOf(m_printer);
         if (!m_painter.begin(&m_printer)) {
             error = m_target.empty() ? "The printer \"" + m_name + "\" could not be opened."
                                      : CouldNotWrite() + " No file could be made in the temporary folder \"" +
@@ -227,7 +180,7 @@ public:
         return true;
     }
 
-    int GetCaps(int index) const override { return m_caps->Get(index); }
+    int GetCaps(int index) const override { return GetPrinterCaps(index, m_page); }
 
     void DrawPicture(const RECT& rcDest, const RECT& rcClip, const Surface& picture) override {
         if (picture.Width() <= 0 || picture.Height() <= 0)
@@ -332,7 +285,7 @@ private:
     std::unique_ptr<PdfFolder> m_folder;
     QPrinter m_printer;
     QPainter m_painter;
-    std::unique_ptr<PrinterCaps> m_caps;
+    PrinterPage m_page{}; // measured when the document begins
 };
 
 // A setup that names a printer this machine has, or PDF output into a file; otherwise the reason.

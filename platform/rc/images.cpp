@@ -1,5 +1,6 @@
 #include "platform/rc/images.h"
 
+#include "decoder/bmp_sizes.h"
 #include "platform/win32/dib_layout.h"
 
 #include <cstdint>
@@ -89,10 +90,9 @@ public:
         const auto colors = static_cast<std::uint64_t>(DibTableEntries(h));
         if (colors > maxColors)
             Fail("no more colours than the depth allows");
-        const std::uint64_t width = static_cast<std::uint64_t>(h.biWidth);
         const std::uint64_t height = static_cast<std::uint64_t>(h.biHeight);
-        const std::uint64_t stride = (width * h.biBitCount + 31) / 32 * 4;
-        const std::uint64_t maskStride = (width + 31) / 32 * 4;
+        const auto stride = static_cast<std::uint64_t>(bmpdecode::RowStride(h.biWidth, h.biBitCount));
+        const auto maskStride = static_cast<std::uint64_t>(bmpdecode::RowStride(h.biWidth, 1));
         const std::uint64_t colorsEnd = 40 + colors * 4;
         const std::uint64_t bitsStart = pixelOffset != 0 ? pixelOffset : colorsEnd;
         if (bitsStart < colorsEnd)

@@ -244,8 +244,8 @@ std::string Reason(const ReadState& state) {
                           state.height, static_cast<long long>(kMaxDibHeight));
         else
             std::snprintf(text, sizeof text,
-                          "Can not read a PNG image of %u x %u pixels: its pixel data would exceed 2 GB",
-                          state.width, state.height);
+                          "Can not read a PNG image of %u x %u pixels: its pixel data would exceed %s",
+                          state.width, state.height, bmpdecode::MaxBytesText().c_str());
         return text;
     case Refusal::kTooShort:
         std::snprintf(

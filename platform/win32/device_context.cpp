@@ -2,6 +2,7 @@
 #include "platform/win32/gdi_objects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 using namespace gdi;
@@ -207,6 +208,40 @@ int GetScreenCaps(int index, int width, int height) {
         return palette ? 256 : 0;
     case NUMRESERVED:
         return palette ? 20 : 0;
+    case COLORRES:
+        return 24;
+    default:
+        return 0;
+    }
+}
+
+int GetPrinterCaps(int index, const PrinterPage& page) {
+    switch (index) {
+    case HORZRES:
+        return page.width;
+    case VERTRES:
+        return page.height;
+    case HORZSIZE:
+        return page.widthMM;
+    case VERTSIZE:
+        return page.heightMM;
+    case LOGPIXELSX:
+        return page.dpiX;
+    case LOGPIXELSY:
+    case ASPECTX:
+        return page.dpiY;
+    case ASPECTY:
+        return page.dpiX;
+    case ASPECTXY:
+        return static_cast<int>(std::lround(std::hypot(page.dpiX, page.dpiY)));
+    case BITSPIXEL:
+        return 24;
+    case PLANES:
+        return 1;
+    case NUMCOLORS:
+        return -1;
+    case RASTERCAPS:
+        return RC_BITBLT | RC_DI_BITMAP | RC_STRETCHBLT | RC_STRETCHDIB;
     case COLORRES:
         return 24;
     default:

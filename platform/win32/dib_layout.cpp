@@ -8,10 +8,9 @@ BOOL CalcDibLayout(LONGLONG width, LONGLONG height, LONGLONG bitCount, LONGLONG 
     if (width > kMaxDibBytes || height > kMaxDibHeight || numColors > kMaxDibBytes ||
         headerSize > kMaxDibBytes)
         return FALSE;
-    const LONGLONG lineBits = width * bitCount + 31;
-    const LONGLONG bytesPerLine = lineBits / 32 * 4;
-    if (lineBits > kMaxDibBytes || bytesPerLine > kMaxDibBytes)
+    if (!bmpdecode::ScanLineFits(width, static_cast<int>(bitCount)))
         return FALSE;
+    const LONGLONG bytesPerLine = bmpdecode::RowStride(width, static_cast<int>(bitCount));
     if (height != 0 && bytesPerLine > kMaxDibBytes / height)
         return FALSE;
     const LONGLONG imageSize = bytesPerLine * height;

@@ -1,6 +1,7 @@
 // The byte counts of a DIB's parts, checked before anything is allocated or read.
 #pragma once
 
+#include "decoder/bmp_sizes.h"
 #include "platform/win32/types.h"
 
 struct DibLayout {
@@ -10,14 +11,9 @@ struct DibLayout {
     int blockSize;      // header, colour table and scan lines, back to back
 };
 
-// The largest size of any part or of the whole: every size must fit in a signed 32-bit int, the type
-// in which scan lines, image sizes and offsets are computed.
-constexpr LONGLONG kMaxDibBytes = 0x7FFFFFFF;
-
-// The tallest DIB. Every DIB keeps a table with a pointer per row, filled when it gets storage: the
-// pixels of a picture promised by a short file cost nothing until written, but its row table does,
-// so the height is bounded to keep that table within 128 MB.
-constexpr LONGLONG kMaxDibHeight = 1 << 24;
+// The largest size of any part or of the whole, and the tallest DIB.
+constexpr LONGLONG kMaxDibBytes = bmpdecode::kMaxBytes;
+constexpr LONGLONG kMaxDibHeight = bmpdecode::kMaxRows;
 
 // The bfType that opens a .BMP file: "BM" read as a little-endian WORD.
 constexpr WORD kDibFileType = 0x4D42;
@@ -28,13 +24,16 @@ constexpr bool IsDibDepth(int bitCount) {
            bitCount == 32;
 }
 
-// The entries of the colour table that follows a DIB's header: biClrUsed, or for 8 bits or less
-// the depth's full table when that is 0. Inline so that the resource compiler, which links no part
-// of the system, reads its bitmaps by the same rule.
+// The entries of the colour table that follows a DIB's header: the colours used, or for 8 bits or
+// less the depth's full table when that is 0. Inline so that the resource compiler, which links no
+// part of the system, reads its bitmaps by the same rule.
+constexpr LONGLONG DibTableEntries(LONGLONG bitCount, LONGLONG colorsUsed) {
+    if (colorsUsed == 0 && bitCount >= 0 && bitCount <= 8)
+        return 1LL << bitCount;
+    return colorsUsed;
+}
 constexpr LONGLONG DibTableEntries(const BITMAPINFOHEADER& header) {
-    if (header.biBitCount <= 8 && header.biClrUsed == 0)
-        return 1LL << header.biBitCount;
-    return header.biClrUsed;
+    return DibTableEntries(header.biBitCount, header.biClrUsed);
 }
 
 // Works out the layout in 64-bit arithmetic. FALSE when a width, height or colour count is negative,

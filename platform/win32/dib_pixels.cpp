@@ -179,3 +179,21 @@ BOOL PackedDibPixels(const BYTE* block, std::size_t size, DibPixels& pixels) {
     pixels.bottomUp = true;
     return TRUE;
 }
+
+BOOL DibPixelsOf(const BITMAPINFOHEADER& header, std::span<const RGBQUAD> colors, std::span<const BYTE> bits,
+                 DibPixels& pixels) {
+    const LONGLONG height = header.biHeight < 0 ? -static_cast<LONGLONG>(header.biHeight) : header.biHeight;
+    DibLayout layout;
+    if (!IsDibDepth(header.biBitCount) || header.biWidth <= 0 || height == 0 ||
+        !CalcDibLayout(header.biWidth, height, header.biBitCount, 0, 0, layout) ||
+        static_cast<std::size_t>(layout.imageSize) > bits.size())
+        return FALSE;
+    pixels.TakeColors(reinterpret_cast<const BYTE*>(colors.data()), colors.size());
+    pixels.width = header.biWidth;
+    pixels.height = static_cast<int>(height);
+    pixels.bitCount = header.biBitCount;
+    pixels.bytesPerLine = layout.bytesPerLine;
+    pixels.bits = bits.data();
+    pixels.bottomUp = header.biHeight > 0;
+    return TRUE;
+}

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 
 struct DibPixels {
     using Pixel = Surface::Pixel;
@@ -40,9 +41,16 @@ struct DibPixels {
 };
 
 // The number of colour-table entries that a picture of the header's depth can index: as many as
-// the header states, at most 2^depth, and none above 8 bits.
+// the header states, at most 2^depth, and none above 8 bits. Not DibTableEntries, which counts the
+// entries stored, indexed or not.
 std::size_t UsableColors(const BITMAPINFOHEADER& header);
 
 // The pixels of a packed DIB block of `size` bytes: header, colour table and bottom-up rows. FALSE
 // when the block is not an uncompressed picture of the six depths that lies whole inside `size`.
 BOOL PackedDibPixels(const BYTE* block, std::size_t size, DibPixels& pixels);
+
+// The pixels of rows held apart from their header and colour table, as a bitmap resource holds
+// them: bottom-up, or top-down for a negative height. FALSE when the header states no picture of the
+// six depths or the rows are shorter than it promises; the compression is the caller's to check.
+BOOL DibPixelsOf(const BITMAPINFOHEADER& header, std::span<const RGBQUAD> colors, std::span<const BYTE> bits,
+                 DibPixels& pixels);

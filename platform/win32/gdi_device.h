@@ -42,6 +42,21 @@ HWND WindowFromDC(HDC hdc);
 // contexts report, and what a window device can answer.
 int GetScreenCaps(int index, int width, int height);
 
+// A printer's page as its driver measures it: the printable area in pixels and millimetres, and
+// the resolution along each axis.
+struct PrinterPage {
+    int width;
+    int height;
+    int widthMM;
+    int heightMM;
+    int dpiX;
+    int dpiY;
+};
+
+// The capabilities of a printer's page. Pixels are as wide as the vertical resolution is fine, so
+// ASPECTX : ASPECTY is a pixel's width over its height.
+int GetPrinterCaps(int index, const PrinterPage& page);
+
 // A bitmap that draws into the surface, for memory device contexts; the surface lives as long as
 // the bitmap or whoever else holds it.
 HBITMAP CreateSurfaceBitmap(std::shared_ptr<Surface> surface);

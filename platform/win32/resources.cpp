@@ -1,5 +1,6 @@
 #include "platform/win32/resources.h"
 
+#include "decoder/bmp_sizes.h"
 #include "platform/win32/resource_module.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ bool IconImage::IsTransparent(int x, int y) const {
     if (x < 0 || y < 0 || x >= Width() || y >= Height())
         return true;
     // Mask rows are bottom-up like the picture's, each padded to 32 bits.
-    const std::size_t stride = (static_cast<std::size_t>(Width()) + 31) / 32 * 4;
+    const auto stride = static_cast<std::size_t>(bmpdecode::RowStride(Width(), 1));
     const std::size_t offset =
         static_cast<std::size_t>(Height() - 1 - y) * stride + static_cast<std::size_t>(x) / 8;
     if (offset >= maskSize)

@@ -1,4 +1,5 @@
 // Runs the built pixmora-cli and pixmora-mksamples as a user would.
+#include "decoder/bmp_sizes.h"
 #include "dib/packed_dib.h"
 
 #include "support/bmp_builder.h"
@@ -635,7 +636,7 @@ TEST(CliNormalize, WritesThePlainFormThatTheViewerReadsAsItIs) {
         EXPECT_EQ(run.err, "");
         const std::string out = ReadBytes(folder.Path("out.bmp"));
         ASSERT_GE(out.size(), 54u);
-        const uint32_t stride = (static_cast<uint32_t>(c.file.width) * c.bitCount + 31) / 32 * 4;
+        const uint32_t stride = static_cast<uint32_t>(bmpdecode::RowStride(c.file.width, c.bitCount));
         EXPECT_EQ(Field32(out, 2), out.size());
         EXPECT_EQ(Field32(out, 10), 54 + 4 * c.colors);
         EXPECT_EQ(Field32(out, 14), 40u);

@@ -2,7 +2,7 @@
 // colour mask as a table, and every refusal in one table.
 #include "decoder/bmp_decoder.h"
 
-#include "platform/win32/dib_layout.h"
+#include "platform/win32/types.h"
 #include "support/bmp_builder.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +17,6 @@
 namespace {
 
 using bmpdecode::Status;
-
-static_assert(bmpdecode::kMaxBytes == kMaxDibBytes && bmpdecode::kMaxRows == kMaxDibHeight,
-              "the decoder keeps the bitmap model's limits");
 
 struct Decoded {
     bmpdecode::Result result;

@@ -1,5 +1,6 @@
 // What the program's resources give when loaded by id, checked against the tables of the
 // program's user interface.
+#include "decoder/bmp_sizes.h"
 #include "platform/afx/standard_ids.h"
 #include "platform/afx/toolbar_layout.h"
 #include "platform/win32/dialog_ids.h"
@@ -322,7 +323,7 @@ void ExpectDefaultColors(std::span<const RGBQUAD> colors) {
 }
 
 int PixelIndex4(const BitmapResource& bitmap, int x, int yFromTop) {
-    const std::size_t stride = (static_cast<std::size_t>(bitmap.header.biWidth) * 4 + 31) / 32 * 4;
+    const std::size_t stride = static_cast<std::size_t>(bmpdecode::RowStride(bitmap.header.biWidth, 4));
     const std::size_t row = static_cast<std::size_t>(bitmap.header.biHeight - 1 - yFromTop);
     const BYTE byte = bitmap.bits[row * stride + static_cast<std::size_t>(x) / 2];
     return x % 2 == 0 ? byte >> 4 : byte & 0x0F;

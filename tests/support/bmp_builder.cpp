@@ -1,5 +1,7 @@
 #include "support/bmp_builder.h"
 
+#include "decoder/bmp_sizes.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -28,7 +30,7 @@ LONGLONG BmpBuilder::NumColors() const {
 }
 
 LONGLONG BmpBuilder::BytesPerLine() const {
-    return (static_cast<LONGLONG>(width) * bitCount + 31) / 32 * 4;
+    return bmpdecode::RowStride(width, bitCount);
 }
 
 LONGLONG BmpBuilder::ImageSize() const {

@@ -1,5 +1,7 @@
 #include "support/packed_block.h"
 
+#include "decoder/bmp_sizes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -18,7 +20,7 @@ BITMAPINFOHEADER MakeHeader(LONG width, LONG height, WORD bitCount, DWORD clrUse
 LONGLONG PackedSize(const BITMAPINFOHEADER& header) {
     const LONGLONG colors =
         header.biBitCount <= 8 && header.biClrUsed == 0 ? (1LL << header.biBitCount) : header.biClrUsed;
-    const LONGLONG bytesPerLine = (static_cast<LONGLONG>(header.biWidth) * header.biBitCount + 31) / 32 * 4;
+    const LONGLONG bytesPerLine = bmpdecode::RowStride(header.biWidth, header.biBitCount);
     return header.biSize + 4 * colors + bytesPerLine * header.biHeight;
 }
 

@@ -1,6 +1,7 @@
 // Small generated DIBs of every depth whose every pixel's colour is known, for drawing tests.
 #pragma once
 
+#include "decoder/bmp_sizes.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/gdi_device.h"
 #include "platform/win32/surface.h"
@@ -76,7 +77,7 @@ inline TestDib MakeDib(int bitCount, int width, int height, int numColors = 0) {
     dib.height = height;
     dib.bitCount = bitCount;
     dib.numColors = numColors != 0 ? numColors : (bitCount <= 8 ? 1 << bitCount : 0);
-    dib.bytesPerLine = (width * bitCount + 31) / 32 * 4;
+    dib.bytesPerLine = static_cast<int>(bmpdecode::RowStride(width, bitCount));
     BITMAPINFOHEADER h = {};
     h.biSize = sizeof h;
     h.biWidth = width;

@@ -1,5 +1,6 @@
 // The resource compiler on small scripts: what it reads from them, and the file:line and
 // expectation it reports for broken ones.
+#include "decoder/bmp_sizes.h"
 #include "platform/rc/script.h"
 #include "platform/win32/window_styles.h"
 #include "support/scratch_folder.h"
@@ -161,7 +162,7 @@ std::string Le32(unsigned v) {
 
 // A bitmap file of the given size with a 16-entry colour table and its pixels, cut to `keep` bytes.
 std::string BitmapFile(unsigned width, unsigned height, unsigned bitCount, std::size_t keep) {
-    const std::uint64_t stride = (std::uint64_t{width} * bitCount + 31) / 32 * 4;
+    const std::uint64_t stride = static_cast<std::uint64_t>(bmpdecode::RowStride(width, bitCount));
     const std::uint64_t pixels = stride * height;
     std::string file = "BM" + Le32(static_cast<unsigned>(118 + pixels)) + Le32(0) + Le32(118);
     file += Le32(40) + Le32(width) + Le32(height) + Le16(1) + Le16(bitCount) + Le32(0) + Le32(0) + Le32(0) +

@@ -385,3 +385,17 @@ TEST(DeviceContext, CapabilitiesOfTheTwoDisplays) {
     EXPECT_EQ(GetDeviceCaps(fresh, HORZRES), 1);
     DeleteDC(fresh);
 }
+
+// A page printed at 600 x 300 dpi: its pixels are twice as tall as wide, which the aspect caps tell.
+TEST(DeviceContext, CapabilitiesOfAPrinterPage) {
+    const PrinterPage page{
+        .width = 4800, .height = 3000, .widthMM = 203, .heightMM = 254, .dpiX = 600, .dpiY = 300};
+    const std::pair<int, int> cases[] = {
+        {HORZRES, 4800},   {VERTRES, 3000},   {HORZSIZE, 203}, {VERTSIZE, 254},
+        {LOGPIXELSX, 600}, {LOGPIXELSY, 300}, {ASPECTX, 300},  {ASPECTY, 600},
+        {ASPECTXY, 671},   {BITSPIXEL, 24},   {NUMCOLORS, -1}, {SIZEPALETTE, 0},
+    };
+    for (const auto& [index, value] : cases)
+        EXPECT_EQ(GetPrinterCaps(index, page), value) << index;
+    EXPECT_EQ(GetPrinterCaps(RASTERCAPS, page) & RC_PALETTE, 0);
+}
