@@ -10,6 +10,6 @@
 CPixmoraApp theApp;
 
 int main(int argc, char* argv[]) {
-    const std::unique_ptr<WindowSystemStart> windowSystem = MakeQtWindowSystemStart();
+    const std::unique_ptr<pixmora::WindowSystemStart> windowSystem = MakeQtWindowSystemStart();
     return AfxWinMain(PixmoraResourceHandle(), argc, argv, g_pixmoraCommandLineHelp, windowSystem.get());
 }

@@ -73,12 +73,12 @@ private:
 CDemoApp theApp;
 
 constexpr LPCTSTR kForms[] = {"[FILE...]"};
-const CommandLineHelp kHelp{kForms, "  -h, --help show this help and exit\n"
-                                    "  --version  show the version and exit\n"};
+const pixmora::CommandLineHelp kHelp{kForms, "  -h, --help show this help and exit\n"
+                                             "  --version  show the version and exit\n"};
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const std::unique_ptr<WindowSystemStart> windowSystem = MakeQtWindowSystemStart();
+    const std::unique_ptr<pixmora::WindowSystemStart> windowSystem = MakeQtWindowSystemStart();
     return AfxWinMain(PixmoraResourceHandle(), argc, argv, kHelp, windowSystem.get());
 }
