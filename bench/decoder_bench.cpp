@@ -1,4 +1,4 @@
-// Normalizing three 8192 x 8192 foreign files in memory, each beside a memcpy of its output's size
+// Normalizing four 8192 x 8192 foreign files in memory, each beside a memcpy of its output's size
 // between two touched buffers; a table after the runs gives each decode as a multiple of its memcpy.
 // The decoder writes into a block that is already touched, as the memcpy does: handing out zeroed
 // memory is the allocator's work (calloc's fresh pages), measured by neither.
@@ -88,6 +88,58 @@ std::string Rle8File() {
     return MakeFile(40, 8, 1, table, "", stream);
 }
 
+// A photograph-like 4-bit picture as encoders write it: runs of 1 to 40 pixels averaging six,
+// each short one but the first of a stretch of detail sent as part of an absolute run, so that
+// runs and absolute runs start at odd and even pixels at random.
+std::string Rle4File() {
+    std::mt19937 rng(4096);
+    std::geometric_distribution<int> length(1.0 / 6);
+    std::string stream;
+    std::vector<int> pending; // the pixels of short runs, sent as absolute runs
+    auto flush = [&] {
+        for (size_t at = 0; at < pending.size(); at += 252) {
+            const size_t n = std::min<size_t>(252, pending.size() - at);
+            if (n < 3) {
+                for (size_t i = 0; i < n; ++i) {
+                    stream += '\1';
+                    stream += static_cast<char>(pending[at + i] * 17);
+                }
+                continue;
+            }
+            stream += '\0';
+            stream += static_cast<char>(n);
+            std::string packed((n + 1) / 2, '\0');
+            for (size_t i = 0; i < n; ++i)
+                packed[i / 2] = static_cast<char>(packed[i / 2] | pending[at + i] << (i % 2 == 0 ? 4 : 0));
+            if (packed.size() % 2 != 0)
+                packed += '\0';
+            stream += packed;
+        }
+        pending.clear();
+    };
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide;) {
+            const int n = std::min({1 + length(rng), 40, kSide - x});
+            const int value = static_cast<int>(rng() % 16);
+            if (n >= 3) {
+                flush();
+                stream += static_cast<char>(n);
+                stream += static_cast<char>(value * 17);
+            } else {
+                pending.insert(pending.end(), static_cast<size_t>(n), value);
+            }
+            x += n;
+        }
+        flush();
+        stream += std::string("\0\0", 2);
+    }
+    stream += std::string("\0\1", 2);
+    std::string table;
+    for (int i = 0; i < 16; ++i)
+        Put32(table, static_cast<uint32_t>(i * 0x111111));
+    return MakeFile(40, 4, 2, table, "", stream);
+}
+
 std::string Pixels(size_t bytes) {
     std::mt19937 rng(24);
     std::string pixels(bytes, '\0');
@@ -112,7 +164,8 @@ struct Case {
     const char* name;
     std::string (*make)();
 };
-constexpr Case kCases[] = {{"rle8", Rle8File}, {"v5_24bpp", V5File}, {"rgb565", Rgb565File}};
+constexpr Case kCases[] = {
+    {"rle8", Rle8File}, {"rle4", Rle4File}, {"v5_24bpp", V5File}, {"rgb565", Rgb565File}};
 
 const std::string& File(const Case& c) {
     static std::map<std::string, std::string> files;

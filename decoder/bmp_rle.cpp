@@ -12,14 +12,14 @@ constexpr uint8_t kEndOfLine = 0;
 constexpr uint8_t kEndOfBitmap = 1;
 constexpr uint8_t kDelta = 2;
 
+// Sixteen bytes that the compiler keeps in one vector register (SSE2 on x86-64).
+using Words2 = uint64_t __attribute__((vector_size(16)));
+
 // RLE8, the common case, writes each run of up to 64 pixels with one store of a fixed 64 bytes,
 // which spares the branches of a copy of variable length. What such a store puts past its run is
 // put right by the next run, which starts where it ended, or cleared before a write that leaves a
 // gap: writes only move forward through the block, row after row.
 class Rle8Writer {
-    // Sixteen bytes that the compiler keeps in one vector register (SSE2 on x86-64).
-    using Words2 = uint64_t __attribute__((vector_size(16)));
-
 public:
     static constexpr uint64_t kValueBytes = 1;
     static uint64_t AbsoluteBytes(uint64_t n) { return n; }
@@ -223,7 +223,87 @@ public:
         Wrote(at + n, from + n / 2);
     }
 
+    // The codes of a photograph, as Rle8Writer::Straight takes them: runs of 1 to 62 pixels and
+    // absolute runs of 3 to 62 that stay inside the row and the stream, each as one store of 32
+    // bytes. Whether a code starts at an odd pixel is random in a photograph, so it is chosen by
+    // a mask rather than a branch: at an odd pixel the bytes are shifted by a nibble and the first
+    // byte keeps its high nibble. Stops at the first other code, with x and at past those written.
+    void Straight(const ByteReader& file, int64_t y, int64_t width, int64_t& x, uint64_t& at) {
+        if (file.Size() < 2 + kSpan)
+            return;
+        // The last places where a code and the 33 bytes its loads take from the code's second byte
+        // on lie in the stream, and where a whole store fits in the band.
+        const uint8_t* const stream = file.At(0);
+        const uint8_t* const lastCode = stream + (file.Size() - 2 - kSpan);
+        const int64_t row = y * m_stride;
+        uint8_t* const rowStart = m_rows + row;
+        const int64_t lastStore = m_size - row - kSpan; // in bytes from the row's start
+        const uint8_t* p = stream + at;
+        int64_t last = -1;
+        ClearUpTo(2 * row + x);
+        // The byte where the next code starts, as the last store left it: kept here rather than
+        // read back, so that no code waits for the store before it.
+        uint8_t before = x / 2 <= lastStore ? rowStart[x / 2] : 0;
+        while (p <= lastCode && x / 2 <= lastStore) {
+            const uint64_t oddBits = -static_cast<uint64_t>(x & 1);
+            const auto high = static_cast<uint8_t>(oddBits & 0xF0);
+            uint8_t* const out = rowStart + x / 2;
+            if (p[0] != 0) {
+                // Runs, nearly all of a photograph's codes, are told from absolute runs by a
+                // branch that the processor mostly guesses right, so that the next code's place,
+                // two bytes on, does not wait for this code's bytes.
+                const int64_t n = p[0];
+                if (n > kSpanPixels || x + n > width)
+                    break;
+                const uint8_t v = p[1];
+                const auto byte = static_cast<uint8_t>((v & ~oddBits) | ((v << 4 | v >> 4) & oddBits));
+                const Words2 bytes = Words2{} + byte * uint64_t{0x0101010101010101};
+                std::memcpy(out, &bytes, 16);
+                std::memcpy(out + 16, &bytes, 16);
+                *out = static_cast<uint8_t>((before & high) | (byte & ~high));
+                // Every byte after the first holds the same two pixels, and so does the first
+                // unless it kept a nibble, which only a run from an odd pixel does.
+                before = byte;
+                last = x;
+                x += n;
+                p += 2;
+                continue;
+            }
+            const int64_t n = p[1];
+            if (n < 3 || n > kSpanPixels || x + n > width)
+                break;
+            const Words2 odd = Words2{} + oddBits;
+            auto store = [&](int offset) {
+                // A byte at an odd pixel: the low nibble of one byte and the high nibble of the next.
+                Words2 now, previous;
+                std::memcpy(&now, p + 2 + offset, 16);
+                std::memcpy(&previous, p + 1 + offset, 16);
+                const Words2 shifted = ((previous << 4) & kHighNibbles) | ((now >> 4) & kLowNibbles);
+                const Words2 bytes = (shifted & odd) | (now & ~odd);
+                std::memcpy(out + offset, &bytes, 16);
+                return bytes;
+            };
+            const auto first = static_cast<uint8_t>(store(0)[0]);
+            store(16);
+            *out = static_cast<uint8_t>((before & high) | (first & ~high));
+            // The byte where the next code starts, never the run's first: from the stream, as the
+            // store made it.
+            const int64_t end = (x + n) / 2 - x / 2;
+            before = static_cast<uint8_t>((p[2 + end] & ~oddBits) |
+                                          ((p[1 + end] << 4 | p[2 + end] >> 4) & oddBits));
+            last = x;
+            x += n;
+            // (n + 1) / 2 bytes, padded to an even count.
+            p += 2 + 2 * ((n + 3) >> 2);
+        }
+        at = static_cast<uint64_t>(p - stream);
+        if (last >= 0)
+            Wrote(2 * row + x, row + last / 2 + kSpan);
+    }
+
 private:
+    static constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0u;
+    static constexpr uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0Fu;
     static constexpr int kSpan = 32;           // bytes of one wide store
     static constexpr int64_t kSpanPixels = 62; // the most pixels such a store holds from either nibble
 
