@@ -7,4 +7,4 @@
 
 #include <memory>
 
-std::unique_ptr<WindowSystemStart> MakeQtWindowSystemStart();
+std::unique_ptr<pixmora::WindowSystemStart> MakeQtWindowSystemStart();
