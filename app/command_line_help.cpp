@@ -6,7 +6,7 @@ constexpr LPCTSTR kForms[] = {"[FILE...]", "/p FILE", "/pt FILE PRINTER DRIVER P
 
 } // namespace
 
-const CommandLineHelp g_pixmoraCommandLineHelp{
+const pixmora::CommandLineHelp g_pixmoraCommandLineHelp{
     kForms, "Shows Windows bitmap files (.BMP), each in a window of its own.\n"
             "\n"
             "  FILE...    bitmaps to open at start-up\n"

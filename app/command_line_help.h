@@ -3,4 +3,4 @@
 
 #include "platform/afx/command_line_info.h"
 
-extern const CommandLineHelp g_pixmoraCommandLineHelp;
+extern const pixmora::CommandLineHelp g_pixmoraCommandLineHelp;

@@ -2,7 +2,7 @@
 // system.
 #include "app/command_line_help.h"
 #include "app/pixmora_app.h"
-#include "platform/qt/win_app.h"
+#include "platform/qt/qt_start.h"
 #include "res/resources.h"
 
 #include <memory>
@@ -10,6 +10,6 @@
 CPixmoraApp theApp;
 
 int main(int argc, char* argv[]) {
-    const std::unique_ptr<WindowSystemStart> windowSystem = MakeQtWindowSystemStart();
+    const std::unique_ptr<pixmora::WindowSystemStart> windowSystem = MakeQtWindowSystemStart();
     return AfxWinMain(PixmoraResourceHandle(), argc, argv, g_pixmoraCommandLineHelp, windowSystem.get());
 }

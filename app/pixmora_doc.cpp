@@ -45,7 +45,7 @@ public:
         CString reason;
         if (!m_asked)
             return reason;
-        if (!IsDibDepth(m_asked->bitCount)) {
+        if (!pixmora::IsDibDepth(m_asked->bitCount)) {
             reason.Format("Can not display a bitmap of %u bits per pixel: only 1, 4, 8, 16, 24 and 32 bits "
                           "per pixel are supported",
                           static_cast<unsigned>(m_asked->bitCount));

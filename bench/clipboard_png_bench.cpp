@@ -42,7 +42,7 @@ std::vector<BYTE> Picture(bool photo) {
 
 std::string ToPng(const std::vector<BYTE>& block) {
     std::string png;
-    PackedDibToPng(block.data(), block.size(), [&png](const BYTE* data, size_t size) {
+    pixmora::PackedDibToPng(block.data(), block.size(), [&png](const BYTE* data, size_t size) {
         png.append(reinterpret_cast<const char*>(data), size);
         return true;
     });
@@ -64,8 +64,8 @@ void BM_Copy(benchmark::State& state) {
 void BM_Paste(benchmark::State& state) {
     const std::string png = ToPng(Picture(state.range(0) != 0));
     for (auto _ : state) {
-        const ForeignPngResult result =
-            PackedDibFromPng(reinterpret_cast<const BYTE*>(png.data()), png.size());
+        const pixmora::ForeignPngResult result =
+            pixmora::PackedDibFromPng(reinterpret_cast<const BYTE*>(png.data()), png.size());
         benchmark::DoNotOptimize(result.hDib);
         GlobalFree(result.hDib);
     }

@@ -118,8 +118,8 @@ class CKeptDib : public CDib {
 public:
     void Create(int width, int height, int bitCount, int colorsUsed) override {
         const int n = colorsUsed == 0 && bitCount <= 8 ? 1 << bitCount : colorsUsed;
-        DibLayout layout;
-        if (!CalcDibLayout(width, height, bitCount, n, sizeof(BITMAPINFOHEADER), layout))
+        pixmora::DibLayout layout;
+        if (!pixmora::CalcDibLayout(width, height, bitCount, n, sizeof(BITMAPINFOHEADER), layout))
             AfxThrowMemoryException();
         if (m_block.size() != static_cast<size_t>(layout.blockSize))
             m_block.assign(static_cast<size_t>(layout.blockSize), 0);

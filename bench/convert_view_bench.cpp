@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    SetHugePages(huge ? HugePages::ForLargeBlocks : HugePages::Never);
+    pixmora::SetHugePages(huge ? pixmora::HugePages::ForLargeBlocks : pixmora::HugePages::Never);
     QApplication application(argc, argv);
     WindowSystem windowSystem;
     CPixmoraApp app;

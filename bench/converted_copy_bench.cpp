@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     const std::string rlePath = (folder / "rle8.bmp").string();
     WriteFiles(plainPath, rlePath);
 
-    SetHugePages(HugePages::Never);
+    pixmora::SetHugePages(pixmora::HugePages::Never);
     QApplication application(argc, argv);
     WindowSystem windowSystem;
     CPixmoraApp app;
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     app.m_pMainWnd->ShowWindow(SW_SHOWNORMAL);
     QCoreApplication::processEvents();
     // The user answers the offer of the copy at once.
-    SetModalHook([](const ModalQuestion& question) {
+    pixmora::SetModalHook([](const pixmora::ModalQuestion& question) {
         return (question.style & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
     });
 
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
         plain.push_back(TimeFirstFrame(app, plainPath));
         copy.push_back(TimeFirstFrame(app, rlePath));
     }
-    SetModalHook({});
+    pixmora::SetModalHook({});
     app.m_pMainWnd->DestroyWindow();
     app.ExitInstance();
     const auto rleBytes = std::filesystem::file_size(rlePath);

@@ -36,7 +36,7 @@ void Paint(CDib& dib, int bitCount) {
 // A memory DC drawing into a screen-sized 32-bpp surface.
 class Screen {
 public:
-    Screen() : m_bitmap(CreateSurfaceBitmap(std::make_shared<Surface>(kWidth, kHeight))) {
+    Screen() : m_bitmap(pixmora::CreateSurfaceBitmap(std::make_shared<pixmora::Surface>(kWidth, kHeight))) {
         m_dc.Attach(CreateCompatibleDC(NULL));
         m_previous = SelectObject(m_dc.m_hDC, m_bitmap);
     }
@@ -91,15 +91,16 @@ void BM_BlitSection(benchmark::State& state) {
 // realized in the foreground, then the picture drawn. Range 1 chooses the display: 1 the emulated
 // 256-colour one, whose windows show each pixel in the colour of a system palette entry.
 void BM_DrawWindow(benchmark::State& state) {
-    SetDisplayKind(state.range(1) != 0 ? DisplayKind::Palette : DisplayKind::TrueColor);
+    pixmora::SetDisplayKind(state.range(1) != 0 ? pixmora::DisplayKind::Palette
+                                                : pixmora::DisplayKind::TrueColor);
     CPackedDib dib;
     Paint(dib, static_cast<int>(state.range(0)));
     CPalette palette;
     const BOOL hasPalette = dib.CreatePalette(&palette);
     const HWND hWnd = CreateWindowEx(0, DefWindowProc, "view", 0, 0, 0, kWidth, kHeight, NULL, 0, nullptr);
     CDC dc;
-    dc.Attach(
-        CreateDeviceDC(std::make_shared<WindowDevice>(hWnd, std::make_shared<Surface>(kWidth, kHeight))));
+    dc.Attach(pixmora::CreateDeviceDC(
+        std::make_shared<pixmora::WindowDevice>(hWnd, std::make_shared<pixmora::Surface>(kWidth, kHeight))));
     if (hasPalette) {
         dc.SelectPalette(&palette, FALSE);
         dc.RealizePalette();
@@ -112,11 +113,11 @@ void BM_DrawWindow(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kDestinationBytes);
     dc.DeleteDC();
     DestroyWindow(hWnd);
-    SetDisplayKind(DisplayKind::TrueColor);
+    pixmora::SetDisplayKind(pixmora::DisplayKind::TrueColor);
 }
 
 // A4 at 1200 dpi, as the PDF printer has it; takes each picture and keeps only its size.
-class A4Page : public GdiDevice {
+class A4Page : public pixmora::GdiDevice {
 public:
     int GetCaps(int index) const override {
         switch (index) {
@@ -131,7 +132,7 @@ public:
             return 0;
         }
     }
-    void DrawPicture(const RECT&, const RECT&, const Surface& picture) override {
+    void DrawPicture(const RECT&, const RECT&, const pixmora::Surface& picture) override {
         m_pixels = static_cast<int64_t>(picture.Width()) * picture.Height();
     }
     int64_t m_pixels = 0;
@@ -165,7 +166,7 @@ void BM_PrintHugePicture(benchmark::State& state) {
     HugePicture picture(static_cast<int>(state.range(0)));
     auto page = std::make_shared<A4Page>();
     CDC dc;
-    dc.Attach(CreateDeviceDC(page));
+    dc.Attach(pixmora::CreateDeviceDC(page));
     dc.m_bPrinting = TRUE;
     CPrintInfo info;
     for (auto _ : state)

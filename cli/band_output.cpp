@@ -22,7 +22,7 @@ BandOutput::~BandOutput() {
 }
 
 void BandOutput::Fail(CFileException* e) {
-    Fail(TakeErrorText(e).GetString());
+    Fail(pixmora::TakeErrorText(e).GetString());
 }
 
 void BandOutput::Fail(const std::string& error) {

@@ -20,7 +20,7 @@ constexpr uint64_t kHeaders = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER
 
 // The most of a stream that is ever read: the headers, a colour table and pixels of at most 2 GB
 // (as storage allows) and the largest offset of the pixels that a file header can state.
-constexpr uint64_t kMaxStreamInput = kHeaders + 2 * uint64_t{kMaxDibBytes} + UINT32_MAX;
+constexpr uint64_t kMaxStreamInput = kHeaders + 2 * uint64_t{pixmora::kMaxDibBytes} + UINT32_MAX;
 
 // How far the viewer's reader goes into the bitmap at data, in the order it reads: the file header,
 // the info header, then the colour table and the pixels, unless the headers already refuse it.
@@ -29,16 +29,17 @@ uint64_t ViewerExtent(const uint8_t* data, size_t size) {
         return sizeof(BITMAPFILEHEADER);
     BITMAPFILEHEADER fileHeader;
     std::memcpy(&fileHeader, data, sizeof fileHeader);
-    if (fileHeader.bfType != kDibFileType)
+    if (fileHeader.bfType != pixmora::kDibFileType)
         return size;
     if (size < kHeaders)
         return kHeaders;
     BITMAPINFOHEADER header;
     std::memcpy(&header, data + sizeof fileHeader, sizeof header);
-    DibLayout layout;
-    const LONGLONG entries = DibTableEntries(header);
+    pixmora::DibLayout layout;
+    const LONGLONG entries = pixmora::DibTableEntries(header);
     if (header.biSize != sizeof header || header.biCompression != BI_RGB ||
-        !CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, entries, sizeof header, layout))
+        !pixmora::CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, entries, sizeof header,
+                                layout))
         return size;
     const uint64_t end =
         std::max<uint64_t>(kHeaders + 4 * static_cast<uint64_t>(entries),

@@ -85,7 +85,7 @@ int Info(const char* fileName) {
         return kExitFailure;
     }
     // The reader holds 2 and 64 bits per pixel, which the viewer cannot display.
-    if (!IsDibDepth(dib.GetBitCount()))
+    if (!pixmora::IsDibDepth(dib.GetBitCount()))
         HintNormalize(fileName);
     std::printf("File name: %s\n", AbsolutePath(fileName).c_str());
     std::printf("Bits per pixel: %d\n", dib.GetBitCount());
@@ -150,7 +150,7 @@ int Run(const CliOptions& options) {
 
 // The product version of the program's version block, as dotted numbers.
 std::string ProductVersion() {
-    const VersionInfo* version = LoadVersionInfo(PixmoraResourceHandle(), VS_VERSION_INFO);
+    const pixmora::VersionInfo* version = pixmora::LoadVersionInfo(PixmoraResourceHandle(), VS_VERSION_INFO);
     if (version == nullptr)
         return "unknown";
     const VS_FIXEDFILEINFO& fixed = version->fixed;
@@ -165,7 +165,7 @@ std::string ProductVersion() {
 int main(int argc, char** argv) {
     // The one large block left is info's picture, read once after whatever the user did before:
     // huge pages that the kernel must clear afresh made that read 3.6 times slower.
-    SetHugePages(HugePages::Never);
+    pixmora::SetHugePages(pixmora::HugePages::Never);
     // A reader of standard output that goes away is a failed write, reported as such, not an end
     // without a word.
     std::signal(SIGPIPE, SIG_IGN);

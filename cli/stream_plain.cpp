@@ -54,7 +54,7 @@ bool OpenPlain(const char* fileName, const SeekableInput& seekable, PlainInput& 
             }
         }
     } catch (CFileException* e) {
-        errorText = TakeErrorText(e);
+        errorText = pixmora::TakeErrorText(e);
     }
     Report(fileName, seekable.Named(errorText).c_str());
     return false;
@@ -79,7 +79,7 @@ public:
                         break;
                 }
             } catch (CFileException* e) {
-                m_error = TakeErrorText(e).GetString();
+                m_error = pixmora::TakeErrorText(e).GetString();
             }
         }
         std::memset(data + got, 0, size - got);
@@ -106,7 +106,7 @@ private:
 struct Target {
     BITMAPFILEHEADER fileHeader;
     BITMAPINFOHEADER header;
-    DibLayout layout;
+    pixmora::DibLayout layout;
 };
 
 Target MakeTarget(const PlainInput& input, int bitCount) {

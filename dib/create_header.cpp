@@ -3,11 +3,12 @@
 #include "platform/afx/exceptions.h"
 
 int CreateColorCount(int bitCount, int colorsUsed) {
-    return static_cast<int>(DibTableEntries(bitCount, colorsUsed));
+    return static_cast<int>(pixmora::DibTableEntries(bitCount, colorsUsed));
 }
 
-BITMAPINFOHEADER ComposeCreateHeader(int width, int height, int bitCount, int numColors, DibLayout& layout) {
-    if (!CalcDibLayout(width, height, bitCount, numColors, sizeof(BITMAPINFOHEADER), layout))
+BITMAPINFOHEADER ComposeCreateHeader(int width, int height, int bitCount, int numColors,
+                                     pixmora::DibLayout& layout) {
+    if (!pixmora::CalcDibLayout(width, height, bitCount, numColors, sizeof(BITMAPINFOHEADER), layout))
         AfxThrowMemoryException();
     BITMAPINFOHEADER header = {};
     header.biSize = sizeof(BITMAPINFOHEADER);

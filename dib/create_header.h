@@ -9,4 +9,5 @@ int CreateColorCount(int bitCount, int colorsUsed);
 
 // The header that Create makes, with its layout: 40 bytes, BI_RGB, the image size, and the colour
 // count stated as used and important. Raises CMemoryException for a geometry that no DIB can have.
-BITMAPINFOHEADER ComposeCreateHeader(int width, int height, int bitCount, int numColors, DibLayout& layout);
+BITMAPINFOHEADER ComposeCreateHeader(int width, int height, int bitCount, int numColors,
+                                     pixmora::DibLayout& layout);

@@ -19,7 +19,7 @@ CDib::CDib() : m_pHeader(nullptr), m_pBits(nullptr) {
 CDib::~CDib() = default;
 
 int CDib::GetNumColors() const {
-    return static_cast<int>(DibTableEntries(*m_pHeader));
+    return static_cast<int>(pixmora::DibTableEntries(*m_pHeader));
 }
 
 int CDib::ClampColorRange(int first, int count) const {

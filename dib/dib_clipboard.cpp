@@ -68,7 +68,7 @@ CString WhyNotPastable(const CPackedDib& dib) {
         reason.Format("Error: the bitmap in the clipboard is compressed (compression %u); only "
                       "uncompressed bitmaps can be pasted",
                       static_cast<unsigned>(dib.m_pHeader->biCompression));
-    } else if (!IsDibDepth(dib.GetBitCount())) {
+    } else if (!pixmora::IsDibDepth(dib.GetBitCount())) {
         reason.Format("Error: the bitmap in the clipboard has %d bits per pixel; only 1, 4, 8, 16, 24 "
                       "and 32 can be pasted",
                       dib.GetBitCount());
@@ -117,7 +117,7 @@ BOOL CDib::PasteFromClipboard() {
     auto hMem = static_cast<HGLOBAL>(GetClipboardData(CF_DIB));
     if (hMem == NULL) {
         // Another program's bitmap that could not be taken says why.
-        CString refusal = GetClipboardRefusal();
+        CString refusal = pixmora::GetClipboardRefusal();
         clipboard.Close();
         if (!refusal.IsEmpty())
             refusal = "Error: the bitmap in the clipboard can not be pasted.\n" + refusal;

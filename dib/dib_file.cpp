@@ -27,9 +27,9 @@ BOOL CheckGeometry(const BITMAPINFOHEADER& header, CString& errorText) {
         errorText.Format("Can not read top-down bitmaps (the height is %ld pixels)", height);
         return FALSE;
     }
-    if (height > kMaxDibHeight) {
+    if (height > pixmora::kMaxDibHeight) {
         errorText.Format("Can not read a bitmap of %ld rows: at most %lld rows are supported", height,
-                         static_cast<long long>(kMaxDibHeight));
+                         static_cast<long long>(pixmora::kMaxDibHeight));
         return FALSE;
     }
     if (!bmpdecode::ScanLineFits(width, static_cast<int>(bitCount))) {
@@ -38,8 +38,8 @@ BOOL CheckGeometry(const BITMAPINFOHEADER& header, CString& errorText) {
                          width, bitCount, bmpdecode::MaxScanLineText().c_str());
         return FALSE;
     }
-    DibLayout layout;
-    if (!CalcDibLayout(width, height, bitCount, 0, sizeof header, layout)) {
+    pixmora::DibLayout layout;
+    if (!pixmora::CalcDibLayout(width, height, bitCount, 0, sizeof header, layout)) {
         errorText.Format("Can not read a bitmap of %ld x %ld pixels at %u bits per pixel: its pixel data "
                          "would exceed %s",
                          width, height, bitCount, bmpdecode::MaxBytesText().c_str());
@@ -49,9 +49,9 @@ BOOL CheckGeometry(const BITMAPINFOHEADER& header, CString& errorText) {
 }
 
 // Refuses a colour table of header.biClrUsed entries that, with the pixels, no DIB can hold.
-BOOL CheckTableLayout(const BITMAPINFOHEADER& header, DibLayout& layout, CString& errorText) {
-    if (CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, header.biClrUsed, sizeof header,
-                      layout))
+BOOL CheckTableLayout(const BITMAPINFOHEADER& header, pixmora::DibLayout& layout, CString& errorText) {
+    if (pixmora::CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, header.biClrUsed,
+                               sizeof header, layout))
         return TRUE;
     errorText.Format("Can not read a bitmap of %ld x %ld pixels at %u bits per pixel with %lu colors: "
                      "its pixel data and color table would exceed %s",
@@ -76,7 +76,7 @@ BOOL ReadDibFileHeaders(CFile& file, DibFileHeaders& headers, CString& errorText
         errorText = "Can not read image header";
         return FALSE;
     }
-    if (fileHeader.bfType != kDibFileType) {
+    if (fileHeader.bfType != pixmora::kDibFileType) {
         errorText = "File is not an .BMP bitmap";
         return FALSE;
     }
@@ -93,7 +93,7 @@ BOOL ReadDibFileHeaders(CFile& file, DibFileHeaders& headers, CString& errorText
         errorText = "Can not read compressed .BMPs";
         return FALSE;
     }
-    header.biClrUsed = static_cast<DWORD>(DibTableEntries(header));
+    header.biClrUsed = static_cast<DWORD>(pixmora::DibTableEntries(header));
 
     // What the header promises is checked before anything is allocated or read, so that a small
     // file never claims much memory: the geometry first, as storage would refuse it, then the
@@ -111,7 +111,7 @@ BOOL ReadDibFileHeaders(CFile& file, DibFileHeaders& headers, CString& errorText
 BITMAPFILEHEADER ComposeSaveFileHeader(DWORD tableSize, DWORD imageSize) {
     const DWORD bitsOffset = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + tableSize + kDibSaveGap;
     BITMAPFILEHEADER fileHeader = {};
-    fileHeader.bfType = kDibFileType;
+    fileHeader.bfType = pixmora::kDibFileType;
     fileHeader.bfSize = bitsOffset + imageSize;
     fileHeader.bfOffBits = bitsOffset;
     return fileHeader;
@@ -119,8 +119,8 @@ BITMAPFILEHEADER ComposeSaveFileHeader(DWORD tableSize, DWORD imageSize) {
 
 BOOL CDib::CheckReadSize(const BITMAPINFOHEADER& header, CString& errorText) {
     BITMAPINFOHEADER counted = header;
-    counted.biClrUsed = static_cast<DWORD>(DibTableEntries(header));
-    DibLayout layout;
+    counted.biClrUsed = static_cast<DWORD>(pixmora::DibTableEntries(header));
+    pixmora::DibLayout layout;
     return CheckGeometry(counted, errorText) && CheckTableLayout(counted, layout, errorText);
 }
 
@@ -135,7 +135,7 @@ BOOL CDib::Read(LPCTSTR fileName, CString& errorText) {
         }
         const BITMAPFILEHEADER& fileHeader = headers.file;
         const BITMAPINFOHEADER& header = headers.info;
-        const DibLayout& layout = headers.layout;
+        const pixmora::DibLayout& layout = headers.layout;
 
         Create(header.biWidth, header.biHeight, header.biBitCount, static_cast<int>(header.biClrUsed));
         if (!IsValid()) {
@@ -170,7 +170,7 @@ BOOL CDib::Read(LPCTSTR fileName, CString& errorText) {
     } catch (CFileException* e) {
         if (IsValid())
             Destroy();
-        errorText = TakeErrorText(e);
+        errorText = pixmora::TakeErrorText(e);
         return FALSE;
     }
 }
@@ -199,7 +199,7 @@ BOOL CDib::Save(LPCTSTR fileName, CString& errorText) const {
         file.Commit();
         return TRUE;
     } catch (CFileException* e) {
-        errorText = TakeErrorText(e);
+        errorText = pixmora::TakeErrorText(e);
         return FALSE;
     }
 }

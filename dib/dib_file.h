@@ -13,8 +13,8 @@ inline constexpr const char* kDibTruncatedText =
 
 struct DibFileHeaders {
     BITMAPFILEHEADER file;
-    BITMAPINFOHEADER info; // as read, biClrUsed set to the colour count that the table holds
-    DibLayout layout;      // of a DIB with the info header's geometry and colour count
+    BITMAPINFOHEADER info;     // as read, biClrUsed set to the colour count that the table holds
+    pixmora::DibLayout layout; // of a DIB with the info header's geometry and colour count
     // Set when the refusal is a colour table longer than the rest of the file.
     BOOL bTableTooLong = FALSE;
 };

@@ -22,5 +22,5 @@ public:
     BOOL Decode(CPackedDib& dib, CString& errorText);
 
 private:
-    FileView m_view;
+    pixmora::FileView m_view;
 };

@@ -20,7 +20,7 @@ void CPackedDib::Create(int width, int height, int bitCount, int colorsUsed) {
     if (IsValid())
         Destroy();
 
-    DibLayout layout;
+    pixmora::DibLayout layout;
     const BITMAPINFOHEADER header = ComposeCreateHeader(width, height, bitCount, n, layout);
     HGLOBAL hMem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(layout.blockSize));
     if (hMem == NULL)
@@ -78,13 +78,13 @@ void CPackedDib::Attach(HGLOBAL hMem) {
         return;
     // The header and every part it describes must lie inside the block.
     BITMAPINFOHEADER header;
-    DibLayout layout;
+    pixmora::DibLayout layout;
     BOOL fits = size >= sizeof header;
     if (fits) {
         std::memcpy(&header, block, sizeof header);
         fits = header.biSize >= sizeof header &&
-               CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, DibTableEntries(header),
-                             header.biSize, layout) &&
+               pixmora::CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount,
+                                      pixmora::DibTableEntries(header), header.biSize, layout) &&
                static_cast<SIZE_T>(layout.blockSize) <= size;
     }
     if (!fits) {

@@ -47,7 +47,7 @@ void CSectionDib::Create(int width, int height, int bitCount, int colorsUsed) {
 
     // The block is sized for a colour table of n entries and holds n two-byte palette indices in its
     // place; a geometry or count that no DIB can have is refused like a refused section.
-    DibLayout layout;
+    pixmora::DibLayout layout;
     const BITMAPINFOHEADER header = ComposeCreateHeader(width, height, bitCount, n, layout);
     CByteArray block;
     block.SetSize(static_cast<int>(sizeof(BITMAPINFOHEADER)) + layout.colorTableSize);

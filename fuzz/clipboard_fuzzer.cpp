@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (bmpdecode::Inspect(data, size).blockSize > kMaxFuzzedBlock)
         return 0;
     std::string reason;
-    const HGLOBAL hDib = PackedDibFromBmpFile(data, size, reason);
+    const HGLOBAL hDib = pixmora::PackedDibFromBmpFile(data, size, reason);
     if (hDib != NULL) {
         CPackedDib dib;
         dib.Attach(hDib);
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
 
-    const std::vector<BYTE> file = PackedDibToBmpFile(data, size);
+    const std::vector<BYTE> file = pixmora::PackedDibToBmpFile(data, size);
     if (!file.empty() &&
         (file.size() > size + 14 || std::memcmp(file.data() + 14, data, file.size() - 14) != 0))
         std::abort();

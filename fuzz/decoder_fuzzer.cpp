@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t bitCount = Field(block, 12) >> 16;
     const auto stride = static_cast<uint64_t>(bmpdecode::RowStride(width, static_cast<int>(bitCount)));
     if (Field(block, 0) != 40 || Field(block, 16) != 0 || width == 0 || height == 0 || height > 0x7FFFFFFF ||
-        !IsDibDepth(static_cast<int>(bitCount)) || Field(block, 20) != stride * height ||
+        !pixmora::IsDibDepth(static_cast<int>(bitCount)) || Field(block, 20) != stride * height ||
         40 + 4 * uint64_t{Field(block, 32)} + stride * height != block.size())
         std::abort();
 

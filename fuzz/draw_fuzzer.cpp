@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     // Either display, chosen by the input. Setting it starts from the display's static colours,
     // whatever the last run realized, so that a run can be repeated.
-    SetDisplayKind(size % 2 == 0 ? DisplayKind::TrueColor : DisplayKind::Palette);
+    pixmora::SetDisplayKind(size % 2 == 0 ? pixmora::DisplayKind::TrueColor : pixmora::DisplayKind::Palette);
 
     try {
         CSectionDib dib;

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     std::vector<BYTE> png(data, data + size);
     MendChecksums(png);
-    const ForeignPngResult result = PackedDibFromPng(png.data(), png.size());
+    const pixmora::ForeignPngResult result = pixmora::PackedDibFromPng(png.data(), png.size());
     if (result.hDib == NULL) {
         if (result.reason.empty())
             std::abort();
@@ -58,12 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<BYTE> block = BlockBytes(result.hDib);
     GlobalFree(result.hDib);
     std::string copy;
-    if (!PackedDibToPng(block.data(), block.size(), [&copy](const BYTE* bytes, size_t n) {
+    if (!pixmora::PackedDibToPng(block.data(), block.size(), [&copy](const BYTE* bytes, size_t n) {
             copy.append(reinterpret_cast<const char*>(bytes), n);
             return true;
         }))
         std::abort();
-    const ForeignPngResult back = PackedDibFromPng(reinterpret_cast<const BYTE*>(copy.data()), copy.size());
+    const pixmora::ForeignPngResult back =
+        pixmora::PackedDibFromPng(reinterpret_cast<const BYTE*>(copy.data()), copy.size());
     if (back.hDib == NULL)
         std::abort();
     if (bitCount == 24 && BlockBytes(back.hDib) != block)

@@ -44,7 +44,7 @@ bool SamePath(const CString& a, LPCTSTR b) {
 } // namespace
 
 void CWinApp::LoadStdProfileSettings(UINT nMaxMRU) {
-    m_pProfile = std::make_unique<CProfileFile>(DefaultProfilePath(AfxGetAppName()));
+    m_pProfile = std::make_unique<CProfileFile>(pixmora::DefaultProfilePath(AfxGetAppName()));
     m_pRecentList.reset();
     m_pRecentFileList = nullptr;
     if (nMaxMRU > 0) {

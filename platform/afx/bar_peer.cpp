@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace pixmora {
+
 namespace {
 
 class NullBarPeer final : public BarPeer {
@@ -44,3 +46,5 @@ std::unique_ptr<BarPeer> MakeBarPeer(CControlBar* pBar, BarKind kind, CFrameWnd*
     return pFrame != nullptr && pFrame->GetParentFrame() == nullptr ? std::make_unique<NullBarPeer>(pBar)
                                                                     : nullptr;
 }
+
+} // namespace pixmora

@@ -12,6 +12,8 @@
 
 class CControlBar;
 class CFrameWnd;
+
+namespace pixmora {
 struct BitmapResource;
 struct ToolBarLayout;
 
@@ -45,3 +47,5 @@ public:
 // nothing; NULL where the frame cannot have this bar.
 std::unique_ptr<BarPeer> MakeBarPeer(CControlBar* pBar, BarKind kind, CFrameWnd* pFrame, DWORD dwStyle,
                                      UINT nID);
+
+} // namespace pixmora

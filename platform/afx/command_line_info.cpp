@@ -36,10 +36,10 @@ void CCommandLineInfo::ParseParam(LPCTSTR pszParam, BOOL bFlag, BOOL bLast) {
 }
 
 void CCommandLineInfo::ParseArguments(int argc, char* const argv[]) {
-    CommandLineArguments(argc, argv).ParseInto(*this);
+    pixmora::CommandLineArguments(argc, argv).ParseInto(*this);
 }
 
-CommandLineArguments::CommandLineArguments(int argc, char* const argv[]) {
+pixmora::CommandLineArguments::CommandLineArguments(int argc, char* const argv[]) {
     bool bSwitchesEnded = false;
     for (int i = 1; i < argc; ++i) {
         LPCTSTR arg = argv[i];
@@ -60,12 +60,12 @@ CommandLineArguments::CommandLineArguments(int argc, char* const argv[]) {
     }
 }
 
-void CommandLineArguments::KeepOnly(int argc, char* const argv[]) {
+void pixmora::CommandLineArguments::KeepOnly(int argc, char* const argv[]) {
     const std::unordered_set<LPCTSTR> left(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     std::erase_if(m_arguments, [&left](const Argument& argument) { return !left.contains(argument.pszArg); });
 }
 
-void CommandLineArguments::ParseInto(CCommandLineInfo& rInfo) const {
+void pixmora::CommandLineArguments::ParseInto(CCommandLineInfo& rInfo) const {
     // The last switch or parameter is known before ParseParam is called, even when an unknown
     // option comes after it.
     size_t nLast = 0;

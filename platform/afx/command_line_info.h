@@ -36,6 +36,8 @@ public:
     static BOOL IsSwitch(LPCTSTR pszArg);
 };
 
+namespace pixmora {
+
 // The arguments after the program's name, sorted once at the start: the window system takes its own
 // out of argv afterwards (KeepOnly), and every CCommandLineInfo is filled from what is left.
 class CommandLineArguments {
@@ -70,3 +72,5 @@ struct CommandLineHelp {
     std::span<const LPCTSTR> forms;
     LPCTSTR pszHelp = "";
 };
+
+} // namespace pixmora

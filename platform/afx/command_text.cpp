@@ -2,6 +2,8 @@
 
 #include "platform/afx/resource_handle.h"
 
+namespace pixmora {
+
 CommandText SplitCommandText(std::string_view text) {
     const std::size_t newline = text.find('\n');
     if (newline == std::string_view::npos) {
@@ -13,3 +15,5 @@ CommandText SplitCommandText(std::string_view text) {
 CommandText LoadCommandText(UINT nID) {
     return SplitCommandText(ResourceString(nID));
 }
+
+} // namespace pixmora

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+namespace pixmora {
+
 struct CommandText {
     // Before the first newline; the whole string without one.
     std::string_view prompt;
@@ -17,3 +19,5 @@ struct CommandText {
 CommandText SplitCommandText(std::string_view text);
 // String nID of the resource handle, split; an empty prompt where there is no such string.
 CommandText LoadCommandText(UINT nID);
+
+} // namespace pixmora

@@ -29,7 +29,7 @@ public:
 
 protected:
     void OnEnable(BOOL bOn) override {
-        m_pBar->SetPaneText(m_nIndex, bOn ? std::string(ResourceString(m_nID)).c_str() : "");
+        m_pBar->SetPaneText(m_nIndex, bOn ? std::string(pixmora::ResourceString(m_nID)).c_str() : "");
     }
     void OnSetCheck(int) override {}
     void OnSetText(LPCTSTR lpszText) override { m_pBar->SetPaneText(m_nIndex, lpszText); }
@@ -52,11 +52,11 @@ END_MESSAGE_MAP()
 CControlBar::CControlBar() = default;
 CControlBar::~CControlBar() = default;
 
-BOOL CControlBar::CreateBar(BarKind kind, CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
+BOOL CControlBar::CreateBar(pixmora::BarKind kind, CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
     if (m_hWnd != nullptr) {
         return FALSE;
     }
-    m_pPeer = MakeBarPeer(this, kind, dynamic_cast<CFrameWnd*>(pParentWnd), dwStyle, nID);
+    m_pPeer = pixmora::MakeBarPeer(this, kind, dynamic_cast<CFrameWnd*>(pParentWnd), dwStyle, nID);
     if (m_pPeer == nullptr) {
         return FALSE;
     }
@@ -107,12 +107,13 @@ CToolBar::CToolBar() = default;
 CToolBar::~CToolBar() = default;
 
 BOOL CToolBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
-    return CreateBar(BarKind::ToolBar, pParentWnd, dwStyle, nID);
+    return CreateBar(pixmora::BarKind::ToolBar, pParentWnd, dwStyle, nID);
 }
 
 BOOL CToolBar::LoadToolBar(UINT nIDResource) {
-    std::optional<ToolBarLayout> layout = LoadToolBarLayout(AfxGetResourceHandle(), nIDResource);
-    const BitmapResource* bitmap = LoadBitmapResource(AfxGetResourceHandle(), nIDResource);
+    std::optional<pixmora::ToolBarLayout> layout =
+        pixmora::LoadToolBarLayout(AfxGetResourceHandle(), nIDResource);
+    const pixmora::BitmapResource* bitmap = pixmora::LoadBitmapResource(AfxGetResourceHandle(), nIDResource);
     if (m_pPeer == nullptr || !layout || bitmap == nullptr || layout->buttonWidth == 0 ||
         layout->buttonHeight == 0 || !m_pPeer->SetButtons(*layout, *bitmap)) {
         return FALSE;
@@ -143,7 +144,7 @@ CStatusBar::CStatusBar() = default;
 CStatusBar::~CStatusBar() = default;
 
 BOOL CStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
-    return CreateBar(BarKind::StatusBar, pParentWnd, dwStyle, nID);
+    return CreateBar(pixmora::BarKind::StatusBar, pParentWnd, dwStyle, nID);
 }
 
 BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount) {

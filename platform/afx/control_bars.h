@@ -52,17 +52,17 @@ public:
     virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) = 0;
 
     // The window system's side of the bar.
-    BarPeer* Peer() const { return m_pPeer.get(); }
+    pixmora::BarPeer* Peer() const { return m_pPeer.get(); }
 
 protected:
     // The window of a bar and its peer, made by the subclass's Create; FALSE where the parent
     // cannot have the bar.
-    BOOL CreateBar(BarKind kind, CWnd* pParentWnd, DWORD dwStyle, UINT nID);
+    BOOL CreateBar(pixmora::BarKind kind, CWnd* pParentWnd, DWORD dwStyle, UINT nID);
     afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
 
     DWORD m_dwStyle = 0;
     DWORD m_dwDockStyle = 0;
-    std::unique_ptr<BarPeer> m_pPeer;
+    std::unique_ptr<pixmora::BarPeer> m_pPeer;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -11,7 +11,7 @@ class ModalSession {
 public:
     explicit ModalSession(CWnd* pDlg) : m_pDlg(pDlg) {}
     ~ModalSession() {
-        ::DestroyDialogForm(m_pDlg->m_hWnd);
+        pixmora::DestroyDialogForm(m_pDlg->m_hWnd);
         m_pDlg->DestroyWindow();
     }
     ModalSession(const ModalSession&) = delete;
@@ -36,22 +36,23 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDTemplate(nIDTemplate
 
 int CDialog::DoModal() {
     HINSTANCE hInstance = AfxGetResourceHandle();
-    const DialogTemplate* dialog = LoadDialogTemplate(hInstance, m_nIDTemplate);
+    const pixmora::DialogTemplate* dialog = pixmora::LoadDialogTemplate(hInstance, m_nIDTemplate);
     if (dialog == nullptr || m_hWnd != nullptr) {
         return -1;
     }
     CWnd* pOwner = m_pParentWnd != nullptr ? m_pParentWnd : AfxGetModalOwner();
     // The owner is not the window's parent: a dialog is a top-level window of its own.
     if (!CreateEx(0, dialog->caption, dialog->style & ~static_cast<DWORD>(WS_VISIBLE), dialog->x, dialog->y,
-                  dialog->cx, dialog->cy, nullptr, 0, ::DialogCreateParam())) {
+                  dialog->cx, dialog->cy, nullptr, 0, pixmora::DialogCreateParam())) {
         return -1;
     }
     ModalSession session(this);
-    if (!::CreateDialogForm(m_hWnd, hInstance, m_nIDTemplate, pOwner != nullptr ? pOwner->m_hWnd : nullptr)) {
+    if (!pixmora::CreateDialogForm(m_hWnd, hInstance, m_nIDTemplate,
+                                   pOwner != nullptr ? pOwner->m_hWnd : nullptr)) {
         return -1;
     }
     SendMessage(WM_INITDIALOG);
-    return ::RunModalDialog(m_hWnd);
+    return pixmora::RunModalDialog(m_hWnd);
 }
 
 BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {

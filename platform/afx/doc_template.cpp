@@ -16,7 +16,7 @@ IMPLEMENT_DYNAMIC(CMultiDocTemplate, CDocTemplate)
 CDocTemplate::CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, const CRuntimeClass* pFrameClass,
                            const CRuntimeClass* pViewClass)
     : m_nIDResource(nIDResource), m_pDocClass(pDocClass), m_pFrameClass(pFrameClass),
-      m_pViewClass(pViewClass), m_strDocStrings(std::string(ResourceString(nIDResource))) {
+      m_pViewClass(pViewClass), m_strDocStrings(std::string(pixmora::ResourceString(nIDResource))) {
 }
 
 CDocTemplate::~CDocTemplate() = default;

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <mutex>
 
+namespace pixmora {
+
 namespace {
 
 constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
@@ -157,3 +159,5 @@ void ReleaseEndingSignals() {
     }
     DropUser();
 }
+
+} // namespace pixmora

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace pixmora {
+
 // Holds the ending signals back from the calling thread for a scope, so that a file and its record
 // come and go together.
 class BlockedEndingSignals {
@@ -47,3 +49,5 @@ private:
 // first signal noted ends the program (ReleaseEndingSignals does not return then).
 void HoldEndingSignals();
 void ReleaseEndingSignals();
+
+} // namespace pixmora

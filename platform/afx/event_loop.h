@@ -3,6 +3,8 @@
 // one (core tests) Run returns at once.
 #pragma once
 
+namespace pixmora {
+
 class EventLoop {
 public:
     virtual ~EventLoop() = default;
@@ -12,5 +14,7 @@ public:
     virtual void Quit(int nExitCode) = 0;
 };
 
+} // namespace pixmora
+
 // Not owned; NULL removes the loop.
-void AfxSetEventLoop(EventLoop* pLoop);
+void AfxSetEventLoop(pixmora::EventLoop* pLoop);

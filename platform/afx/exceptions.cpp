@@ -46,7 +46,7 @@ void CException::ReportError() const {
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
-CString TakeErrorText(CException* e) {
+CString pixmora::TakeErrorText(CException* e) {
     TCHAR text[256];
     e->GetErrorMessage(text, sizeof text);
     e->Delete();

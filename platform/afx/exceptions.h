@@ -24,9 +24,13 @@ private:
     BOOL m_bAutoDelete;
 };
 
+namespace pixmora {
+
 // The exception's text, at most 255 characters, and the exception released: all that a handler
 // which only reports the failure needs.
 CString TakeErrorText(CException* e);
+
+} // namespace pixmora
 
 class CMemoryException : public CException {
     DECLARE_DYNAMIC(CMemoryException)

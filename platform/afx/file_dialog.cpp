@@ -6,11 +6,11 @@
 
 namespace {
 
-FileDialogDriver* g_pDriver = nullptr;
+pixmora::FileDialogDriver* g_pDriver = nullptr;
 
 } // namespace
 
-void AfxSetFileDialogDriver(FileDialogDriver* pDriver) {
+void AfxSetFileDialogDriver(pixmora::FileDialogDriver* pDriver) {
     g_pDriver = pDriver;
 }
 
@@ -19,16 +19,17 @@ BOOL AfxPromptFileName(CString& rFileName, BOOL bOpenFileDialog) {
     const HWND hOwner = pMainWnd != nullptr ? pMainWnd->m_hWnd : nullptr;
     const char* caption = bOpenFileDialog ? "Open" : "Save As";
     std::string name(static_cast<LPCTSTR>(rFileName));
-    ModalQuestion question{bOpenFileDialog ? ModalKind::FileOpen : ModalKind::FileSaveAs,
-                           hOwner,
-                           nullptr,
-                           0,
-                           caption,
-                           "",
-                           0,
-                           &name};
+    pixmora::ModalQuestion question{bOpenFileDialog ? pixmora::ModalKind::FileOpen
+                                                    : pixmora::ModalKind::FileSaveAs,
+                                    hOwner,
+                                    nullptr,
+                                    0,
+                                    caption,
+                                    "",
+                                    0,
+                                    &name};
     bool chosen = false;
-    if (int answer = IDCANCEL; AskModalHook(question, &answer)) {
+    if (int answer = IDCANCEL; pixmora::AskModalHook(question, &answer)) {
         chosen = answer == IDOK;
     } else {
         chosen = g_pDriver != nullptr && g_pDriver->ShowFileDialog(hOwner, caption, bOpenFileDialog, name);

@@ -13,6 +13,8 @@
 // and without a file dialog.
 BOOL AfxPromptFileName(CString& rFileName, BOOL bOpenFileDialog);
 
+namespace pixmora {
+
 class FileDialogDriver {
 public:
     virtual ~FileDialogDriver() = default;
@@ -21,5 +23,7 @@ public:
                                 std::string& rName) = 0;
 };
 
+} // namespace pixmora
+
 // Not owned; NULL removes the driver.
-void AfxSetFileDialogDriver(FileDialogDriver* pDriver);
+void AfxSetFileDialogDriver(pixmora::FileDialogDriver* pDriver);

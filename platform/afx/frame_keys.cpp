@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <span>
 
+namespace pixmora {
+
 namespace {
 
 // The keys of the MDI client area, which act on the active child.
@@ -59,3 +61,5 @@ BOOL TranslateFrameKey(CFrameWnd* pFrame, UINT nVirtKey, BYTE fModifiers) {
     pFrame->SendMessage(WM_COMMAND, MAKEWPARAM(accel->cmd, 1), 0);
     return TRUE;
 }
+
+} // namespace pixmora

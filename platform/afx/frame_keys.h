@@ -11,6 +11,10 @@
 
 class CFrameWnd;
 
+namespace pixmora {
+
 // nVirtKey pressed with fModifiers (FSHIFT, FCONTROL and FALT of the modifiers held); TRUE when
 // the frame took the key.
 BOOL TranslateFrameKey(CFrameWnd* pFrame, UINT nVirtKey, BYTE fModifiers);
+
+} // namespace pixmora

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace pixmora {
+
 namespace {
 
 // A frame without a window system: an MDI frame remembers its children in the order they were
@@ -88,3 +90,5 @@ std::unique_ptr<FramePeer> MakeFramePeer(CFrameWnd* pOwner, FrameKind kind) {
     }
     return std::make_unique<NullFramePeer>(pOwner);
 }
+
+} // namespace pixmora

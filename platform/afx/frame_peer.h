@@ -15,6 +15,8 @@
 class CControlBar;
 class CFrameWnd;
 
+namespace pixmora {
+
 enum class FrameKind { Main, MdiMain, MdiChild };
 
 class FramePeer {
@@ -62,3 +64,5 @@ public:
 
 // The installed maker's peer for the frame, or the peer that shows nothing.
 std::unique_ptr<FramePeer> MakeFramePeer(CFrameWnd* pOwner, FrameKind kind);
+
+} // namespace pixmora

@@ -23,7 +23,7 @@ namespace {
 
 // A frame's title: the first field of its resource string.
 CString FrameTitle(UINT nIDResource) {
-    return CString(std::string(LoadCommandText(nIDResource).prompt));
+    return CString(std::string(pixmora::LoadCommandText(nIDResource).prompt));
 }
 
 // Dock bar ids that name an edge for DockControlBar.
@@ -54,16 +54,16 @@ END_MESSAGE_MAP()
 CFrameWnd::CFrameWnd() = default;
 CFrameWnd::~CFrameWnd() = default;
 
-std::unique_ptr<FramePeer> CFrameWnd::CreatePeer() {
-    return MakeFramePeer(this, FrameKind::Main);
+std::unique_ptr<pixmora::FramePeer> CFrameWnd::CreatePeer() {
+    return pixmora::MakeFramePeer(this, pixmora::FrameKind::Main);
 }
 
 void CFrameWnd::PrepareFrame(UINT nIDResource, DWORD dwDefaultStyle, void* pContext) {
     m_nIDHelp = nIDResource;
     m_strTitle = FrameTitle(nIDResource);
     HINSTANCE hInstance = AfxGetResourceHandle();
-    m_nIDMenu = LoadMenuTree(hInstance, nIDResource).empty() ? 0 : nIDResource;
-    m_accelTable = LoadAcceleratorTable(hInstance, nIDResource);
+    m_nIDMenu = pixmora::LoadMenuTree(hInstance, nIDResource).empty() ? 0 : nIDResource;
+    m_accelTable = pixmora::LoadAcceleratorTable(hInstance, nIDResource);
     m_pPeer = CreatePeer();
     m_pPeer->LoadResources(nIDResource);
     m_dwFrameStyle = dwDefaultStyle;
@@ -330,7 +330,7 @@ void CFrameWnd::SetMessageText(LPCTSTR lpszText) {
 void CFrameWnd::SetMessageText(UINT nID) {
     CString message;
     if (nID == AFX_IDS_IDLEMESSAGE) {
-        message = CString(std::string(ResourceString(nID)));
+        message = CString(std::string(pixmora::ResourceString(nID)));
     } else {
         GetMessageString(nID, message);
     }
@@ -342,7 +342,7 @@ void CFrameWnd::GetMessageString(UINT nID, CString& rMessage) const {
     if (nID >= AFX_IDM_FIRST_MDICHILD && nID <= AFX_IDM_WINDOW_MORE) {
         nID = AFX_IDS_MDICHILD;
     }
-    rMessage = CString(std::string(LoadCommandText(nID).prompt));
+    rMessage = CString(std::string(pixmora::LoadCommandText(nID).prompt));
 }
 
 void CFrameWnd::OnUpdateFrameTitle(BOOL) {
@@ -391,8 +391,8 @@ END_MESSAGE_MAP()
 CMDIFrameWnd::CMDIFrameWnd() = default;
 CMDIFrameWnd::~CMDIFrameWnd() = default;
 
-std::unique_ptr<FramePeer> CMDIFrameWnd::CreatePeer() {
-    return MakeFramePeer(this, FrameKind::MdiMain);
+std::unique_ptr<pixmora::FramePeer> CMDIFrameWnd::CreatePeer() {
+    return pixmora::MakeFramePeer(this, pixmora::FrameKind::MdiMain);
 }
 
 BOOL CMDIFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
@@ -407,7 +407,7 @@ BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT, void*) {
 }
 
 BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-    if (WindowMenuCmdMsg(this, nID, nCode, pExtra, pHandlerInfo)) {
+    if (pixmora::WindowMenuCmdMsg(this, nID, nCode, pExtra, pHandlerInfo)) {
         return TRUE;
     }
     if (CMDIChildWnd* pChild = MDIGetActive();
@@ -570,8 +570,8 @@ END_MESSAGE_MAP()
 CMDIChildWnd::CMDIChildWnd() = default;
 CMDIChildWnd::~CMDIChildWnd() = default;
 
-std::unique_ptr<FramePeer> CMDIChildWnd::CreatePeer() {
-    return MakeFramePeer(this, FrameKind::MdiChild);
+std::unique_ptr<pixmora::FramePeer> CMDIChildWnd::CreatePeer() {
+    return pixmora::MakeFramePeer(this, pixmora::FrameKind::MdiChild);
 }
 
 BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, void* pContext) {

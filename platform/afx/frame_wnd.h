@@ -26,7 +26,10 @@ class CDocument;
 class CMDIChildWnd;
 struct CCreateContext;
 class CView;
+
+namespace pixmora {
 class FramePeer;
+} // namespace pixmora
 
 class CFrameWnd : public CWnd {
     DECLARE_DYNAMIC(CFrameWnd)
@@ -85,13 +88,13 @@ public:
     CString m_strTitle;
 
     // The window system's side of the frame.
-    FramePeer* Peer() const { return m_pPeer.get(); }
+    pixmora::FramePeer* Peer() const { return m_pPeer.get(); }
 
 protected:
     // Makes what fills the client area: nothing for a plain frame, the MDI client for an MDI frame.
     virtual BOOL OnCreateClient(LPCREATESTRUCT lpcs, void* pContext);
     // Called when the frame is being created, before CreateEx, to make its window-system side.
-    virtual std::unique_ptr<FramePeer> CreatePeer();
+    virtual std::unique_ptr<pixmora::FramePeer> CreatePeer();
     // What every frame takes from its resource id before its window is made: title, peer, menu,
     // accelerators and icon, style and creation context.
     void PrepareFrame(UINT nIDResource, DWORD dwDefaultStyle, void* pContext);
@@ -105,7 +108,7 @@ protected:
     afx_msg void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
     afx_msg void OnUpdateKeyIndicator(CCmdUI* pCmdUI);
 
-    std::unique_ptr<FramePeer> m_pPeer;
+    std::unique_ptr<pixmora::FramePeer> m_pPeer;
     void* m_pCreateContext = nullptr;
 
     DECLARE_MESSAGE_MAP()
@@ -158,7 +161,7 @@ public:
 
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, void* pContext) override;
-    std::unique_ptr<FramePeer> CreatePeer() override;
+    std::unique_ptr<pixmora::FramePeer> CreatePeer() override;
 
     // Follows the active child, then updates the title once.
     afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
@@ -200,7 +203,7 @@ public:
     virtual void OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd);
 
 protected:
-    std::unique_ptr<FramePeer> CreatePeer() override;
+    std::unique_ptr<pixmora::FramePeer> CreatePeer() override;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace pixmora {
+
 namespace {
 
 // Whether the byte starts a UTF-8 character (is no continuation byte).
@@ -54,3 +56,5 @@ CString NumberedMenuText(int nNumber, LPCTSTR lpszName) {
                                                : std::to_string(nNumber);
     return CString(number + " " + name);
 }
+
+} // namespace pixmora

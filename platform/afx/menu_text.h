@@ -5,6 +5,8 @@
 
 #include "platform/afx/cstring.h"
 
+namespace pixmora {
+
 // The characters a name may take in such a menu.
 constexpr int kMenuNameChars = 30;
 
@@ -23,3 +25,5 @@ struct MenuListItem {
     CString strText;
     CString strTip;
 };
+
+} // namespace pixmora

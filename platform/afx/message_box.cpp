@@ -28,7 +28,7 @@ CWnd* AfxGetModalOwner() {
 }
 
 int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT) {
-    const std::string title(ResourceString(AFX_IDS_APP_TITLE));
+    const std::string title(pixmora::ResourceString(AFX_IDS_APP_TITLE));
     CWnd* pOwner = AfxGetModalOwner();
     return ::MessageBox(pOwner != nullptr ? pOwner->m_hWnd : nullptr, lpszText, title.c_str(),
                         WithDefaultIcon(nType));

@@ -13,6 +13,8 @@
 
 class CPreviewWnd;
 
+namespace pixmora {
+
 // One document being printed. Its device takes each blit's pixels at their own resolution, or at
 // the page's where that is coarser; the first page is open when the job starts.
 class PrintJob : public GdiDevice {
@@ -48,6 +50,8 @@ public:
     virtual void RunPreview(CPreviewWnd& preview) = 0;
 };
 
+} // namespace pixmora
+
 // Not owned; NULL removes the driver.
-void AfxSetPrintDriver(PrintDriver* pDriver);
-PrintDriver* AfxGetPrintDriver();
+void AfxSetPrintDriver(pixmora::PrintDriver* pDriver);
+pixmora::PrintDriver* AfxGetPrintDriver();

@@ -31,7 +31,7 @@ public:
     CRect m_rectDraw;
     // The printer and page chosen for this run (the print dialog's answer, or the setup kept from
     // Print Setup).
-    PrinterSetup m_printer;
+    pixmora::PrinterSetup m_printer;
     // The title of the document printed, which names the print job and the PDF file the print
     // dialog offers; empty when the client has no document.
     std::string m_strDocTitle;

@@ -17,14 +17,14 @@ namespace {
 
 // A page on paper: a device in the printer's coordinates that scales each picture it receives onto
 // a page surface, each page pixel taking the picture pixel under its centre.
-class PageDevice : public GdiDevice {
+class PageDevice : public pixmora::GdiDevice {
 public:
-    PageDevice(std::shared_ptr<GdiDevice> printer, std::shared_ptr<Surface> page)
+    PageDevice(std::shared_ptr<pixmora::GdiDevice> printer, std::shared_ptr<pixmora::Surface> page)
         : m_printer(std::move(printer)), m_page(std::move(page)) {}
 
     int GetCaps(int index) const override { return m_printer->GetCaps(index); }
 
-    void DrawPicture(const RECT& rcDest, const RECT& rcClip, const Surface& picture) override {
+    void DrawPicture(const RECT& rcDest, const RECT& rcClip, const pixmora::Surface& picture) override {
         const LONGLONG pageW = std::max(1, GetCaps(HORZRES));
         const LONGLONG pageH = std::max(1, GetCaps(VERTRES));
         const LONGLONG destW = static_cast<LONGLONG>(rcDest.right) - rcDest.left;
@@ -42,8 +42,8 @@ public:
             if (y < top || y >= bottom)
                 continue;
             const int row = static_cast<int>((y - rcDest.top) * picture.Height() / destH);
-            const Surface::Pixel* source = picture.Row(row);
-            Surface::Pixel* out = m_page->Row(static_cast<int>(py));
+            const pixmora::Surface::Pixel* source = picture.Row(row);
+            pixmora::Surface::Pixel* out = m_page->Row(static_cast<int>(py));
             for (LONGLONG px = 0; px < outW; ++px) {
                 const LONGLONG x = (2 * px + 1) * pageW / (2 * outW);
                 if (x >= left && x < right)
@@ -53,8 +53,8 @@ public:
     }
 
 private:
-    std::shared_ptr<GdiDevice> m_printer;
-    std::shared_ptr<Surface> m_page;
+    std::shared_ptr<pixmora::GdiDevice> m_printer;
+    std::shared_ptr<pixmora::Surface> m_page;
 };
 
 } // namespace
@@ -119,7 +119,8 @@ ON_UPDATE_COMMAND_UI(AFX_ID_PREVIEW_ZOOMIN, OnUpdateZoomIn)
 ON_UPDATE_COMMAND_UI(AFX_ID_PREVIEW_ZOOMOUT, OnUpdateZoomOut)
 END_MESSAGE_MAP()
 
-CPreviewWnd::CPreviewWnd(CPrintClient* pClient, CPrintInfo* pInfo, std::shared_ptr<GdiDevice> printer)
+CPreviewWnd::CPreviewWnd(CPrintClient* pClient, CPrintInfo* pInfo,
+                         std::shared_ptr<pixmora::GdiDevice> printer)
     : m_pClient(pClient), m_pInfo(pInfo), m_printer(std::move(printer)), m_nCurPage(GetFirstPage()) {
 }
 
@@ -128,7 +129,7 @@ CPreviewWnd::~CPreviewWnd() = default;
 BOOL CPreviewWnd::Create(CWnd* pOwner) {
     m_hOwner = pOwner != nullptr ? pOwner->m_hWnd : nullptr;
     // Made like a dialog's window: the window system shows nothing for it, the print driver does.
-    return CreateEx(0, "Print Preview", WS_POPUP, 0, 0, 640, 480, nullptr, 0, DialogCreateParam());
+    return CreateEx(0, "Print Preview", WS_POPUP, 0, 0, 640, 480, nullptr, 0, pixmora::DialogCreateParam());
 }
 
 UINT CPreviewWnd::GetFirstPage() const {
@@ -150,9 +151,9 @@ double CPreviewWnd::GetPageAspect() const {
     return height > 0 ? width / height : 1.0;
 }
 
-std::unique_ptr<CPreviewDC> CPreviewWnd::MakeDC(std::shared_ptr<Surface> page) {
-    const HDC hOutput = CreateDeviceDC(std::make_shared<PageDevice>(m_printer, std::move(page)));
-    const HDC hPrinter = CreateDeviceDC(m_printer);
+std::unique_ptr<CPreviewDC> CPreviewWnd::MakeDC(std::shared_ptr<pixmora::Surface> page) {
+    const HDC hOutput = pixmora::CreateDeviceDC(std::make_shared<PageDevice>(m_printer, std::move(page)));
+    const HDC hPrinter = pixmora::CreateDeviceDC(m_printer);
     if (hOutput == NULL || hPrinter == NULL) {
         ::DeleteDC(hOutput);
         ::DeleteDC(hPrinter);
@@ -161,11 +162,12 @@ std::unique_ptr<CPreviewDC> CPreviewWnd::MakeDC(std::shared_ptr<Surface> page) {
     return std::make_unique<CPreviewDC>(hOutput, hPrinter);
 }
 
-Surface CPreviewWnd::RenderPage(UINT nPage, int width, int height) {
+pixmora::Surface CPreviewWnd::RenderPage(UINT nPage, int width, int height) {
     // The page is made and drawn while the window system paints: a page whose memory could not be
     // had is empty, a drawing that failed leaves it blank, rather than leave into the event loop.
     try {
-        auto page = std::make_shared<Surface>(width, height, Surface::FromRgb(255, 255, 255));
+        auto page =
+            std::make_shared<pixmora::Surface>(width, height, pixmora::Surface::FromRgb(255, 255, 255));
         if (std::unique_ptr<CPreviewDC> dc = MakeDC(page)) {
             m_pInfo->m_bContinuePrinting = TRUE;
             const CSize extent = GetPageExtent();
@@ -179,7 +181,7 @@ Surface CPreviewWnd::RenderPage(UINT nPage, int width, int height) {
     } catch (...) {
         AfxHandleCurrentException(FALSE);
     }
-    return Surface(0, 0);
+    return pixmora::Surface(0, 0);
 }
 
 BOOL CPreviewWnd::IsCommandEnabled(UINT nID) {
@@ -265,13 +267,13 @@ BOOL AfxRunPrintPreview(CWnd* pOwner, CPrintClient* pClient) {
     info.m_bPreview = TRUE;
     if (!pClient->OnPreparePrinting(&info))
         return FALSE;
-    PrintDriver* driver = AfxGetPrintDriver();
+    pixmora::PrintDriver* driver = AfxGetPrintDriver();
     if (driver == nullptr) {
         AfxReportPrintFault("Print preview is not available: the window system has no print engine.");
         return FALSE;
     }
     std::string error;
-    std::shared_ptr<GdiDevice> printer = driver->OpenPrinterInfo(info.m_printer, error);
+    std::shared_ptr<pixmora::GdiDevice> printer = driver->OpenPrinterInfo(info.m_printer, error);
     if (!printer) {
         AfxReportPrintFault(error);
         return FALSE;
@@ -281,19 +283,19 @@ BOOL AfxRunPrintPreview(CWnd* pOwner, CPrintClient* pClient) {
         return FALSE;
     {
         // Begin and end see a preview context as every page does.
-        auto page = std::make_shared<Surface>(1, 1);
+        auto page = std::make_shared<pixmora::Surface>(1, 1);
         std::unique_ptr<CPreviewDC> dc = preview.MakeDC(page);
         if (dc)
             pClient->OnBeginPrinting(dc.get(), &info);
 
-        ModalQuestion question{};
-        question.kind = ModalKind::PrintPreview;
+        pixmora::ModalQuestion question{};
+        question.kind = pixmora::ModalKind::PrintPreview;
         question.hOwner = pOwner != nullptr ? pOwner->m_hWnd : nullptr;
         question.hDlg = preview.m_hWnd;
         question.caption = "Print Preview";
         int answer = 0;
         // The hook stands for the user: each answer is a command, IDCANCEL (Esc) closes.
-        while (!preview.IsEnded() && AskModalHook(question, &answer)) {
+        while (!preview.IsEnded() && pixmora::AskModalHook(question, &answer)) {
             const UINT nID = answer == IDCANCEL ? AFX_ID_PREVIEW_CLOSE : static_cast<UINT>(answer);
             preview.SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(nID), 0), 0);
         }

@@ -39,7 +39,7 @@ class CPreviewWnd : public CWnd {
 public:
     static constexpr int kMaxZoom = 2;
 
-    CPreviewWnd(CPrintClient* pClient, CPrintInfo* pInfo, std::shared_ptr<GdiDevice> printer);
+    CPreviewWnd(CPrintClient* pClient, CPrintInfo* pInfo, std::shared_ptr<pixmora::GdiDevice> printer);
     ~CPreviewWnd() override;
 
     // The hidden top-level window that receives the preview's commands; pOwner (NULL for none) is
@@ -59,7 +59,7 @@ public:
     double GetPageAspect() const;
     // Page nPage as OnPrint draws it, scaled into width x height pixels on white paper; a page of
     // no pixels when its memory could not be had.
-    Surface RenderPage(UINT nPage, int width, int height);
+    pixmora::Surface RenderPage(UINT nPage, int width, int height);
     // Whether the command would run now, through its update handler, and the text it shows.
     BOOL IsCommandEnabled(UINT nID);
     CString GetCommandText(UINT nID);
@@ -72,7 +72,7 @@ public:
 
     // A preview device context drawing into page, which the caller keeps alive while the context
     // lives.
-    std::unique_ptr<CPreviewDC> MakeDC(std::shared_ptr<Surface> page);
+    std::unique_ptr<CPreviewDC> MakeDC(std::shared_ptr<pixmora::Surface> page);
 
 protected:
     afx_msg void OnPreviewClose();
@@ -95,7 +95,7 @@ private:
 
     CPrintClient* m_pClient;
     CPrintInfo* m_pInfo;
-    std::shared_ptr<GdiDevice> m_printer;
+    std::shared_ptr<pixmora::GdiDevice> m_printer;
     HWND m_hOwner = nullptr;
     UINT m_nCurPage;
     int m_nPagesShown = 1;

@@ -21,8 +21,8 @@
 namespace {
 
 struct PrintState {
-    PrintDriver* driver = nullptr;
-    std::optional<PrinterSetup> kept;
+    pixmora::PrintDriver* driver = nullptr;
+    std::optional<pixmora::PrinterSetup> kept;
 };
 
 PrintState& State() {
@@ -71,21 +71,21 @@ std::string DefaultPdfFile(const std::string& lastFile, const std::string& docTi
 constexpr const char* kNoEngine = "Printing is not available: the window system has no print engine.";
 
 // The print or print-setup dialog: the test hook while one is set, else the driver's dialog.
-bool AskPrinter(ModalKind kind, CWnd* pOwner, PrinterSetup& setup) {
+bool AskPrinter(pixmora::ModalKind kind, CWnd* pOwner, pixmora::PrinterSetup& setup) {
     const HWND hOwner = OwnerWindow(pOwner);
-    PrinterSetup choice = setup;
-    ModalQuestion question{};
+    pixmora::PrinterSetup choice = setup;
+    pixmora::ModalQuestion question{};
     question.kind = kind;
     question.hOwner = hOwner;
-    question.caption = kind == ModalKind::Print ? "Print" : "Print Setup";
+    question.caption = kind == pixmora::ModalKind::Print ? "Print" : "Print Setup";
     question.printer = &choice;
     int answer = IDCANCEL;
     bool chosen = false;
-    if (AskModalHook(question, &answer))
+    if (pixmora::AskModalHook(question, &answer))
         chosen = answer == IDOK;
-    else if (PrintDriver* driver = State().driver)
-        chosen = kind == ModalKind::Print ? driver->ShowPrintDialog(hOwner, choice)
-                                          : driver->ShowPrintSetupDialog(hOwner, choice);
+    else if (pixmora::PrintDriver* driver = State().driver)
+        chosen = kind == pixmora::ModalKind::Print ? driver->ShowPrintDialog(hOwner, choice)
+                                                   : driver->ShowPrintSetupDialog(hOwner, choice);
     else
         AfxReportPrintFault(kNoEngine);
     if (chosen)
@@ -99,19 +99,19 @@ constexpr const char* kNoPrinter =
 
 } // namespace
 
-void AfxSetPrintDriver(PrintDriver* pDriver) {
+void AfxSetPrintDriver(pixmora::PrintDriver* pDriver) {
     State().driver = pDriver;
 }
 
-PrintDriver* AfxGetPrintDriver() {
+pixmora::PrintDriver* AfxGetPrintDriver() {
     return State().driver;
 }
 
-PrinterSetup AfxGetPrinterSetup() {
+pixmora::PrinterSetup AfxGetPrinterSetup() {
     PrintState& state = State();
     if (state.kept)
         return *state.kept;
-    PrinterSetup setup;
+    pixmora::PrinterSetup setup;
     if (state.driver != nullptr) {
         const std::vector<std::string> names = state.driver->PrinterNames();
         if (!names.empty())
@@ -120,13 +120,13 @@ PrinterSetup AfxGetPrinterSetup() {
     return setup;
 }
 
-void AfxSetPrinterSetup(const PrinterSetup& setup) {
+void AfxSetPrinterSetup(const pixmora::PrinterSetup& setup) {
     State().kept = setup;
 }
 
 BOOL AfxPrintSetup(CWnd* pOwner) {
-    PrinterSetup setup = AfxGetPrinterSetup();
-    if (!AskPrinter(ModalKind::PrintSetup, pOwner, setup))
+    pixmora::PrinterSetup setup = AfxGetPrinterSetup();
+    if (!AskPrinter(pixmora::ModalKind::PrintSetup, pOwner, setup))
         return FALSE;
     AfxSetPrinterSetup(setup);
     return TRUE;
@@ -151,9 +151,9 @@ BOOL AfxDoPreparePrinting(CWnd* pOwner, CPrintInfo* pInfo) {
             pInfo->m_printer.outputFile = DefaultPdfFile(pInfo->m_printer.outputFile, pInfo->m_strDocTitle);
         return TRUE;
     }
-    PrinterSetup choice = pInfo->m_printer;
+    pixmora::PrinterSetup choice = pInfo->m_printer;
     choice.outputFile = DefaultPdfFile(choice.outputFile, pInfo->m_strDocTitle);
-    if (!AskPrinter(ModalKind::Print, pOwner, choice))
+    if (!AskPrinter(pixmora::ModalKind::Print, pOwner, choice))
         return FALSE;
     pInfo->m_printer = choice;
     AfxSetPrinterSetup(pInfo->m_printer);
@@ -164,19 +164,20 @@ namespace {
 
 // The print loop of AfxRunPrint; a job that went through with something to tell leaves it in note.
 BOOL RunPrint(CPrintClient* pClient, CPrintInfo* pInfo, std::string& note) {
-    PrintDriver* driver = State().driver;
+    pixmora::PrintDriver* driver = State().driver;
     if (driver == nullptr) {
         AfxReportPrintFault(kNoEngine);
         return FALSE;
     }
     std::string error;
-    const std::shared_ptr<PrintJob> job = driver->StartJob(pInfo->m_printer, JobTitle(*pInfo), error);
+    const std::shared_ptr<pixmora::PrintJob> job =
+        driver->StartJob(pInfo->m_printer, JobTitle(*pInfo), error);
     if (!job) {
         AfxReportPrintFault(error);
         return FALSE;
     }
     CDC dc;
-    if (!dc.Attach(CreateDeviceDC(job))) {
+    if (!dc.Attach(pixmora::CreateDeviceDC(job))) {
         AfxReportPrintFault("Printing failed: no device context could be made for the printer.");
         return FALSE;
     }
@@ -229,11 +230,11 @@ BOOL AfxPrintFromCommandLine(CPrintClient* pClient, LPCTSTR lpszPrinter, LPCTSTR
                              LPCTSTR lpszPort) {
     if (pClient == nullptr)
         return FALSE;
-    PrintDriver* driver = State().driver;
+    pixmora::PrintDriver* driver = State().driver;
     const std::vector<std::string> names =
         driver != nullptr ? driver->PrinterNames() : std::vector<std::string>{};
     const std::string name = lpszPrinter != nullptr ? lpszPrinter : "";
-    PrinterSetup setup = AfxGetPrinterSetup();
+    pixmora::PrinterSetup setup = AfxGetPrinterSetup();
     setup.outputFile.clear();
     if (name.empty()) {
         if (names.empty()) {
@@ -248,7 +249,7 @@ BOOL AfxPrintFromCommandLine(CPrintClient* pClient, LPCTSTR lpszPrinter, LPCTSTR
                 "or set a default printer (lpoptions -d PRINTER).");
             return FALSE;
         }
-    } else if (name == kPdfPrinterName) {
+    } else if (name == pixmora::kPdfPrinterName) {
         if (lpszPort == nullptr || *lpszPort == '\0') {
             AfxReportPrintFault(
                 "Printing to PDF needs the name of the file to write: /pt FILE PDF PDF OUTPUT.pdf.");

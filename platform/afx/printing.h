@@ -26,8 +26,8 @@ BOOL AfxPrintSetup(CWnd* pOwner);
 
 // The printer and page that print and preview start from: the last choice of Print Setup or the
 // print dialog, else the system's default printer (empty printer name when there is none).
-PrinterSetup AfxGetPrinterSetup();
-void AfxSetPrinterSetup(const PrinterSetup& setup);
+pixmora::PrinterSetup AfxGetPrinterSetup();
+void AfxSetPrinterSetup(const pixmora::PrinterSetup& setup);
 
 // Command-line printing: prints pClient without a dialog to lpszPrinter, or to the default printer
 // when lpszPrinter is NULL or empty (the /p switch). The printer name "PDF" writes a PDF file named

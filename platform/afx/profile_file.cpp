@@ -99,7 +99,7 @@ std::string HomeFolder() {
 
 } // namespace
 
-std::string DefaultProfilePath(LPCTSTR lpszAppName) {
+std::string pixmora::DefaultProfilePath(LPCTSTR lpszAppName) {
     std::string base;
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config != nullptr && config[0] == '/') {

@@ -15,10 +15,14 @@
 #include <utility>
 #include <vector>
 
+namespace pixmora {
+
 // $XDG_CONFIG_HOME/APP/APP.ini, with ~/.config where XDG_CONFIG_HOME is unset or not absolute
 // (the home from $HOME or else the password database). Empty when no home is known: the settings
 // then last for the run only.
 std::string DefaultProfilePath(LPCTSTR lpszAppName);
+
+} // namespace pixmora
 
 class CProfileFile {
 public:

@@ -35,7 +35,7 @@ bool Contains(const std::vector<CString>& names, const CString& name) {
 
 } // namespace
 
-CString AbbreviatePathName(LPCTSTR lpszPath, int nMaxChars) {
+CString pixmora::AbbreviatePathName(LPCTSTR lpszPath, int nMaxChars) {
     const std::string path(lpszPath != nullptr ? lpszPath : "");
     const std::size_t limit = static_cast<std::size_t>(std::max(nMaxChars, 0));
     const std::size_t slash = path.rfind('/');
@@ -43,12 +43,12 @@ CString AbbreviatePathName(LPCTSTR lpszPath, int nMaxChars) {
         return CString(path);
     }
     if (slash == std::string::npos) {
-        return ShortenMiddle(path.c_str(), nMaxChars);
+        return pixmora::ShortenMiddle(path.c_str(), nMaxChars);
     }
     const std::string root = path.front() == '/' ? "/" : "";
     std::string tail = path.substr(slash + 1);
     if (CharCount(root + ".../" + tail) > limit) {
-        return ShortenMiddle(tail.c_str(), nMaxChars);
+        return pixmora::ShortenMiddle(tail.c_str(), nMaxChars);
     }
     // Folders are taken from the one holding the file outwards while they fit.
     std::size_t end = slash;
@@ -66,14 +66,15 @@ CString AbbreviatePathName(LPCTSTR lpszPath, int nMaxChars) {
 }
 
 CString CRecentFileList::GetDisplayName(int nIndex) const {
-    return AbbreviatePathName((*this)[nIndex], kMenuNameChars);
+    return pixmora::AbbreviatePathName((*this)[nIndex], pixmora::kMenuNameChars);
 }
 
-std::vector<MenuListItem> CRecentFileList::GetMenuItems() const {
-    std::vector<MenuListItem> items;
+std::vector<pixmora::MenuListItem> CRecentFileList::GetMenuItems() const {
+    std::vector<pixmora::MenuListItem> items;
     for (int i = 0; i < GetCount(); ++i) {
-        items.push_back(MenuListItem{ID_FILE_MRU_FILE1 + static_cast<UINT>(i),
-                                     NumberedMenuText(i + 1, GetDisplayName(i)), (*this)[i]});
+        items.push_back(pixmora::MenuListItem{ID_FILE_MRU_FILE1 + static_cast<UINT>(i),
+                                              pixmora::NumberedMenuText(i + 1, GetDisplayName(i)),
+                                              (*this)[i]});
     }
     return items;
 }

@@ -13,11 +13,15 @@
 #include <functional>
 #include <vector>
 
+namespace pixmora {
+
 // A path shortened to at most nMaxChars characters where it can be: the file name stays whole,
 // the folders nearest to it stay as far as they fit, and "..." stands for the others after the
 // root ("/.../holiday/2020/beach.bmp"). A name that does not fit even so is given alone,
 // shortened in its middle (ShortenMiddle).
 CString AbbreviatePathName(LPCTSTR lpszPath, int nMaxChars);
+
+} // namespace pixmora
 
 class CRecentFileList {
 public:
@@ -31,7 +35,7 @@ public:
     CString GetDisplayName(int nIndex) const;
     // The File menu's items in place of its "Recent File" placeholder: ID_FILE_MRU_FILE1 + n,
     // "&1 NAME" on, and the whole path as the tip.
-    std::vector<MenuListItem> GetMenuItems() const;
+    std::vector<pixmora::MenuListItem> GetMenuItems() const;
 
     // Puts the path first, moving it there if it is listed already; the oldest falls off the end.
     // An empty path, or one that the profile could not hold, is ignored.

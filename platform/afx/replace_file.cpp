@@ -314,7 +314,7 @@ void CReplaceFile::CreateBeside(bool exists) {
     }
     // EISDIR and EINVAL come from systems that know no unnamed files at all.
     if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL) {
-        BlockedEndingSignals held;
+        pixmora::BlockedEndingSignals held;
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string hidden = HiddenName(m_name);
             m_hFile = Retrying([&] {
@@ -323,7 +323,7 @@ void CReplaceFile::CreateBeside(bool exists) {
             if (m_hFile >= 0) {
                 m_kind = Kind::named;
                 m_hidden = hidden;
-                m_pending = RemoveOnEndingSignal(m_folder, hidden);
+                m_pending = pixmora::RemoveOnEndingSignal(m_folder, hidden);
                 return;
             }
             if (errno != EEXIST)
@@ -366,7 +366,7 @@ void CReplaceFile::WriteInPlace() {
     m_kind = Kind::inPlace;
     m_nOldLength = static_cast<ULONGLONG>(st.st_size);
     // From the first change until the file is whole again, new or old, an ending signal waits.
-    HoldEndingSignals();
+    pixmora::HoldEndingSignals();
     m_bHolding = true;
     Secure();
 }
@@ -436,7 +436,7 @@ CReplaceFile::~CReplaceFile() {
 void CReplaceFile::EndHold() {
     if (m_bHolding) {
         m_bHolding = false;
-        ReleaseEndingSignals();
+        pixmora::ReleaseEndingSignals();
     }
 }
 
@@ -453,9 +453,9 @@ void CReplaceFile::Discard() {
     }
     EndHold();
     if (!m_hidden.empty()) {
-        BlockedEndingSignals held;
+        pixmora::BlockedEndingSignals held;
         unlinkat(m_folder, m_hidden.c_str(), 0);
-        ForgetRemoval(m_pending);
+        pixmora::ForgetRemoval(m_pending);
         m_pending = -1;
         m_hidden.clear();
     }
@@ -487,7 +487,7 @@ void CReplaceFile::Commit() {
         Flush();
         // The complete file gets a hidden name only now, for the moment until the rename.
         const std::string self = "/proc/self/fd/" + std::to_string(m_hFile);
-        BlockedEndingSignals held;
+        pixmora::BlockedEndingSignals held;
         for (int attempt = 0; attempt < 100 && m_hidden.empty(); ++attempt) {
             const std::string name = HiddenName(m_name);
             if (linkat(AT_FDCWD, self.c_str(), m_folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
@@ -497,7 +497,7 @@ void CReplaceFile::Commit() {
         }
         if (m_hidden.empty())
             ThrowOsError(errno);
-        m_pending = RemoveOnEndingSignal(m_folder, m_hidden);
+        m_pending = pixmora::RemoveOnEndingSignal(m_folder, m_hidden);
         m_kind = Kind::named;
         Close();
         PutInPlace();
@@ -513,12 +513,12 @@ void CReplaceFile::PutInPlace() {
     const int replaced = openat(m_folder, m_name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     int error = 0;
     {
-        BlockedEndingSignals held;
+        pixmora::BlockedEndingSignals held;
         if (renameat(m_folder, m_hidden.c_str(), m_folder, m_name.c_str()) != 0) {
             error = errno;
             unlinkat(m_folder, m_hidden.c_str(), 0);
         }
-        ForgetRemoval(m_pending);
+        pixmora::ForgetRemoval(m_pending);
         m_pending = -1;
         m_hidden.clear();
     }

@@ -14,6 +14,6 @@ void AfxSetResourceHandle(HINSTANCE hInstance) {
     g_hResources = hInstance;
 }
 
-std::string_view ResourceString(UINT nID) {
-    return FindString(g_hResources, nID).value_or("");
+std::string_view pixmora::ResourceString(UINT nID) {
+    return pixmora::FindString(g_hResources, nID).value_or("");
 }

@@ -8,5 +8,10 @@
 
 HINSTANCE AfxGetResourceHandle();
 void AfxSetResourceHandle(HINSTANCE hInstance);
+
+namespace pixmora {
+
 // String nID of those resources; empty where there is no such string.
 std::string_view ResourceString(UINT nID);
+
+} // namespace pixmora

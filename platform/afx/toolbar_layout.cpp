@@ -1,5 +1,7 @@
 #include "platform/afx/toolbar_layout.h"
 
+namespace pixmora {
+
 namespace {
 
 constexpr WORD kLayoutVersion = 1;
@@ -21,3 +23,5 @@ std::optional<ToolBarLayout> ParseToolBarLayout(std::span<const WORD> words) {
 std::optional<ToolBarLayout> LoadToolBarLayout(HINSTANCE hInstance, UINT uID) {
     return ParseToolBarLayout(LoadWordResource(hInstance, RT_TOOLBAR, uID));
 }
+
+} // namespace pixmora

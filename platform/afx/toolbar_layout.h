@@ -9,6 +9,8 @@
 
 constexpr UINT RT_TOOLBAR = 241;
 
+namespace pixmora {
+
 struct ToolBarLayout {
     WORD version;
     WORD buttonWidth;
@@ -22,3 +24,5 @@ std::optional<ToolBarLayout> ParseToolBarLayout(std::span<const WORD> words);
 
 // Toolbar `uID` of the module.
 std::optional<ToolBarLayout> LoadToolBarLayout(HINSTANCE hInstance, UINT uID);
+
+} // namespace pixmora

@@ -30,7 +30,7 @@ BOOL CView::PreCreateWindow(CREATESTRUCT& cs) {
     if (!CWnd::PreCreateWindow(cs)) {
         return FALSE;
     }
-    m_pPeer = MakeViewPeer(this, cs.hwndParent);
+    m_pPeer = pixmora::MakeViewPeer(this, cs.hwndParent);
     return TRUE;
 }
 

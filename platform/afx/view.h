@@ -70,12 +70,12 @@ protected:
 
     CDocument* m_pDocument = nullptr;
     // The window system's side of the view, made with its window.
-    std::unique_ptr<ViewPeer> m_pPeer;
+    std::unique_ptr<pixmora::ViewPeer> m_pPeer;
 
     DECLARE_MESSAGE_MAP()
 
 private:
-    friend class ViewPeer;
+    friend class pixmora::ViewPeer;
     // The command being run, so that OnFilePrint tells direct printing apart.
     UINT m_nCommand = 0;
 };
@@ -107,7 +107,7 @@ public:
 
 private:
     void UpdateBars();
-    friend class ViewPeer;
+    friend class pixmora::ViewPeer;
 
     CSize m_totalLog;
     CSize m_pageDev;

@@ -3,6 +3,8 @@
 #include "platform/afx/view.h"
 #include "platform/afx/window_peers.h"
 
+namespace pixmora {
+
 namespace {
 
 class NullViewPeer final : public ViewPeer {
@@ -35,3 +37,5 @@ std::unique_ptr<ViewPeer> MakeViewPeer(CView* pView, HWND hWndParent) {
     std::unique_ptr<ViewPeer> peer = pPeers != nullptr ? pPeers->MakeViewPeer(pView, hWndParent) : nullptr;
     return peer != nullptr ? std::move(peer) : std::make_unique<NullViewPeer>();
 }
+
+} // namespace pixmora

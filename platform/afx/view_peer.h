@@ -11,6 +11,8 @@
 class CDC;
 class CView;
 
+namespace pixmora {
+
 class ViewPeer {
 public:
     virtual ~ViewPeer() = default;
@@ -34,3 +36,5 @@ protected:
 // The installed maker's peer for the view that is about to be made in the window hWndParent, or the
 // peer that shows nothing.
 std::unique_ptr<ViewPeer> MakeViewPeer(CView* pView, HWND hWndParent);
+
+} // namespace pixmora

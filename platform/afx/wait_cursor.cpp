@@ -31,10 +31,10 @@ void EndWaitCursor() {
         state.display(false);
 }
 
-int GetWaitCursorDepth() {
+int pixmora::GetWaitCursorDepth() {
     return State().depth;
 }
 
-void SetWaitCursorDisplay(std::function<void(bool busy)> display) {
+void pixmora::SetWaitCursorDisplay(std::function<void(bool busy)> display) {
     State().display = std::move(display);
 }

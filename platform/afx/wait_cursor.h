@@ -8,12 +8,17 @@
 void BeginWaitCursor();
 // An End without a Begin is ignored.
 void EndWaitCursor();
+
+namespace pixmora {
+
 // How many Begins are still waiting for their End.
 int GetWaitCursorDepth();
 
 // Called with true when the outermost Begin arrives and with false when its End does. An empty
 // function removes the display; the count goes on either way.
 void SetWaitCursorDisplay(std::function<void(bool busy)> display);
+
+} // namespace pixmora
 
 // Begin on construction, End on destruction, so that a scope left by an exception ends its wait.
 class CWaitCursor {

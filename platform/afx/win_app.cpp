@@ -14,14 +14,14 @@
 namespace {
 
 CWinApp* g_pApp = nullptr;
-EventLoop* g_pLoop = nullptr;
+pixmora::EventLoop* g_pLoop = nullptr;
 int g_nExitCode = 0;
 bool g_bQuitPosted = false;
 bool g_bRunning = false;
 
 } // namespace
 
-void AfxSetEventLoop(EventLoop* pLoop) {
+void AfxSetEventLoop(pixmora::EventLoop* pLoop) {
     g_pLoop = pLoop;
 }
 
@@ -106,10 +106,10 @@ LPCTSTR AfxGetAppName() {
 }
 
 BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[]) {
-    return AfxWinInit(hInstance, argc, argv, CommandLineArguments(argc, argv));
+    return AfxWinInit(hInstance, argc, argv, pixmora::CommandLineArguments(argc, argv));
 }
 
-BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[], CommandLineArguments arguments) {
+BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[], pixmora::CommandLineArguments arguments) {
     AfxSetResourceHandle(hInstance);
     g_nExitCode = 0;
     g_bQuitPosted = false;
@@ -119,9 +119,9 @@ BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[], CommandLineArgument
     g_pApp->m_hInstance = hInstance;
     g_pApp->m_argc = argc;
     g_pApp->m_argv = argv;
-    g_pApp->m_pArguments = std::make_unique<CommandLineArguments>(std::move(arguments));
+    g_pApp->m_pArguments = std::make_unique<pixmora::CommandLineArguments>(std::move(arguments));
     if (g_pApp->m_pszAppName == nullptr) {
-        g_pApp->m_strAppName = CString(std::string(ResourceString(AFX_IDS_APP_TITLE)));
+        g_pApp->m_strAppName = CString(std::string(pixmora::ResourceString(AFX_IDS_APP_TITLE)));
         g_pApp->m_pszAppName = g_pApp->m_strAppName;
     }
     return TRUE;

@@ -16,13 +16,16 @@
 #include <vector>
 
 class CCommandLineInfo;
-class CommandLineArguments;
-struct CommandLineHelp;
 class CDocTemplate;
 class CDocument;
 class CProfileFile;
 class CRecentFileList;
+
+namespace pixmora {
+class CommandLineArguments;
+struct CommandLineHelp;
 class WindowSystemStart;
+} // namespace pixmora
 
 // Sent to the main window and its descendants when the event loop goes idle: bars and frames bring
 // their buttons, panes and titles up to date. wParam is TRUE to disable commands nobody handles.
@@ -117,9 +120,10 @@ private:
     std::unique_ptr<CProfileFile> m_pProfile;
     std::unique_ptr<CRecentFileList> m_pRecentList;
     ShellPrintHandler m_printHandler;
-    std::unique_ptr<CommandLineArguments> m_pArguments;
+    std::unique_ptr<pixmora::CommandLineArguments> m_pArguments;
 
-    friend BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[], CommandLineArguments arguments);
+    friend BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[],
+                           pixmora::CommandLineArguments arguments);
 };
 
 CWinApp* AfxGetApp();
@@ -130,7 +134,7 @@ LPCTSTR AfxGetAppName();
 // line: the name from AFX_IDS_APP_TITLE when none was given. AfxWinStart calls it with the arguments
 // it has sorted already; tests that start the application otherwise call the first form.
 BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[]);
-BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[], CommandLineArguments arguments);
+BOOL AfxWinInit(HINSTANCE hInstance, int argc, char* argv[], pixmora::CommandLineArguments arguments);
 // Ends the event loop with nExitCode as soon as control returns to it.
 void AfxPostQuitMessage(int nExitCode);
 
@@ -138,8 +142,8 @@ void AfxPostQuitMessage(int nExitCode);
 // tests): TRUE when the event loop is to run; otherwise the program has ended (--help, --version,
 // wrong usage, a failed InitInstance, its main window destroyed) and nExitCode is its status. The
 // usage lines and help come from the program.
-BOOL AfxWinStart(HINSTANCE hInstance, int& argc, char* argv[], const CommandLineHelp& help,
-                 WindowSystemStart* pWindowSystem, int& nExitCode);
+BOOL AfxWinStart(HINSTANCE hInstance, int& argc, char* argv[], const pixmora::CommandLineHelp& help,
+                 pixmora::WindowSystemStart* pWindowSystem, int& nExitCode);
 // The program's entry point: main() calls it with the program's resources. AfxWinStart, then Run.
-int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[], const CommandLineHelp& help,
-               WindowSystemStart* pWindowSystem);
+int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[], const pixmora::CommandLineHelp& help,
+               pixmora::WindowSystemStart* pWindowSystem);

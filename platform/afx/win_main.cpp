@@ -20,7 +20,7 @@ namespace {
 
 constexpr UINT VS_VERSION_INFO = 1;
 
-std::string UsageText(LPCTSTR pszProgram, const CommandLineHelp& help) {
+std::string UsageText(LPCTSTR pszProgram, const pixmora::CommandLineHelp& help) {
     std::string text;
     for (LPCTSTR pszForm : help.forms) {
         text += text.empty() ? "Usage: " : "       ";
@@ -30,13 +30,13 @@ std::string UsageText(LPCTSTR pszProgram, const CommandLineHelp& help) {
 }
 
 // Wrong usage: what is wrong, then the usage.
-std::string UsageErrorReport(LPCTSTR pszProgram, const CString& error, const CommandLineHelp& help) {
+std::string UsageErrorReport(LPCTSTR pszProgram, const CString& error, const pixmora::CommandLineHelp& help) {
     return std::string(pszProgram) + ": " + static_cast<LPCTSTR>(error) + "\n" + UsageText(pszProgram, help);
 }
 
 void PrintVersion(HINSTANCE hInstance) {
-    const std::string name(FindString(hInstance, AFX_IDS_APP_TITLE).value_or("Pixmora"));
-    const VersionInfo* info = LoadVersionInfo(hInstance, VS_VERSION_INFO);
+    const std::string name(pixmora::FindString(hInstance, AFX_IDS_APP_TITLE).value_or("Pixmora"));
+    const pixmora::VersionInfo* info = pixmora::LoadVersionInfo(hInstance, VS_VERSION_INFO);
     if (info == nullptr) {
         std::printf("%s\n", name.c_str());
         return;
@@ -52,21 +52,21 @@ void PrintVersion(HINSTANCE hInstance) {
 
 } // namespace
 
-BOOL AfxWinStart(HINSTANCE hInstance, int& argc, char* argv[], const CommandLineHelp& help,
-                 WindowSystemStart* pWindowSystem, int& nExitCode) {
+BOOL AfxWinStart(HINSTANCE hInstance, int& argc, char* argv[], const pixmora::CommandLineHelp& help,
+                 pixmora::WindowSystemStart* pWindowSystem, int& nExitCode) {
     LPCTSTR pszProgram = argc > 0 ? argv[0] : "pixmora";
-    CommandLineArguments arguments(argc, argv);
+    pixmora::CommandLineArguments arguments(argc, argv);
     switch (arguments.GetRequest()) {
-    case CommandLineArguments::Request::Help:
+    case pixmora::CommandLineArguments::Request::Help:
         std::fputs(UsageText(pszProgram, help).c_str(), stdout);
         std::fputs(help.pszHelp, stdout);
         nExitCode = 0;
         return FALSE;
-    case CommandLineArguments::Request::Version:
+    case pixmora::CommandLineArguments::Request::Version:
         PrintVersion(hInstance);
         nExitCode = 0;
         return FALSE;
-    case CommandLineArguments::Request::None:
+    case pixmora::CommandLineArguments::Request::None:
         break;
     }
     CWinApp* pApp = AfxGetApp();
@@ -77,14 +77,14 @@ BOOL AfxWinStart(HINSTANCE hInstance, int& argc, char* argv[], const CommandLine
     }
     // The viewer's pictures are made when the user opens or converts one, after a pause in which
     // the kernel's free huge pages have gone cold: clearing fresh ones costs more than they save.
-    SetHugePages(HugePages::Never);
+    pixmora::SetHugePages(pixmora::HugePages::Never);
     // A save past the file-size limit (ulimit -f) then fails with EFBIG and says so, instead of
     // ending the program with every open document.
     std::signal(SIGXFSZ, SIG_IGN);
     if (pWindowSystem != nullptr) {
         CCommandLineInfo given;
         arguments.ParseInto(given);
-        WindowSystemStart::Request request;
+        pixmora::WindowSystemStart::Request request;
         request.pszProgram = pszProgram;
         request.bPrint = given.m_nShellCommand == CCommandLineInfo::FilePrint ||
                          given.m_nShellCommand == CCommandLineInfo::FilePrintTo;
@@ -98,7 +98,7 @@ BOOL AfxWinStart(HINSTANCE hInstance, int& argc, char* argv[], const CommandLine
     arguments.ParseInto(left);
     if (!left.m_strUsageError.IsEmpty()) {
         std::fputs(UsageErrorReport(pszProgram, left.m_strUsageError, help).c_str(), stderr);
-        nExitCode = kUsageErrorStatus;
+        nExitCode = pixmora::kUsageErrorStatus;
         return FALSE;
     }
     AfxWinInit(hInstance, argc, argv, std::move(arguments));
@@ -125,8 +125,8 @@ BOOL AfxWinStart(HINSTANCE hInstance, int& argc, char* argv[], const CommandLine
     return FALSE;
 }
 
-int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[], const CommandLineHelp& help,
-               WindowSystemStart* pWindowSystem) {
+int AfxWinMain(HINSTANCE hInstance, int argc, char* argv[], const pixmora::CommandLineHelp& help,
+               pixmora::WindowSystemStart* pWindowSystem) {
     int nExitCode = 0;
     if (!AfxWinStart(hInstance, argc, argv, help, pWindowSystem, nExitCode))
         return nExitCode;

@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace pixmora {
+
 namespace {
 
 CString WindowName(const CWnd* pWnd) {
@@ -109,3 +111,5 @@ BOOL WindowMenuCmdMsg(CMDIFrameWnd* pFrame, UINT nID, int nCode, void* pExtra,
     }
     return TRUE;
 }
+
+} // namespace pixmora

@@ -16,6 +16,8 @@
 class CMDIFrameWnd;
 struct AFX_CMDHANDLERINFO;
 
+namespace pixmora {
+
 // How many windows the menu lists by number.
 constexpr int kWindowMenuWindows = 9;
 
@@ -26,3 +28,5 @@ std::vector<MenuListItem> GetWindowMenuItems(const CMDIFrameWnd* pFrame);
 // item while its window is open and checks the active window's.
 BOOL WindowMenuCmdMsg(CMDIFrameWnd* pFrame, UINT nID, int nCode, void* pExtra,
                       AFX_CMDHANDLERINFO* pHandlerInfo);
+
+} // namespace pixmora

@@ -1,5 +1,7 @@
 #include "platform/afx/window_peers.h"
 
+namespace pixmora {
+
 namespace {
 
 WindowPeers* g_pPeers = nullptr;
@@ -13,3 +15,5 @@ void SetWindowPeers(WindowPeers* pPeers) {
 WindowPeers* GetWindowPeers() {
     return g_pPeers;
 }
+
+} // namespace pixmora

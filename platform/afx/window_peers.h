@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace pixmora {
+
 class WindowPeers {
 public:
     virtual ~WindowPeers() = default;
@@ -25,3 +27,5 @@ public:
 // Not owned; NULL removes the maker.
 void SetWindowPeers(WindowPeers* pPeers);
 WindowPeers* GetWindowPeers();
+
+} // namespace pixmora

@@ -6,6 +6,8 @@
 
 #include "platform/afx/cstring.h"
 
+namespace pixmora {
+
 // Wrong usage ends the program with this status, after what is wrong and the usage lines.
 constexpr int kUsageErrorStatus = 2;
 
@@ -30,3 +32,5 @@ public:
     // Installs the drivers of windows, clipboard and dialogs for the application named so.
     virtual void Install(LPCTSTR pszAppName) = 0;
 };
+
+} // namespace pixmora

@@ -16,7 +16,7 @@
 
 // The font the template asks for: its face and point size, or a similar sans-serif face at that
 // size where the face is missing.
-QFont DialogFont(const DialogTemplate& dialog);
+QFont DialogFont(const pixmora::DialogTemplate& dialog);
 // The dialog base units of a font, as the system computes them: the average width of the 52
 // letters, rounded, and the character height.
 QSize DialogBaseUnits(const QFont& font);
@@ -26,7 +26,7 @@ QRect DialogUnitsToPixels(QSize baseUnits, int x, int y, int cx, int cy);
 class DialogForm : public QDialog {
     Q_OBJECT
 public:
-    DialogForm(HWND hDlg, HINSTANCE hInstance, const DialogTemplate& dialog, QWidget* pOwner);
+    DialogForm(HWND hDlg, HINSTANCE hInstance, const pixmora::DialogTemplate& dialog, QWidget* pOwner);
 
     struct Control {
         int id;
@@ -49,7 +49,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void AddControl(HINSTANCE hInstance, const DialogControl& control, QSize baseUnits, int clientWidth);
+    void AddControl(HINSTANCE hInstance, const pixmora::DialogControl& control, QSize baseUnits,
+                    int clientWidth);
     void SendCommand(int nID);
 
     HWND m_hDlg;

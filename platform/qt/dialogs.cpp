@@ -44,11 +44,11 @@ QString StaticText(const char* text, DWORD style) {
 
 // Controls with a tab stop take the focus by Tab and by click; edit boxes without one still take
 // it by click, so that their text can be selected and copied.
-Qt::FocusPolicy FocusPolicy(ControlClass kind, DWORD style) {
+Qt::FocusPolicy FocusPolicy(pixmora::ControlClass kind, DWORD style) {
     if ((style & WS_TABSTOP) != 0) {
         return Qt::StrongFocus;
     }
-    return kind == ControlClass::Static ? Qt::NoFocus : Qt::ClickFocus;
+    return kind == pixmora::ControlClass::Static ? Qt::NoFocus : Qt::ClickFocus;
 }
 
 std::unordered_map<HWND, std::unique_ptr<DialogForm>>& Forms() {
@@ -61,9 +61,10 @@ struct ButtonAnswer {
     int id;
 };
 
-class QtDialogDriver : public DialogDriver {
+class QtDialogDriver : public pixmora::DialogDriver {
 public:
-    bool CreateForm(HWND hDlg, HINSTANCE hInstance, const DialogTemplate& dialog, HWND hWndOwner) override {
+    bool CreateForm(HWND hDlg, HINSTANCE hInstance, const pixmora::DialogTemplate& dialog,
+                    HWND hWndOwner) override {
         if (QApplication::instance() == nullptr) {
             return false;
         }
@@ -178,7 +179,7 @@ public:
 
 } // namespace
 
-QFont DialogFont(const DialogTemplate& dialog) {
+QFont DialogFont(const pixmora::DialogTemplate& dialog) {
     if ((dialog.style & DS_SETFONT) == 0 || dialog.faceName == nullptr) {
         return QApplication::font();
     }
@@ -200,7 +201,7 @@ QRect DialogUnitsToPixels(QSize baseUnits, int x, int y, int cx, int cy) {
             MulDiv(cx, baseUnits.width(), 4), MulDiv(cy, baseUnits.height(), 8)};
 }
 
-DialogForm::DialogForm(HWND hDlg, HINSTANCE hInstance, const DialogTemplate& dialog, QWidget* pOwner)
+DialogForm::DialogForm(HWND hDlg, HINSTANCE hInstance, const pixmora::DialogTemplate& dialog, QWidget* pOwner)
     : QDialog(pOwner), m_hDlg(hDlg) {
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint;
     if ((dialog.style & WS_CAPTION) == WS_CAPTION) {
@@ -217,7 +218,7 @@ DialogForm::DialogForm(HWND hDlg, HINSTANCE hInstance, const DialogTemplate& dia
     const QSize client = DialogUnitsToPixels(baseUnits, 0, 0, dialog.cx, dialog.cy).size();
     setFixedSize(client);
 
-    for (const DialogControl& control : dialog.Controls()) {
+    for (const pixmora::DialogControl& control : dialog.Controls()) {
         AddControl(hInstance, control, baseUnits, client.width());
     }
     // Tab goes through the controls in template order.
@@ -240,12 +241,12 @@ DialogForm::DialogForm(HWND hDlg, HINSTANCE hInstance, const DialogTemplate& dia
     }
 }
 
-void DialogForm::AddControl(HINSTANCE hInstance, const DialogControl& control, QSize baseUnits,
+void DialogForm::AddControl(HINSTANCE hInstance, const pixmora::DialogControl& control, QSize baseUnits,
                             int clientWidth) {
     QWidget* widget = nullptr;
     QRect geometry = DialogUnitsToPixels(baseUnits, control.x, control.y, control.cx, control.cy);
     switch (control.kind) {
-    case ControlClass::Button: {
+    case pixmora::ControlClass::Button: {
         auto* button = new QPushButton(QString::fromUtf8(control.text != nullptr ? control.text : ""), this);
         button->setAutoDefault(true);
         button->setDefault((control.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
@@ -254,7 +255,7 @@ void DialogForm::AddControl(HINSTANCE hInstance, const DialogControl& control, Q
         widget = button;
         break;
     }
-    case ControlClass::Edit: {
+    case pixmora::ControlClass::Edit: {
         auto* edit = new QLineEdit(QString::fromUtf8(control.text != nullptr ? control.text : ""), this);
         edit->setReadOnly((control.style & ES_READONLY) != 0);
         edit->setFrame((control.style & WS_BORDER) != 0);
@@ -262,7 +263,7 @@ void DialogForm::AddControl(HINSTANCE hInstance, const DialogControl& control, Q
         widget = edit;
         break;
     }
-    case ControlClass::Static: {
+    case pixmora::ControlClass::Static: {
         auto* label = new QLabel(this);
         if ((control.style & SS_TYPEMASK) == SS_ICON) {
             const QImage icon = LoadIconImage(hInstance, control.imageId, 32);
@@ -335,7 +336,7 @@ DialogForm* FindDialogForm(HWND hDlg) {
 
 void InstallQtDialogs() {
     static QtDialogDriver driver;
-    SetDialogDriver(&driver);
+    pixmora::SetDialogDriver(&driver);
     InstallQtFileDialog();
     InstallQtPrinting();
 }

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-QImage ImageFromIcon(const IconImage& icon) {
+QImage ImageFromIcon(const pixmora::IconImage& icon) {
     const BITMAPINFOHEADER& header = icon.image.header;
     const int bitCount = header.biBitCount;
     if (bitCount != 1 && bitCount != 4 && bitCount != 8) {
@@ -26,8 +26,8 @@ QImage ImageFromIcon(const IconImage& icon) {
 }
 
 QImage LoadIconImage(HINSTANCE hInstance, UINT uID, int size) {
-    const IconImage* best = nullptr;
-    for (const IconImage& icon : LoadIconGroup(hInstance, uID)) {
+    const pixmora::IconImage* best = nullptr;
+    for (const pixmora::IconImage& icon : pixmora::LoadIconGroup(hInstance, uID)) {
         if (best == nullptr || std::abs(icon.Width() - size) < std::abs(best->Width() - size)) {
             best = &icon;
         }

@@ -48,7 +48,7 @@ bool IsSystemPrinter(const std::string& name) {
 
 // A PDF page has no margins the printer cannot reach: it is drawn whole. A system printer's page
 // starts at its printable area.
-void Configure(QPrinter& printer, const PrinterSetup& setup) {
+void Configure(QPrinter& printer, const pixmora::PrinterSetup& setup) {
     if (setup.IsPdf() || setup.printer.empty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(setup.outputFile));
@@ -62,9 +62,9 @@ void Configure(QPrinter& printer, const PrinterSetup& setup) {
 }
 
 // What the dialog chose, in the terms of a setup.
-void ReadBack(const QPrinter& printer, PrinterSetup& setup) {
+void ReadBack(const QPrinter& printer, pixmora::PrinterSetup& setup) {
     if (printer.outputFormat() == QPrinter::PdfFormat) {
-        setup.printer = kPdfPrinterName;
+        setup.printer = pixmora::kPdfPrinterName;
         setup.outputFile = printer.outputFileName().toStdString();
     } else {
         setup.printer = printer.printerName().toStdString();
@@ -76,19 +76,19 @@ void ReadBack(const QPrinter& printer, PrinterSetup& setup) {
     setup.landscape = layout.orientation() == QPageLayout::Landscape;
 }
 
-PrinterPage PageOf(const QPrinter& printer) {
+pixmora::PrinterPage PageOf(const QPrinter& printer) {
     return {printer.width(),    printer.height(),      printer.widthMM(),
             printer.heightMM(), printer.logicalDpiX(), printer.logicalDpiY()};
 }
 
-class PrinterInfo final : public GdiDevice {
+class PrinterInfo final : public pixmora::GdiDevice {
 public:
     explicit PrinterInfo(const QPrinter& printer) : m_page(PageOf(printer)) {}
-    int GetCaps(int index) const override { return GetPrinterCaps(index, m_page); }
-    void DrawPicture(const RECT&, const RECT&, const Surface&) override {}
+    int GetCaps(int index) const override { return pixmora::GetPrinterCaps(index, m_page); }
+    void DrawPicture(const RECT&, const RECT&, const pixmora::Surface&) override {}
 
 private:
-    PrinterPage m_page;
+    pixmora::PrinterPage m_page;
 };
 
 // Qt's PDF engine reports no failed write: its end() succeeds whatever reached the file. A complete
@@ -138,7 +138,7 @@ class PdfFolder {
 public:
     PdfFolder() {
         // The folder and its records come and go together.
-        BlockedEndingSignals held;
+        pixmora::BlockedEndingSignals held;
         m_folder.emplace();
         if (!m_folder->isValid())
             return;
@@ -155,14 +155,14 @@ public:
 private:
     // Destroyed in the reverse order: the records go before the folder.
     std::optional<QTemporaryDir> m_folder;
-    std::optional<EndingSignalRemoval> m_removeFolder;
-    std::optional<EndingSignalRemoval> m_removeFile;
+    std::optional<pixmora::EndingSignalRemoval> m_removeFolder;
+    std::optional<pixmora::EndingSignalRemoval> m_removeFile;
 };
 
-class QtPrintJob final : public PrintJob {
+class QtPrintJob final : public pixmora::PrintJob {
 public:
     // Configures the printer; Begin opens the document.
-    explicit QtPrintJob(const PrinterSetup& setup)
+    explicit QtPrintJob(const pixmora::PrinterSetup& setup)
         : m_name(setup.printer), m_target(setup.IsPdf() ? setup.outputFile : std::string()),
           m_printer(QPrinter::HighResolution) {
         Configure(m_printer, setup);
@@ -185,9 +185,9 @@ public:
         return true;
     }
 
-    int GetCaps(int index) const override { return GetPrinterCaps(index, m_page); }
+    int GetCaps(int index) const override { return pixmora::GetPrinterCaps(index, m_page); }
 
-    void DrawPicture(const RECT& rcDest, const RECT& rcClip, const Surface& picture) override {
+    void DrawPicture(const RECT& rcDest, const RECT& rcClip, const pixmora::Surface& picture) override {
         if (picture.Width() <= 0 || picture.Height() <= 0)
             return;
         const QImage image(reinterpret_cast<const uchar*>(picture.Row(0)), picture.Width(), picture.Height(),
@@ -239,7 +239,7 @@ private:
         try {
             CReplaceFile::CheckWritable(m_target.c_str());
         } catch (CException* e) {
-            error = CouldNotWrite() + " " + TakeErrorText(e).GetString();
+            error = CouldNotWrite() + " " + pixmora::TakeErrorText(e).GetString();
             return false;
         }
         m_folder = std::make_unique<PdfFolder>();
@@ -276,7 +276,7 @@ private:
             out.Commit();
             return true;
         } catch (CException* e) {
-            error = CouldNotWrite() + " " + TakeErrorText(e).GetString();
+            error = CouldNotWrite() + " " + pixmora::TakeErrorText(e).GetString();
         } catch (const std::bad_alloc&) {
             error = CouldNotWrite() + " Out of memory.";
         }
@@ -290,11 +290,11 @@ private:
     std::unique_ptr<PdfFolder> m_folder;
     QPrinter m_printer;
     QPainter m_painter;
-    PrinterPage m_page{}; // measured when the document begins
+    pixmora::PrinterPage m_page{}; // measured when the document begins
 };
 
 // A setup that names a printer this machine has, or PDF output into a file; otherwise the reason.
-bool Check(const PrinterSetup& setup, bool needFile, std::string& error) {
+bool Check(const pixmora::PrinterSetup& setup, bool needFile, std::string& error) {
     if (setup.IsPdf()) {
         if (needFile && setup.outputFile.empty()) {
             error = "Printing to PDF needs the name of the file to write.";
@@ -321,7 +321,7 @@ bool Check(const PrinterSetup& setup, bool needFile, std::string& error) {
     return true;
 }
 
-class QtPrintDriver final : public PrintDriver {
+class QtPrintDriver final : public pixmora::PrintDriver {
 public:
     std::vector<std::string> PrinterNames() override {
         std::vector<std::string> names;
@@ -337,7 +337,7 @@ public:
 
     std::string DefaultPrinterName() override { return QPrinterInfo::defaultPrinterName().toStdString(); }
 
-    bool ShowPrintDialog(HWND hOwner, PrinterSetup& setup) override {
+    bool ShowPrintDialog(HWND hOwner, pixmora::PrinterSetup& setup) override {
         QPrinter printer(QPrinter::HighResolution);
         Configure(printer, setup);
         // Starting from a system printer, the dialog's own choice of a PDF file is named from the
@@ -352,12 +352,12 @@ public:
         return true;
     }
 
-    bool ShowPrintSetupDialog(HWND hOwner, PrinterSetup& setup) override {
+    bool ShowPrintSetupDialog(HWND hOwner, pixmora::PrinterSetup& setup) override {
         return RunPrintSetupDialog(PeerWidget(hOwner), setup);
     }
 
-    std::shared_ptr<PrintJob> StartJob(const PrinterSetup& setup, const std::string& title,
-                                       std::string& error) override {
+    std::shared_ptr<pixmora::PrintJob> StartJob(const pixmora::PrinterSetup& setup, const std::string& title,
+                                                std::string& error) override {
         if (!Check(setup, true, error))
             return nullptr;
         auto job = std::make_shared<QtPrintJob>(setup);
@@ -366,7 +366,8 @@ public:
         return job;
     }
 
-    std::shared_ptr<GdiDevice> OpenPrinterInfo(const PrinterSetup& setup, std::string& error) override {
+    std::shared_ptr<pixmora::GdiDevice> OpenPrinterInfo(const pixmora::PrinterSetup& setup,
+                                                        std::string& error) override {
         if (!Check(setup, false, error))
             return nullptr;
         QPrinter printer(QPrinter::HighResolution);

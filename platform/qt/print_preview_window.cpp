@@ -39,12 +39,13 @@ constexpr std::array kCommands = {
 };
 
 // A null image when Qt could not have its memory.
-QImage ToImage(const Surface& surface) {
+QImage ToImage(const pixmora::Surface& surface) {
     QImage image(surface.Width(), surface.Height(), QImage::Format_RGB32);
     if (image.isNull())
         return image;
     for (int y = 0; y < surface.Height(); ++y)
-        std::copy_n(surface.Row(y), surface.Width(), reinterpret_cast<Surface::Pixel*>(image.scanLine(y)));
+        std::copy_n(surface.Row(y), surface.Width(),
+                    reinterpret_cast<pixmora::Surface::Pixel*>(image.scanLine(y)));
     return image;
 }
 
@@ -74,7 +75,7 @@ PreviewWindow::PreviewWindow(CPreviewWnd& preview, QWidget* parent)
     int row = 0;
     int column = 0;
     int used = 0;
-    const CommandText closeText = LoadCommandText(AFX_IDS_PREVIEW_CLOSE);
+    const pixmora::CommandText closeText = pixmora::LoadCommandText(AFX_IDS_PREVIEW_CLOSE);
     QWidget* previous = nullptr;
     for (const Command& command : kCommands) {
         auto* action = new QAction(QString::fromUtf8(command.text), this);

@@ -26,7 +26,7 @@ struct PaperChoice {
 
 PaperChoice PapersOf(const std::string& printer) {
     PaperChoice choice;
-    if (printer == kPdfPrinterName) {
+    if (printer == pixmora::kPdfPrinterName) {
         for (const Paper& paper : kPapers)
             choice.papers.push_back(&paper);
         // A PDF page starts at the size that Qt takes from the locale.
@@ -53,7 +53,7 @@ PaperChoice PapersOf(const std::string& printer) {
 
 class PrintSetupDialog : public QDialog {
 public:
-    PrintSetupDialog(QWidget* owner, const PrinterSetup& setup) : QDialog(owner), m_setup(setup) {
+    PrintSetupDialog(QWidget* owner, const pixmora::PrinterSetup& setup) : QDialog(owner), m_setup(setup) {
         // A modal frame of fixed size with a close box, as the program's other dialogs have.
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
                        Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -69,7 +69,7 @@ public:
             if (name != standard)
                 m_printer->addItem(name, name);
         }
-        m_printer->addItem("Print to File (PDF)", QString(kPdfPrinterName));
+        m_printer->addItem("Print to File (PDF)", QString(pixmora::kPdfPrinterName));
         const int current = m_printer->findData(QString::fromStdString(setup.printer));
         // No printer chosen yet: the system's default, else PDF output.
         m_printer->setCurrentIndex(current >= 0 ? current : 0);
@@ -109,8 +109,8 @@ public:
         connect(m_printer, &QComboBox::currentIndexChanged, this, [this] { FillPapers(SelectedPaper()); });
     }
 
-    PrinterSetup Choice() const {
-        PrinterSetup choice = m_setup;
+    pixmora::PrinterSetup Choice() const {
+        pixmora::PrinterSetup choice = m_setup;
         choice.printer = m_printer->currentData().toString().toStdString();
         choice.paper = SelectedPaper();
         choice.landscape = m_landscape->isChecked();
@@ -130,7 +130,7 @@ private:
         m_paper->setCurrentIndex(kept >= 0 ? kept : m_paper->findData(QString(choice.standard->name)));
     }
 
-    PrinterSetup m_setup;
+    pixmora::PrinterSetup m_setup;
     QComboBox* m_printer;
     QComboBox* m_paper;
     QRadioButton* m_portrait;
@@ -139,7 +139,7 @@ private:
 
 } // namespace
 
-bool RunPrintSetupDialog(QWidget* owner, PrinterSetup& setup) {
+bool RunPrintSetupDialog(QWidget* owner, pixmora::PrinterSetup& setup) {
     PrintSetupDialog dialog(owner, setup);
     if (dialog.exec() != QDialog::Accepted)
         return false;

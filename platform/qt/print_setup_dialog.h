@@ -8,4 +8,4 @@ class QWidget;
 
 // Shows the dialog, owned by owner, starting from setup; on OK setup holds the choice and the result
 // is true. The paper offered is what the chosen printer takes.
-bool RunPrintSetupDialog(QWidget* owner, PrinterSetup& setup);
+bool RunPrintSetupDialog(QWidget* owner, pixmora::PrinterSetup& setup);

@@ -53,7 +53,7 @@ QByteArray EncodePng(const BYTE* bytes, SIZE_T size, const std::atomic<bool>& st
     if (bytes == nullptr)
         return {};
     QByteArray png;
-    const PngOutput output = [&png, &stop](const BYTE* data, size_t length) {
+    const pixmora::PngOutput output = [&png, &stop](const BYTE* data, size_t length) {
         if (stop.load(std::memory_order_relaxed))
             return false;
         try {
@@ -63,7 +63,7 @@ QByteArray EncodePng(const BYTE* bytes, SIZE_T size, const std::atomic<bool>& st
             return false;
         }
     };
-    return PackedDibToPng(bytes, size, output) ? png : QByteArray();
+    return pixmora::PackedDibToPng(bytes, size, output) ? png : QByteArray();
 }
 
 // The PNG of a block, made on a thread of its own so that the user-interface thread goes on while a
@@ -178,7 +178,7 @@ private:
             const LockedBlock block(m_hDib);
             if (block.Bytes() == nullptr)
                 return {};
-            const std::vector<BYTE> bytes = PackedDibToBmpFile(block.Bytes(), GlobalSize(m_hDib));
+            const std::vector<BYTE> bytes = pixmora::PackedDibToBmpFile(block.Bytes(), GlobalSize(m_hDib));
             if (bytes.empty())
                 return {};
             m_bmp =
@@ -228,10 +228,10 @@ xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
 // data in hand. A request for the PNG that is not made yet is held back instead: the PNG is made
 // on a thread of its own, and once it is there the request is sent to us again, for Qt to answer
 // at once (in pieces, where it is large). A requestor may wait as long as it likes for the answer.
-class QtClipboard::Driver : public ClipboardDriver, public QAbstractNativeEventFilter {
+class QtClipboard::Driver : public pixmora::ClipboardDriver, public QAbstractNativeEventFilter {
 public:
     Driver() {
-        SetClipboardDriver(this);
+        pixmora::SetClipboardDriver(this);
 #ifdef PIXMORA_HAVE_XCB
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -256,7 +256,7 @@ public:
             QCoreApplication::instance()->removeNativeEventFilter(this);
 #endif
         QObject::disconnect(m_changed);
-        SetClipboardDriver(nullptr);
+        pixmora::SetClipboardDriver(nullptr);
         // The system clipboard may still read our data (to hand it to a clipboard manager) after
         // this; the block stays until the process ends.
         if (m_offered != nullptr)
@@ -282,7 +282,7 @@ public:
             m_offered = nullptr;
             m_foreign.reset();
             SendHeldRequests();
-            ClipboardTakenElsewhere();
+            pixmora::ClipboardTakenElsewhere();
         });
         clipboard->setMimeData(m_offered);
         m_foreign.reset();
@@ -301,14 +301,14 @@ public:
             return NULL;
         if (offer.bmp) {
             const QByteArray bytes = data->data(kBmpType);
-            if (HGLOBAL hDib = PackedDibFromBmpFile(reinterpret_cast<const BYTE*>(bytes.constData()),
-                                                    static_cast<size_t>(bytes.size()), m_refusal))
+            if (HGLOBAL hDib = pixmora::PackedDibFromBmpFile(reinterpret_cast<const BYTE*>(bytes.constData()),
+                                                             static_cast<size_t>(bytes.size()), m_refusal))
                 return hDib;
         }
         if (offer.png) {
             const QByteArray bytes = data->data(kPngType);
-            ForeignPngResult result = PackedDibFromPng(reinterpret_cast<const BYTE*>(bytes.constData()),
-                                                       static_cast<size_t>(bytes.size()));
+            pixmora::ForeignPngResult result = pixmora::PackedDibFromPng(
+                reinterpret_cast<const BYTE*>(bytes.constData()), static_cast<size_t>(bytes.size()));
             if (result.hDib != NULL)
                 return result.hDib;
             m_refusal = result.reason;
@@ -374,7 +374,7 @@ private:
             m_offered->Forget();
             m_offered = nullptr;
             SendHeldRequests();
-            ClipboardTakenElsewhere();
+            pixmora::ClipboardTakenElsewhere();
         }
     }
 

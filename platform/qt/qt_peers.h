@@ -6,10 +6,10 @@
 
 #include <memory>
 
-std::unique_ptr<WindowPeers> MakeQtWindowPeers();
+std::unique_ptr<pixmora::WindowPeers> MakeQtWindowPeers();
 
 // The peers' makers, each in the file of its peer. NULL where the parent window has no place for a
 // view.
-std::unique_ptr<ViewPeer> MakeQtViewPeer(CView* pView, HWND hWndParent);
-std::unique_ptr<BarPeer> MakeQtBarPeer(CControlBar* pBar, BarKind kind, CFrameWnd* pFrame, DWORD dwStyle,
-                                       UINT nID);
+std::unique_ptr<pixmora::ViewPeer> MakeQtViewPeer(CView* pView, HWND hWndParent);
+std::unique_ptr<pixmora::BarPeer> MakeQtBarPeer(CControlBar* pBar, pixmora::BarKind kind, CFrameWnd* pFrame,
+                                                DWORD dwStyle, UINT nID);

@@ -10,5 +10,5 @@
 #include <span>
 
 // The bitmap top row first; a null image when the bits do not hold every row.
-QImage ImageFromBitmap(const BitmapResource& bitmap);
-QIcon IconFromGroup(std::span<const IconImage> images);
+QImage ImageFromBitmap(const pixmora::BitmapResource& bitmap);
+QIcon IconFromGroup(std::span<const pixmora::IconImage> images);

@@ -32,7 +32,7 @@ namespace {
 
 WindowSystem* g_instance = nullptr;
 
-class QtEventLoop final : public EventLoop {
+class QtEventLoop final : public pixmora::EventLoop {
 public:
     void Run() override { QApplication::exec(); }
     void Quit(int nExitCode) override { QCoreApplication::exit(nExitCode); }
@@ -132,13 +132,13 @@ WindowSystem::WindowSystem() : m_lockKeys(std::make_unique<LockKeys>()), m_windo
     // Qt's file dialog keeps its history in a settings file of Qt's own in the user's folders;
     // the program remembers only what its profile holds, so Qt's user settings go nowhere.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
-    SetWindowDriver(this);
-    SetWindowPeers(m_windowPeers.get());
+    pixmora::SetWindowDriver(this);
+    pixmora::SetWindowPeers(m_windowPeers.get());
     static QtEventLoop loop;
     AfxSetEventLoop(&loop);
     qApp->installEventFilter(m_lockKeys.get());
-    SetKeyToggleSource([this](int nVirtKey) { return IsLockOn(nVirtKey); });
-    SetWaitCursorDisplay([](bool busy) {
+    pixmora::SetKeyToggleSource([this](int nVirtKey) { return IsLockOn(nVirtKey); });
+    pixmora::SetWaitCursorDisplay([](bool busy) {
         if (busy) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
         } else {
@@ -147,7 +147,7 @@ WindowSystem::WindowSystem() : m_lockKeys(std::make_unique<LockKeys>()), m_windo
     });
     // The system tells the top-level windows of every change of the system palette, naming the
     // window that caused it.
-    SetSystemPaletteChangedHandler([](HDC hdc) {
+    pixmora::SetSystemPaletteChangedHandler([](HDC hdc) {
         if (CWnd* pMainWnd = AfxGetMainWnd(); pMainWnd != nullptr && pMainWnd->m_hWnd != nullptr) {
             pMainWnd->SendMessage(WM_PALETTECHANGED, reinterpret_cast<WPARAM>(WindowFromDC(hdc)), 0);
         }
@@ -175,12 +175,12 @@ WindowSystem::WindowSystem() : m_lockKeys(std::make_unique<LockKeys>()), m_windo
 
 WindowSystem::~WindowSystem() {
     QObject::disconnect(m_idleConnection);
-    SetSystemPaletteChangedHandler({});
-    SetWaitCursorDisplay({});
-    SetKeyToggleSource({});
+    pixmora::SetSystemPaletteChangedHandler({});
+    pixmora::SetWaitCursorDisplay({});
+    pixmora::SetKeyToggleSource({});
     AfxSetEventLoop(nullptr);
-    SetWindowPeers(nullptr);
-    SetWindowDriver(nullptr);
+    pixmora::SetWindowPeers(nullptr);
+    pixmora::SetWindowDriver(nullptr);
     g_instance = nullptr;
 }
 
@@ -236,7 +236,7 @@ void WindowSystem::WindowCreated(HWND hWnd, const CREATESTRUCT& cs) {
     } else {
         // A dialog's form is the dialog driver's, and so are the windows inside it.
         QWidget* parentHost = cs.hwndParent != nullptr ? Host(cs.hwndParent) : nullptr;
-        if (IsDialogCreation(cs) || (cs.hwndParent != nullptr && parentHost == nullptr)) {
+        if (pixmora::IsDialogCreation(cs) || (cs.hwndParent != nullptr && parentHost == nullptr)) {
             return;
         }
         // A plain window: a widget in its parent's client area, filling it.
@@ -353,7 +353,7 @@ void WindowSystem::MessagesPosted() {
             if (g_instance != nullptr) {
                 g_instance->m_dispatchQueued = false;
             }
-            DispatchPostedMessages();
+            pixmora::DispatchPostedMessages();
         },
         Qt::QueuedConnection);
 }

@@ -14,7 +14,7 @@
 #include <memory>
 #include <unordered_map>
 
-class WindowSystem final : public WindowDriver {
+class WindowSystem final : public pixmora::WindowDriver {
 public:
     // Installs the driver and its hooks; needs a QApplication.
     WindowSystem();
@@ -59,6 +59,6 @@ private:
     bool m_dispatchQueued = false;
     bool m_inIdle = false;
     std::unique_ptr<LockKeys> m_lockKeys;
-    std::unique_ptr<WindowPeers> m_windowPeers;
+    std::unique_ptr<pixmora::WindowPeers> m_windowPeers;
     QMetaObject::Connection m_idleConnection;
 };

@@ -87,7 +87,7 @@ public:
             h.biHeight /= 2;
         }
         const std::uint64_t maxColors = std::uint64_t{1} << h.biBitCount;
-        const auto colors = static_cast<std::uint64_t>(DibTableEntries(h));
+        const auto colors = static_cast<std::uint64_t>(pixmora::DibTableEntries(h));
         if (colors > maxColors)
             Fail("no more colours than the depth allows");
         const std::uint64_t height = static_cast<std::uint64_t>(h.biHeight);
@@ -142,7 +142,7 @@ Dib ReadBitmapFile(const std::filesystem::path& path, const SourceLocation& wher
     const ImageFile file(path, where);
     const ByteReader& r = file.Reader();
     file.Need(0, 14, "a 14-byte file header");
-    if (r.U16(0) != kDibFileType)
+    if (r.U16(0) != pixmora::kDibFileType)
         file.Fail("'BM' at the start");
     const std::uint64_t pixelOffset = r.U32(10);
     if (pixelOffset < 14)

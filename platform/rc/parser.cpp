@@ -396,23 +396,23 @@ private:
         Control control;
         DWORD style = 0;
         if (AcceptKeyword("LTEXT")) {
-            control.kind = ControlClass::Static;
+            control.kind = pixmora::ControlClass::Static;
             style = SS_LEFT | WS_GROUP;
             control.text = ExpectString("the control's quoted text");
             ExpectComma();
             control.id = ControlId();
         } else if (AcceptKeyword("DEFPUSHBUTTON")) {
-            control.kind = ControlClass::Button;
+            control.kind = pixmora::ControlClass::Button;
             style = BS_DEFPUSHBUTTON | WS_TABSTOP;
             control.text = ExpectString("the button's quoted text");
             ExpectComma();
             control.id = ControlId();
         } else if (AcceptKeyword("EDITTEXT")) {
-            control.kind = ControlClass::Edit;
+            control.kind = pixmora::ControlClass::Edit;
             style = ES_LEFT | WS_BORDER | WS_TABSTOP;
             control.id = ControlId();
         } else if (AcceptKeyword("ICON")) {
-            control.kind = ControlClass::Static;
+            control.kind = pixmora::ControlClass::Static;
             style = SS_ICON;
             control.imageId = ResourceId();
             ExpectComma();
@@ -511,7 +511,7 @@ private:
             throw CompileError(keyToken.where, "expected \"Translation\", found " + keyToken.Describe());
         do {
             ExpectComma();
-            VersionTranslation translation{};
+            pixmora::VersionTranslation translation{};
             translation.language = Word("a language id");
             ExpectComma();
             translation.codePage = Word("a code page");

@@ -57,7 +57,7 @@ struct IconGroup {
 };
 
 struct Control {
-    ControlClass kind = ControlClass::Static;
+    pixmora::ControlClass kind = pixmora::ControlClass::Static;
     int id = 0;
     std::string text;
     UINT imageId = 0;
@@ -84,7 +84,7 @@ struct Version {
     UINT id = 0;
     VS_FIXEDFILEINFO fixed{};
     std::vector<VersionTable> tables;
-    std::vector<VersionTranslation> translations;
+    std::vector<pixmora::VersionTranslation> translations;
 };
 
 struct Script {

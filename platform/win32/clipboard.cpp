@@ -13,7 +13,7 @@ struct Clipboard {
     HGLOBAL retired = NULL;   // the published block after EmptyClipboard, freed at the next Publish
     bool dataTaken = false;   // another program took the clipboard while it was open
     HGLOBAL foreign = NULL;   // another program's bitmap, read for this opening
-    ClipboardDriver* driver = nullptr;
+    pixmora::ClipboardDriver* driver = nullptr;
     std::string refusal; // why the last GetClipboardData gave no foreign bitmap
 };
 
@@ -27,11 +27,11 @@ void FreeBlock(HGLOBAL& hMem) {
 
 } // namespace
 
-void SetClipboardDriver(ClipboardDriver* pDriver) {
+void pixmora::SetClipboardDriver(pixmora::ClipboardDriver* pDriver) {
     g_clipboard.driver = pDriver;
 }
 
-void ClipboardTakenElsewhere() {
+void pixmora::ClipboardTakenElsewhere() {
     Clipboard& c = g_clipboard;
     // Once emptied, this opening's data goes to the system at CloseClipboard, over the other's.
     if (!c.open) {
@@ -127,7 +127,7 @@ HANDLE GetClipboardData(UINT uFormat) {
     return c.foreign;
 }
 
-LPCTSTR GetClipboardRefusal() {
+LPCTSTR pixmora::GetClipboardRefusal() {
     return g_clipboard.refusal.c_str();
 }
 

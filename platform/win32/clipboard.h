@@ -24,8 +24,14 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem);
 // The clipboard's block, valid while the clipboard stays open and never to be freed by the caller.
 // NULL when it is not open or holds no such data.
 HANDLE GetClipboardData(UINT uFormat);
+
+namespace pixmora {
+
 // After GetClipboardData returned NULL for another program's bitmap that could not be taken: why,
 // as a text for the user, valid until the next clipboard call; else an empty string.
 LPCTSTR GetClipboardRefusal();
+
+} // namespace pixmora
+
 // Needs no open clipboard.
 BOOL IsClipboardFormatAvailable(UINT format);

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace pixmora {
+
 namespace {
 
 constexpr size_t kFileHeaderSize = sizeof(BITMAPFILEHEADER);
@@ -72,3 +74,5 @@ HGLOBAL AllocPackedDib(LONGLONG width, LONGLONG height, WORD bitCount) {
     GlobalUnlock(hDib);
     return hDib;
 }
+
+} // namespace pixmora

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace pixmora {
+
 // A 14-byte file header, then the packed DIB as it is (bfOffBits just past its colour table).
 // Empty when the header, colour table or rows the block describes do not lie inside it.
 std::vector<BYTE> PackedDibToBmpFile(const BYTE* block, size_t size);
@@ -23,3 +25,5 @@ HGLOBAL PackedDibFromBmpFile(const BYTE* data, size_t size, std::string& reason)
 // A new unlocked packed DIB block of 24 or 32 bpp with no colour table and zero pixels; NULL when
 // the model cannot hold that geometry or the memory cannot be had.
 HGLOBAL AllocPackedDib(LONGLONG width, LONGLONG height, WORD bitCount);
+
+} // namespace pixmora

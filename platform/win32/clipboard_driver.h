@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace pixmora {
+
 class ClipboardDriver {
 public:
     virtual ~ClipboardDriver() = default;
@@ -34,3 +36,5 @@ void SetClipboardDriver(ClipboardDriver* pDriver);
 // Its block is freed now, or at CloseClipboard if the clipboard is open (a block handed out by
 // GetClipboardData stays valid until then).
 void ClipboardTakenElsewhere();
+
+} // namespace pixmora

@@ -13,6 +13,8 @@
 #include <new>
 #include <vector>
 
+namespace pixmora {
+
 // libpng reports errors by longjmp. Each function below that calls setjmp holds no object with a
 // destructor, and the callbacks that libpng calls finish whatever they hold before they call
 // png_error, so a jump never skips a destructor; what outlives a jump is kept in the callers.
@@ -318,3 +320,5 @@ ForeignPngResult PackedDibFromPng(const BYTE* data, std::size_t size) {
     result.reason = Reason(state);
     return result;
 }
+
+} // namespace pixmora

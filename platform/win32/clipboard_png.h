@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+namespace pixmora {
+
 // Takes each piece of the PNG as it is made; false when it could not be kept, which ends the PNG.
 using PngOutput = std::function<bool(const BYTE* data, std::size_t size)>;
 
@@ -27,3 +29,5 @@ struct ForeignPngResult {
 // channels rounded to 8 bits. A picture larger than a DIB may be is refused before its pixels are
 // decoded or any storage is made for them.
 ForeignPngResult PackedDibFromPng(const BYTE* data, std::size_t size);
+
+} // namespace pixmora

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+namespace pixmora {
+
 int ConsoleDialogs::MessageBox(HWND, std::string_view text, std::string_view, UINT uType) {
     // One line a message, so that a caller reading standard error line by line sees it whole: the
     // box's line breaks become spaces.
@@ -25,3 +27,5 @@ int ConsoleDialogs::MessageBox(HWND, std::string_view text, std::string_view, UI
         return IDOK;
     }
 }
+
+} // namespace pixmora

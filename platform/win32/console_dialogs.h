@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+namespace pixmora {
+
 class ConsoleDialogs : public DialogDriver {
 public:
     // Each text goes out as one line "PROGRAM: TEXT".
@@ -24,3 +26,5 @@ public:
 private:
     std::string m_program;
 };
+
+} // namespace pixmora

@@ -9,7 +9,7 @@ using namespace gdi;
 
 namespace {
 
-HDC AddContext(std::shared_ptr<GdiDevice> device) {
+HDC AddContext(std::shared_ptr<pixmora::GdiDevice> device) {
     try {
         auto object = std::make_shared<Object>();
         DeviceContext dc;
@@ -50,7 +50,7 @@ HDC CreateCompatibleDC(HDC hdc) {
     return AddContext(nullptr);
 }
 
-HDC CreateDeviceDC(std::shared_ptr<GdiDevice> device) {
+HDC pixmora::CreateDeviceDC(std::shared_ptr<pixmora::GdiDevice> device) {
     if (!device)
         return NULL;
     return AddContext(std::move(device));
@@ -176,8 +176,8 @@ int GetStretchBltMode(HDC hdc) {
     return dc == nullptr ? 0 : dc->state.stretchMode;
 }
 
-int GetScreenCaps(int index, int width, int height) {
-    const bool palette = GetDisplayKind() == DisplayKind::Palette;
+int pixmora::GetScreenCaps(int index, int width, int height) {
+    const bool palette = pixmora::GetDisplayKind() == pixmora::DisplayKind::Palette;
     constexpr int kDotsPerInch = 96;
     switch (index) {
     case HORZRES:
@@ -215,7 +215,7 @@ int GetScreenCaps(int index, int width, int height) {
     }
 }
 
-int GetPrinterCaps(int index, const PrinterPage& page) {
+int pixmora::GetPrinterCaps(int index, const pixmora::PrinterPage& page) {
     switch (index) {
     case HORZRES:
         return page.width;
@@ -256,5 +256,5 @@ int GetDeviceCaps(HDC hdc, int index) {
     if (dc->device)
         return dc->device->GetCaps(index);
     const RECT bounds = TargetBounds(*dc);
-    return GetScreenCaps(index, bounds.right, bounds.bottom);
+    return pixmora::GetScreenCaps(index, bounds.right, bounds.bottom);
 }

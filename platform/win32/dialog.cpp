@@ -19,7 +19,7 @@ struct DialogState {
 
 struct Dialogs {
     std::unordered_map<HWND, DialogState> forms;
-    DialogDriver* driver = nullptr;
+    pixmora::DialogDriver* driver = nullptr;
 };
 
 Dialogs& State() {
@@ -34,12 +34,12 @@ DialogState* FindForm(HWND hDlg) {
 
 } // namespace
 
-LPVOID DialogCreateParam() {
+LPVOID pixmora::DialogCreateParam() {
     static const char mark = 0;
     return const_cast<char*>(&mark);
 }
 
-void SetDialogDriver(DialogDriver* pDriver) {
+void pixmora::SetDialogDriver(pixmora::DialogDriver* pDriver) {
     State().driver = pDriver;
 }
 
@@ -47,16 +47,17 @@ int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType) {
     const std::string text = lpText != nullptr ? lpText : "";
     const std::string caption = lpCaption != nullptr ? lpCaption : "Error";
     int answer = 0;
-    if (AskModalHook({ModalKind::MessageBox, hWnd, nullptr, 0, caption, text, uType}, &answer)) {
+    if (pixmora::AskModalHook({pixmora::ModalKind::MessageBox, hWnd, nullptr, 0, caption, text, uType},
+                              &answer)) {
         return answer;
     }
-    DialogDriver* driver = State().driver;
+    pixmora::DialogDriver* driver = State().driver;
     return driver != nullptr ? driver->MessageBox(hWnd, text, caption, uType) : 0;
 }
 
-BOOL CreateDialogForm(HWND hDlg, HINSTANCE hInstance, UINT templateId, HWND hWndOwner) {
+BOOL pixmora::CreateDialogForm(HWND hDlg, HINSTANCE hInstance, UINT templateId, HWND hWndOwner) {
     Dialogs& state = State();
-    const DialogTemplate* dialog = LoadDialogTemplate(hInstance, templateId);
+    const pixmora::DialogTemplate* dialog = pixmora::LoadDialogTemplate(hInstance, templateId);
     if (dialog == nullptr || state.driver == nullptr || !IsWindow(hDlg) || state.forms.contains(hDlg)) {
         return FALSE;
     }
@@ -67,23 +68,23 @@ BOOL CreateDialogForm(HWND hDlg, HINSTANCE hInstance, UINT templateId, HWND hWnd
     return TRUE;
 }
 
-void DestroyDialogForm(HWND hDlg) {
+void pixmora::DestroyDialogForm(HWND hDlg) {
     Dialogs& state = State();
     if (state.forms.erase(hDlg) != 0 && state.driver != nullptr) {
         state.driver->DestroyForm(hDlg);
     }
 }
 
-int RunModalDialog(HWND hDlg) {
+int pixmora::RunModalDialog(HWND hDlg) {
     DialogState* form = FindForm(hDlg);
     if (form == nullptr) {
         return -1;
     }
-    const ModalQuestion question{ModalKind::Dialog, form->owner, hDlg,       form->templateId,
-                                 form->caption,     {},          form->style};
+    const pixmora::ModalQuestion question{
+        pixmora::ModalKind::Dialog, form->owner, hDlg, form->templateId, form->caption, {}, form->style};
     int answer = 0;
     // The hook stands for the user: each answer is a button pressed, until one ends the dialog.
-    while ((form = FindForm(hDlg)) != nullptr && !form->ended && AskModalHook(question, &answer)) {
+    while ((form = FindForm(hDlg)) != nullptr && !form->ended && pixmora::AskModalHook(question, &answer)) {
         SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(answer), BN_CLICKED), 0);
     }
     form = FindForm(hDlg);
@@ -115,13 +116,13 @@ BOOL EndDialog(HWND hDlg, int nResult) {
 }
 
 BOOL GetDlgItemText(HWND hDlg, int nID, std::string& text) {
-    DialogDriver* driver = State().driver;
+    pixmora::DialogDriver* driver = State().driver;
     return FindForm(hDlg) != nullptr && driver != nullptr && driver->GetItemText(hDlg, nID, text) ? TRUE
                                                                                                   : FALSE;
 }
 
 BOOL SetDlgItemText(HWND hDlg, int nID, LPCTSTR lpString) {
-    DialogDriver* driver = State().driver;
+    pixmora::DialogDriver* driver = State().driver;
     return FindForm(hDlg) != nullptr && driver != nullptr &&
                    driver->SetItemText(hDlg, nID, lpString != nullptr ? lpString : "")
                ? TRUE

@@ -31,6 +31,8 @@ constexpr UINT MB_ICONMASK = 0x00F0;
 // an OK box. 0 when no box could be shown.
 int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType);
 
+namespace pixmora {
+
 // The window of a dialog is made with this as CREATESTRUCT::lpCreateParams. Its form is the
 // dialog driver's, so the window driver makes nothing on the screen for such a window.
 LPVOID DialogCreateParam();
@@ -47,6 +49,9 @@ void DestroyDialogForm(HWND hDlg);
 // first). With the modal hook set, asks it instead of waiting, as long as the dialog stays open.
 // -1 for a window without a form.
 int RunModalDialog(HWND hDlg);
+
+} // namespace pixmora
+
 // Ends the modal wait of RunModalDialog with nResult.
 BOOL EndDialog(HWND hDlg, int nResult);
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace pixmora {
+
 class DialogDriver {
 public:
     virtual ~DialogDriver() = default;
@@ -26,3 +28,5 @@ public:
 
 // Not owned; NULL removes the driver.
 void SetDialogDriver(DialogDriver* pDriver);
+
+} // namespace pixmora

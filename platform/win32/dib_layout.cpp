@@ -1,5 +1,7 @@
 #include "platform/win32/dib_layout.h"
 
+namespace pixmora {
+
 BOOL CalcDibLayout(LONGLONG width, LONGLONG height, LONGLONG bitCount, LONGLONG numColors,
                    LONGLONG headerSize, DibLayout& layout) {
     if (width < 0 || height < 0 || numColors < 0 || headerSize < 0 || bitCount < 0 || bitCount > 0xFFFF)
@@ -24,3 +26,5 @@ BOOL CalcDibLayout(LONGLONG width, LONGLONG height, LONGLONG bitCount, LONGLONG 
     layout.blockSize = static_cast<int>(blockSize);
     return TRUE;
 }
+
+} // namespace pixmora

@@ -6,6 +6,8 @@
 #include "decoder/bmp_sizes.h"
 #include "platform/win32/types.h"
 
+namespace pixmora {
+
 struct DibLayout {
     int bytesPerLine;   // one scan line, padded to 32 bits
     int imageSize;      // all scan lines
@@ -43,3 +45,5 @@ constexpr LONGLONG DibTableEntries(const BITMAPINFOHEADER& header) {
 // kMaxDibBytes.
 BOOL CalcDibLayout(LONGLONG width, LONGLONG height, LONGLONG bitCount, LONGLONG numColors,
                    LONGLONG headerSize, DibLayout& layout);
+
+} // namespace pixmora

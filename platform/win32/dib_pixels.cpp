@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace pixmora {
+
 namespace {
 
 using Pixel = DibPixels::Pixel;
@@ -197,3 +199,5 @@ BOOL DibPixelsOf(const BITMAPINFOHEADER& header, std::span<const RGBQUAD> colors
     pixels.bottomUp = header.biHeight > 0;
     return TRUE;
 }
+
+} // namespace pixmora

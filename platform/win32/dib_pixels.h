@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <span>
 
+namespace pixmora {
+
 struct DibPixels {
     using Pixel = Surface::Pixel;
 
@@ -54,3 +56,5 @@ BOOL PackedDibPixels(const BYTE* block, std::size_t size, DibPixels& pixels);
 // six depths or the rows are shorter than it promises; the compression is the caller's to check.
 BOOL DibPixelsOf(const BITMAPINFOHEADER& header, std::span<const RGBQUAD> colors, std::span<const BYTE> bits,
                  DibPixels& pixels);
+
+} // namespace pixmora

@@ -36,13 +36,13 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppv
         return NULL;
     BITMAPINFOHEADER header;
     std::memcpy(&header, &pbmi->bmiHeader, sizeof header);
-    DibLayout layout;
-    if (header.biSize < sizeof header || header.biCompression != BI_RGB || !IsDibDepth(header.biBitCount) ||
-        header.biHeight <= 0 ||
-        !CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, 0, 0, layout))
+    pixmora::DibLayout layout;
+    if (header.biSize < sizeof header || header.biCompression != BI_RGB ||
+        !pixmora::IsDibDepth(header.biBitCount) || header.biHeight <= 0 ||
+        !pixmora::CalcDibLayout(header.biWidth, header.biHeight, header.biBitCount, 0, 0, layout))
         return NULL;
     const int bytesPerLine = layout.bytesPerLine;
-    const LONGLONG numColors = DibTableEntries(header);
+    const LONGLONG numColors = pixmora::DibTableEntries(header);
     if (numColors * 4 > 0x7FFFFFFF)
         return NULL;
     const DeviceContext* dc = nullptr;

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace pixmora {
+
 namespace {
 
 // The view that the bus error handler stands guard over, page-aligned at both ends. The handler
@@ -102,3 +104,5 @@ void FileView::Unmap() {
     m_data = nullptr;
     m_size = 0;
 }
+
+} // namespace pixmora

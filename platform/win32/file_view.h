@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+namespace pixmora {
+
 class FileView {
 public:
     FileView() = default;
@@ -31,3 +33,5 @@ private:
     size_t m_size = 0;
     int m_fd = -1; // of the mapped file, whose length Changed asks again
 };
+
+} // namespace pixmora

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+namespace pixmora {
+
 class GdiDevice {
 public:
     virtual ~GdiDevice() = default;
@@ -35,8 +37,12 @@ public:
 // device without one. DeleteDC releases the context's hold on the device.
 HDC CreateDeviceDC(std::shared_ptr<GdiDevice> device);
 
+} // namespace pixmora
+
 // The window of a window's device context (GdiDevice::GetWindow); NULL for any other context.
 HWND WindowFromDC(HDC hdc);
+
+namespace pixmora {
 
 // The capabilities of the emulated screen for a drawing area of width x height pixels: what memory
 // contexts report, and what a window device can answer.
@@ -73,3 +79,5 @@ void SetDisplayKind(DisplayKind kind);
 // Called after a realization changed the system palette, with the device context that realized it,
 // so that the window layer can tell the windows (WM_PALETTECHANGED). One handler; empty for none.
 void SetSystemPaletteChangedHandler(std::function<void(HDC)> handler);
+
+} // namespace pixmora

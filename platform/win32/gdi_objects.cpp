@@ -88,12 +88,12 @@ int Describe(const Bitmap& bitmap, int c, LPVOID pv) {
 } // namespace
 
 SectionMemory::SectionMemory(std::size_t bytes) : m_data(nullptr), m_length(std::max<std::size_t>(bytes, 1)) {
-    m_data = static_cast<BYTE*>(MapZeroedPages(m_length));
+    m_data = static_cast<BYTE*>(pixmora::MapZeroedPages(m_length));
 }
 
 SectionMemory::~SectionMemory() {
     if (m_data != nullptr)
-        UnmapZeroedPages(m_data, m_length);
+        pixmora::UnmapZeroedPages(m_data, m_length);
 }
 
 void* AddObject(ObjectRef object) {
@@ -123,7 +123,7 @@ ObjectRef StockBitmap() {
 
 RECT TargetBounds(const DeviceContext& dc) {
     if (dc.device) {
-        if (const Surface* surface = dc.device->GetSurface())
+        if (const pixmora::Surface* surface = dc.device->GetSurface())
             return RECT{0, 0, surface->Width(), surface->Height()};
         return RECT{0, 0, dc.device->GetCaps(HORZRES), dc.device->GetCaps(VERTRES)};
     }
@@ -154,7 +154,7 @@ RECT DrawableArea(const DeviceContext& dc) {
 
 using namespace gdi;
 
-HBITMAP CreateSurfaceBitmap(std::shared_ptr<Surface> surface) {
+HBITMAP pixmora::CreateSurfaceBitmap(std::shared_ptr<pixmora::Surface> surface) {
     if (!surface)
         return NULL;
     try {

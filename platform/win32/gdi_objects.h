@@ -36,7 +36,7 @@ struct Section {
 // A DIB section, a surface, or neither: the 1 x 1 placeholder of a fresh memory context.
 struct Bitmap {
     std::unique_ptr<Section> section;
-    std::shared_ptr<Surface> surface;
+    std::shared_ptr<pixmora::Surface> surface;
 };
 
 struct Palette {
@@ -64,7 +64,7 @@ struct DcState {
 struct DeviceContext {
     DcState state;
     std::vector<DcState> saved;
-    std::shared_ptr<GdiDevice> device; // NULL for a memory context
+    std::shared_ptr<pixmora::GdiDevice> device; // NULL for a memory context
 };
 
 struct Object {
@@ -96,7 +96,7 @@ RGBQUAD ResolvePaletteIndex(const DcState& state, unsigned index);
 // through the context: each becomes the nearest colour of the context's palette, shown in the
 // system palette entry that the palette's last realization gave it (the default palette reaches
 // the static colours only). Nothing changes on the true-colour display.
-void ShowThroughSystemPalette(const DcState& state, Surface& surface, const RECT& area);
+void ShowThroughSystemPalette(const DcState& state, pixmora::Surface& surface, const RECT& area);
 // The rectangle a context draws into, in device coordinates, before its clip.
 RECT TargetBounds(const DeviceContext& dc);
 // The target's bounds cut by the clip.

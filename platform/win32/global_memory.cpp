@@ -63,7 +63,7 @@ BlockTable& Table() {
 
 void Release(const Block& block) {
     if (block.mapped)
-        UnmapZeroedPages(block.address, block.size);
+        pixmora::UnmapZeroedPages(block.address, block.size);
     else
         std::free(block.address);
 }
@@ -75,7 +75,7 @@ HGLOBAL GlobalAlloc(UINT /*uFlags*/, SIZE_T dwBytes) {
     Block block;
     block.size = dwBytes;
     if (dwBytes >= kMapThreshold) {
-        void* p = MapZeroedPages(dwBytes);
+        void* p = pixmora::MapZeroedPages(dwBytes);
         if (p == nullptr)
             return NULL;
         block.address = p;

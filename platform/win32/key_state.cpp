@@ -18,6 +18,6 @@ SHORT GetKeyState(int nVirtKey) {
     return Source() && Source()(nVirtKey) ? 1 : 0;
 }
 
-void SetKeyToggleSource(std::function<bool(int nVirtKey)> source) {
+void pixmora::SetKeyToggleSource(std::function<bool(int nVirtKey)> source) {
     Source() = std::move(source);
 }

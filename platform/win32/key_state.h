@@ -10,5 +10,9 @@
 
 SHORT GetKeyState(int nVirtKey);
 
+namespace pixmora {
+
 // Answers whether the lock key nVirtKey is on. An empty function removes the source.
 void SetKeyToggleSource(std::function<bool(int nVirtKey)> source);
+
+} // namespace pixmora

@@ -1,5 +1,7 @@
 #include "platform/win32/modal_hook.h"
 
+namespace pixmora {
+
 namespace {
 
 ModalHook& Hook() {
@@ -22,3 +24,5 @@ BOOL AskModalHook(const ModalQuestion& question, int* pAnswer) {
     *pAnswer = hook(question);
     return TRUE;
 }
+
+} // namespace pixmora

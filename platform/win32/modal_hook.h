@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace pixmora {
+
 // FileOpen and FileSaveAs are the file dialogs: the hook answers IDOK with the chosen path in
 // *pFileName (which holds the name proposed), or IDCANCEL. Print and PrintSetup are the print and
 // print-setup dialogs; PrintPreview is the preview window, whose answers are its commands.
@@ -56,3 +58,5 @@ using ModalHook = std::function<int(const ModalQuestion& question)>;
 void SetModalHook(ModalHook hook);
 // Asks the hook; FALSE when none is set.
 BOOL AskModalHook(const ModalQuestion& question, int* pAnswer);
+
+} // namespace pixmora

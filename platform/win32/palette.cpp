@@ -36,7 +36,7 @@ bool IsStaticIndex(int i) {
 }
 
 struct SystemPalette {
-    DisplayKind kind = DisplayKind::TrueColor;
+    pixmora::DisplayKind kind = pixmora::DisplayKind::TrueColor;
     std::array<PALETTEENTRY, kSystemSize> entries = {};
     std::array<bool, kSystemSize> used = {};
     // Bumped when the display is switched, which forgets every realization.
@@ -60,7 +60,7 @@ SystemPalette& System() {
         SystemPalette s;
         const char* setting = std::getenv("PIXMORA_PALETTE_DISPLAY");
         if (setting != nullptr && std::strcmp(setting, "1") == 0)
-            s.kind = DisplayKind::Palette;
+            s.kind = pixmora::DisplayKind::Palette;
         s.Reset();
         return s;
     }();
@@ -197,18 +197,18 @@ RGBQUAD ResolvePaletteIndex(const DcState& state, unsigned index) {
     return RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0};
 }
 
-void ShowThroughSystemPalette(const DcState& state, Surface& surface, const RECT& area) {
+void ShowThroughSystemPalette(const DcState& state, pixmora::Surface& surface, const RECT& area) {
     const SystemPalette& s = System();
-    if (s.kind != DisplayKind::Palette)
+    if (s.kind != pixmora::DisplayKind::Palette)
         return;
     // What each colour can become: a logical entry's colour, and the system entry it is shown in.
     struct Candidate {
         PALETTEENTRY colour;
-        Surface::Pixel shown;
+        pixmora::Surface::Pixel shown;
     };
     auto shownAt = [&s](std::size_t index) {
         const PALETTEENTRY& e = s.entries[index];
-        return Surface::FromRgb(e.peRed, e.peGreen, e.peBlue);
+        return pixmora::Surface::FromRgb(e.peRed, e.peGreen, e.peBlue);
     };
     std::vector<Candidate> candidates;
     // A context without a palette of its own shows what the default palette would.
@@ -236,7 +236,7 @@ void ShowThroughSystemPalette(const DcState& state, Surface& surface, const RECT
     }
     if (candidates.empty())
         return;
-    auto nearest = [&candidates](Surface::Pixel pixel) {
+    auto nearest = [&candidates](pixmora::Surface::Pixel pixel) {
         const int red = static_cast<int>(pixel >> 16 & 0xFF);
         const int green = static_cast<int>(pixel >> 8 & 0xFF);
         const int blue = static_cast<int>(pixel & 0xFF);
@@ -257,13 +257,13 @@ void ShowThroughSystemPalette(const DcState& state, Surface& surface, const RECT
         return best->shown;
     };
     // A picture of a palette depth has few colours: each is looked up once.
-    std::unordered_map<Surface::Pixel, Surface::Pixel> known;
+    std::unordered_map<pixmora::Surface::Pixel, pixmora::Surface::Pixel> known;
     const LONG left = std::max<LONG>(area.left, 0);
     const LONG right = std::min<LONG>(area.right, surface.Width());
     const LONG top = std::max<LONG>(area.top, 0);
     const LONG bottom = std::min<LONG>(area.bottom, surface.Height());
     for (LONG y = top; y < bottom; ++y) {
-        Surface::Pixel* row = surface.Row(static_cast<int>(y));
+        pixmora::Surface::Pixel* row = surface.Row(static_cast<int>(y));
         for (LONG x = left; x < right; ++x) {
             auto [at, added] = known.try_emplace(row[x], 0);
             if (added)
@@ -277,18 +277,18 @@ void ShowThroughSystemPalette(const DcState& state, Surface& surface, const RECT
 
 using namespace gdi;
 
-DisplayKind GetDisplayKind() {
+pixmora::DisplayKind pixmora::GetDisplayKind() {
     return System().kind;
 }
 
-void SetDisplayKind(DisplayKind kind) {
+void pixmora::SetDisplayKind(pixmora::DisplayKind kind) {
     SystemPalette& s = System();
     s.kind = kind;
     s.Reset();
     ++s.generation;
 }
 
-void SetSystemPaletteChangedHandler(std::function<void(HDC)> handler) {
+void pixmora::SetSystemPaletteChangedHandler(std::function<void(HDC)> handler) {
     System().changed = std::move(handler);
 }
 
@@ -340,7 +340,7 @@ UINT RealizePalette(HDC hdc) {
     if (dc == nullptr)
         return GDI_ERROR;
     SystemPalette& s = System();
-    if (s.kind == DisplayKind::TrueColor || dc->state.palette->stock)
+    if (s.kind == pixmora::DisplayKind::TrueColor || dc->state.palette->stock)
         return 0;
     bool systemChanged = false;
     const UINT mappedAnew =
@@ -355,7 +355,7 @@ UINT RealizePalette(HDC hdc) {
 
 UINT GetSystemPaletteEntries(HDC hdc, UINT iStart, UINT cEntries, PALETTEENTRY* pPalEntries) {
     const SystemPalette& s = System();
-    if (Find<DeviceContext>(hdc) == nullptr || s.kind == DisplayKind::TrueColor)
+    if (Find<DeviceContext>(hdc) == nullptr || s.kind == pixmora::DisplayKind::TrueColor)
         return 0;
     if (pPalEntries == nullptr)
         return kSystemSize;

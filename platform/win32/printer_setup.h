@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace pixmora {
+
 inline constexpr const char* kPdfPrinterName = "PDF";
 
 struct PrinterSetup {
@@ -18,3 +20,5 @@ struct PrinterSetup {
 
     bool IsPdf() const { return printer == kPdfPrinterName; }
 };
+
+} // namespace pixmora

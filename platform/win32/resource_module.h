@@ -6,6 +6,8 @@
 
 #include <span>
 
+namespace pixmora {
+
 struct StringEntry {
     UINT id;
     const char* text;
@@ -61,3 +63,5 @@ struct ResourceModule {
     std::span<const WordResourceEntry> words;
     std::span<const VersionEntry> versions;
 };
+
+} // namespace pixmora

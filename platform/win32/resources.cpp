@@ -21,7 +21,7 @@ const Entry* FindEntry(std::span<const Entry> table, UINT id) {
 int LoadString(HINSTANCE hInstance, UINT uID, LPTSTR lpBuffer, int cchBufferMax) {
     if (lpBuffer == nullptr || cchBufferMax <= 0)
         return 0;
-    const std::optional<std::string_view> text = FindString(hInstance, uID);
+    const std::optional<std::string_view> text = pixmora::FindString(hInstance, uID);
     const std::size_t length =
         text ? std::min(text->size(), static_cast<std::size_t>(cchBufferMax) - 1) : std::size_t{0};
     if (length > 0)
@@ -30,43 +30,44 @@ int LoadString(HINSTANCE hInstance, UINT uID, LPTSTR lpBuffer, int cchBufferMax)
     return static_cast<int>(length);
 }
 
-std::optional<std::string_view> FindString(HINSTANCE hInstance, UINT uID) {
+std::optional<std::string_view> pixmora::FindString(HINSTANCE hInstance, UINT uID) {
     if (hInstance == nullptr)
         return std::nullopt;
-    const StringEntry* entry = FindEntry(hInstance->strings, uID);
+    const pixmora::StringEntry* entry = FindEntry(hInstance->strings, uID);
     if (entry == nullptr)
         return std::nullopt;
     return std::string_view(entry->text);
 }
 
-std::string_view MenuItem::Label() const {
+std::string_view pixmora::MenuItem::Label() const {
     const std::string_view all(text);
     return all.substr(0, all.find('\t'));
 }
 
-std::string_view MenuItem::ShownKey() const {
+std::string_view pixmora::MenuItem::ShownKey() const {
     const std::string_view all(text);
     const std::size_t tab = all.find('\t');
     return tab == std::string_view::npos ? std::string_view() : all.substr(tab + 1);
 }
 
-std::span<const MenuItem> LoadMenuTree(HINSTANCE hInstance, UINT uID) {
-    const MenuEntry* entry = hInstance != nullptr ? FindEntry(hInstance->menus, uID) : nullptr;
-    return entry != nullptr ? std::span<const MenuItem>(entry->popups, entry->popupCount)
-                            : std::span<const MenuItem>();
+std::span<const pixmora::MenuItem> pixmora::LoadMenuTree(HINSTANCE hInstance, UINT uID) {
+    const pixmora::MenuEntry* entry = hInstance != nullptr ? FindEntry(hInstance->menus, uID) : nullptr;
+    return entry != nullptr ? std::span<const pixmora::MenuItem>(entry->popups, entry->popupCount)
+                            : std::span<const pixmora::MenuItem>();
 }
 
-std::span<const ACCEL> LoadAcceleratorTable(HINSTANCE hInstance, UINT uID) {
-    const AcceleratorEntry* entry = hInstance != nullptr ? FindEntry(hInstance->accelerators, uID) : nullptr;
+std::span<const ACCEL> pixmora::LoadAcceleratorTable(HINSTANCE hInstance, UINT uID) {
+    const pixmora::AcceleratorEntry* entry =
+        hInstance != nullptr ? FindEntry(hInstance->accelerators, uID) : nullptr;
     return entry != nullptr ? std::span<const ACCEL>(entry->accels, entry->count) : std::span<const ACCEL>();
 }
 
-const BitmapResource* LoadBitmapResource(HINSTANCE hInstance, UINT uID) {
-    const BitmapEntry* entry = hInstance != nullptr ? FindEntry(hInstance->bitmaps, uID) : nullptr;
+const pixmora::BitmapResource* pixmora::LoadBitmapResource(HINSTANCE hInstance, UINT uID) {
+    const pixmora::BitmapEntry* entry = hInstance != nullptr ? FindEntry(hInstance->bitmaps, uID) : nullptr;
     return entry != nullptr ? &entry->bitmap : nullptr;
 }
 
-bool IconImage::IsTransparent(int x, int y) const {
+bool pixmora::IconImage::IsTransparent(int x, int y) const {
     if (x < 0 || y < 0 || x >= Width() || y >= Height())
         return true;
     // Mask rows are bottom-up like the picture's, each padded to 32 bits.
@@ -78,30 +79,30 @@ bool IconImage::IsTransparent(int x, int y) const {
     return (mask[offset] & (0x80 >> (x % 8))) != 0;
 }
 
-std::span<const IconImage> LoadIconGroup(HINSTANCE hInstance, UINT uID) {
-    const IconGroupEntry* entry = hInstance != nullptr ? FindEntry(hInstance->icons, uID) : nullptr;
-    return entry != nullptr ? std::span<const IconImage>(entry->images, entry->count)
-                            : std::span<const IconImage>();
+std::span<const pixmora::IconImage> pixmora::LoadIconGroup(HINSTANCE hInstance, UINT uID) {
+    const pixmora::IconGroupEntry* entry = hInstance != nullptr ? FindEntry(hInstance->icons, uID) : nullptr;
+    return entry != nullptr ? std::span<const pixmora::IconImage>(entry->images, entry->count)
+                            : std::span<const pixmora::IconImage>();
 }
 
-const DialogTemplate* LoadDialogTemplate(HINSTANCE hInstance, UINT uID) {
-    const DialogEntry* entry = hInstance != nullptr ? FindEntry(hInstance->dialogs, uID) : nullptr;
+const pixmora::DialogTemplate* pixmora::LoadDialogTemplate(HINSTANCE hInstance, UINT uID) {
+    const pixmora::DialogEntry* entry = hInstance != nullptr ? FindEntry(hInstance->dialogs, uID) : nullptr;
     return entry != nullptr ? &entry->dialog : nullptr;
 }
 
-std::span<const WORD> LoadWordResource(HINSTANCE hInstance, UINT uType, UINT uID) {
+std::span<const WORD> pixmora::LoadWordResource(HINSTANCE hInstance, UINT uType, UINT uID) {
     if (hInstance == nullptr)
         return {};
-    for (const WordResourceEntry& entry : hInstance->words) {
+    for (const pixmora::WordResourceEntry& entry : hInstance->words) {
         if (entry.type == uType && entry.id == uID)
             return {entry.words, entry.count};
     }
     return {};
 }
 
-std::optional<std::string_view> VersionInfo::Find(std::string_view key) const {
-    for (const VersionStringTable& table : Tables()) {
-        for (const VersionString& entry : table.Strings()) {
+std::optional<std::string_view> pixmora::VersionInfo::Find(std::string_view key) const {
+    for (const pixmora::VersionStringTable& table : Tables()) {
+        for (const pixmora::VersionString& entry : table.Strings()) {
             if (key == entry.key)
                 return std::string_view(entry.value);
         }
@@ -109,7 +110,7 @@ std::optional<std::string_view> VersionInfo::Find(std::string_view key) const {
     return std::nullopt;
 }
 
-const VersionInfo* LoadVersionInfo(HINSTANCE hInstance, UINT uID) {
-    const VersionEntry* entry = hInstance != nullptr ? FindEntry(hInstance->versions, uID) : nullptr;
+const pixmora::VersionInfo* pixmora::LoadVersionInfo(HINSTANCE hInstance, UINT uID) {
+    const pixmora::VersionEntry* entry = hInstance != nullptr ? FindEntry(hInstance->versions, uID) : nullptr;
     return entry != nullptr ? &entry->info : nullptr;
 }

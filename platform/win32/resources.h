@@ -12,21 +12,30 @@
 #include <string_view>
 
 // One program's compiled resources (the tables themselves are in resource_module.h).
+namespace pixmora {
 struct ResourceModule;
-using HINSTANCE = const ResourceModule*;
+} // namespace pixmora
+using HINSTANCE = const pixmora::ResourceModule*;
 
 // Copies string `uID` into the buffer, cut to cchBufferMax - 1 characters and terminated. Returns
 // the characters copied; 0, with an empty buffer, when there is no such string. A buffer without
 // room for the terminator is left alone.
 int LoadString(HINSTANCE hInstance, UINT uID, LPTSTR lpBuffer, int cchBufferMax);
+
+namespace pixmora {
+
 // The whole text of string `uID`.
 std::optional<std::string_view> FindString(HINSTANCE hInstance, UINT uID);
+
+} // namespace pixmora
 
 // Menus
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_GRAYED = 0x0001;
 constexpr UINT MF_POPUP = 0x0010;
 constexpr UINT MF_SEPARATOR = 0x0800;
+
+namespace pixmora {
 
 // An item of a menu: a command (MF_STRING), a popup holding further items (MF_POPUP) or a
 // separator (MF_SEPARATOR), possibly with MF_GRAYED.
@@ -49,6 +58,8 @@ struct MenuItem {
 // The menu bar's popups, left to right; empty when there is no such menu.
 std::span<const MenuItem> LoadMenuTree(HINSTANCE hInstance, UINT uID);
 
+} // namespace pixmora
+
 // Accelerator tables
 constexpr BYTE FVIRTKEY = 0x01;
 constexpr BYTE FNOINVERT = 0x02;
@@ -61,6 +72,8 @@ struct ACCEL {
     WORD key;   // a virtual key with FVIRTKEY
     WORD cmd;
 };
+
+namespace pixmora {
 
 std::span<const ACCEL> LoadAcceleratorTable(HINSTANCE hInstance, UINT uID);
 
@@ -132,6 +145,8 @@ const DialogTemplate* LoadDialogTemplate(HINSTANCE hInstance, UINT uID);
 // layout).
 std::span<const WORD> LoadWordResource(HINSTANCE hInstance, UINT uType, UINT uID);
 
+} // namespace pixmora
+
 // Version block
 struct VS_FIXEDFILEINFO {
     DWORD dwSignature;
@@ -152,6 +167,8 @@ static_assert(sizeof(VS_FIXEDFILEINFO) == 52);
 
 constexpr DWORD VS_FFI_SIGNATURE = 0xFEEF04BD;
 constexpr DWORD VS_FFI_STRUCVERSION = 0x00010000;
+
+namespace pixmora {
 
 struct VersionString {
     const char* key;
@@ -186,3 +203,5 @@ struct VersionInfo {
 };
 
 const VersionInfo* LoadVersionInfo(HINSTANCE hInstance, UINT uID);
+
+} // namespace pixmora

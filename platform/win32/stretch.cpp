@@ -13,7 +13,7 @@ using namespace gdi;
 
 namespace {
 
-using Pixel = Surface::Pixel;
+using Pixel = pixmora::Surface::Pixel;
 
 // One axis of a blit: a destination span in device pixels and the source span it shows, both with
 // positive extents; `mirror` when the two were given with opposite signs.
@@ -40,7 +40,8 @@ struct Axis {
 };
 
 // Returns the rectangle of the pixels it wrote.
-RECT DrawToSurface(Surface& target, const RECT& area, const Axis& ax, const Axis& ay, const DibPixels& src) {
+RECT DrawToSurface(pixmora::Surface& target, const RECT& area, const Axis& ax, const Axis& ay,
+                   const pixmora::DibPixels& src) {
     const LONGLONG x0 = std::max<LONGLONG>(ax.destStart, area.left);
     const LONGLONG x1 = std::min<LONGLONG>(ax.destStart + ax.destExtent, area.right);
     const LONGLONG y0 = std::max<LONGLONG>(ay.destStart, area.top);
@@ -157,7 +158,8 @@ PictureAxis LayOutAxis(const Axis& a, LONGLONG size, LONG areaFrom, LONG areaTo)
     return out;
 }
 
-void DrawToDevice(GdiDevice& device, const RECT& area, const Axis& ax, const Axis& ay, const DibPixels& src) {
+void DrawToDevice(pixmora::GdiDevice& device, const RECT& area, const Axis& ax, const Axis& ay,
+                  const pixmora::DibPixels& src) {
     if (area.left >= area.right || area.top >= area.bottom)
         return;
     const PictureAxis columns = LayOutAxis(ax, src.width, area.left, area.right);
@@ -170,7 +172,7 @@ void DrawToDevice(GdiDevice& device, const RECT& area, const Axis& ax, const Axi
     // The picture is handed on in the destination's orientation.
     const int width = static_cast<int>(columns.sources.size());
     const int height = static_cast<int>(rows.sources.size());
-    Surface picture(width, height);
+    pixmora::Surface picture(width, height);
     const int firstColumn = columns.sources.front();
     const bool ownColumns = !ax.mirror && columns.sources.back() - firstColumn == width - 1;
     for (int r = 0; r < height; ++r) {
@@ -186,12 +188,12 @@ void DrawToDevice(GdiDevice& device, const RECT& area, const Axis& ax, const Axi
 }
 
 // Draws into whatever the context draws into; FALSE when it has nothing to draw into.
-BOOL Draw(DeviceContext& dc, const Axis& ax, const Axis& ay, const DibPixels& src) {
+BOOL Draw(DeviceContext& dc, const Axis& ax, const Axis& ay, const pixmora::DibPixels& src) {
     if (ax.IsEmpty() || ay.IsEmpty())
         return TRUE;
     const RECT area = DrawableArea(dc);
     if (dc.device) {
-        if (Surface* surface = dc.device->GetSurface()) {
+        if (pixmora::Surface* surface = dc.device->GetSurface()) {
             const RECT drawn = DrawToSurface(*surface, area, ax, ay, src);
             // A window shows what the emulated display can: colours of the system palette.
             if (dc.device->GetWindow() != nullptr)
@@ -219,10 +221,11 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, 
         return 0;
     BITMAPINFOHEADER h;
     std::memcpy(&h, &lpbmi->bmiHeader, sizeof h);
-    DibPixels src;
-    DibLayout layout;
-    if (h.biSize < sizeof h || h.biCompression != BI_RGB || !IsDibDepth(h.biBitCount) || h.biWidth <= 0 ||
-        h.biHeight <= 0 || !CalcDibLayout(h.biWidth, h.biHeight, h.biBitCount, 0, 0, layout))
+    pixmora::DibPixels src;
+    pixmora::DibLayout layout;
+    if (h.biSize < sizeof h || h.biCompression != BI_RGB || !pixmora::IsDibDepth(h.biBitCount) ||
+        h.biWidth <= 0 || h.biHeight <= 0 ||
+        !pixmora::CalcDibLayout(h.biWidth, h.biHeight, h.biBitCount, 0, 0, layout))
         return 0;
     src.bytesPerLine = layout.bytesPerLine;
     src.width = h.biWidth;
@@ -230,14 +233,14 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, 
     src.bitCount = h.biBitCount;
     src.bits = static_cast<const BYTE*>(lpBits);
     const BYTE* table = reinterpret_cast<const BYTE*>(lpbmi) + h.biSize;
-    const std::size_t n = UsableColors(h);
+    const std::size_t n = pixmora::UsableColors(h);
     if (iUsage == DIB_RGB_COLORS) {
         src.TakeColors(table, n);
     } else {
         for (std::size_t i = 0; i < n; ++i) {
             WORD index;
             std::memcpy(&index, table + 2 * i, sizeof index);
-            src.colors[i] = DibPixels::FromQuad(ResolvePaletteIndex(dc->state, index));
+            src.colors[i] = pixmora::DibPixels::FromQuad(ResolvePaletteIndex(dc->state, index));
         }
     }
 
@@ -263,7 +266,7 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
     if (dest == nullptr || from == nullptr || from->device || rop != SRCCOPY)
         return FALSE;
     const auto& bitmap = std::get<Bitmap>(from->state.bitmap->value);
-    DibPixels src;
+    pixmora::DibPixels src;
     if (bitmap.section) {
         const Section& section = *bitmap.section;
         src.width = section.header.biWidth;
@@ -272,7 +275,7 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
         src.bytesPerLine = section.bytesPerLine;
         src.bits = section.memory->Data();
         src.TakeColors(reinterpret_cast<const BYTE*>(section.colors.data()),
-                       std::min(UsableColors(section.header), section.colors.size()));
+                       std::min(pixmora::UsableColors(section.header), section.colors.size()));
     } else if (bitmap.surface && bitmap.surface->Height() > 0) {
         src.width = bitmap.surface->Width();
         src.height = bitmap.surface->Height();

@@ -6,6 +6,8 @@
 #include <new>
 #include <utility>
 
+namespace pixmora {
+
 namespace {
 
 // From this size on a surface takes pages of its own, as movable blocks do; smaller ones come from
@@ -64,3 +66,5 @@ void Surface::Release::operator()(Pixel* pixels) const {
 void Surface::Fill(Pixel colour) {
     std::fill_n(m_pixels.get(), Count(), colour);
 }
+
+} // namespace pixmora

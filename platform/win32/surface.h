@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace pixmora {
+
 class Surface {
 public:
     using Pixel = std::uint32_t;
@@ -55,3 +57,5 @@ private:
     int m_height;
     Pixels m_pixels;
 };
+
+} // namespace pixmora

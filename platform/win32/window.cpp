@@ -35,7 +35,7 @@ struct WindowTable {
     std::unordered_map<UINT_PTR, Window> windows;
     UINT_PTR next = 4; // multiples of 4: no other kind of handle takes these values
     std::deque<PostedMessage> posted;
-    WindowDriver* driver = nullptr;
+    pixmora::WindowDriver* driver = nullptr;
 };
 
 WindowTable& Table() {
@@ -193,7 +193,7 @@ BOOL SetWindowText(HWND hWnd, LPCTSTR lpString) {
         return FALSE;
     }
     window->text = lpString != nullptr ? lpString : "";
-    if (WindowDriver* driver = Table().driver) {
+    if (pixmora::WindowDriver* driver = Table().driver) {
         driver->WindowTextChanged(hWnd, window->text.c_str());
     }
     return TRUE;
@@ -236,7 +236,7 @@ BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
-int DispatchPostedMessages() {
+int pixmora::DispatchPostedMessages() {
     WindowTable& table = Table();
     int delivered = 0;
     for (std::size_t waiting = table.posted.size(); waiting > 0 && !table.posted.empty(); --waiting) {
@@ -268,7 +268,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
     } else {
         window->style |= WS_VISIBLE;
     }
-    if (WindowDriver* driver = Table().driver) {
+    if (pixmora::WindowDriver* driver = Table().driver) {
         driver->ShowWindow(hWnd, nCmdShow);
     }
     return wasVisible;
@@ -291,7 +291,7 @@ BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
     if (Find(hWnd) == nullptr) {
         return FALSE;
     }
-    if (WindowDriver* driver = Table().driver) {
+    if (pixmora::WindowDriver* driver = Table().driver) {
         driver->InvalidateRect(hWnd, lpRect, bErase != FALSE);
     }
     return TRUE;
@@ -301,16 +301,16 @@ BOOL UpdateWindow(HWND hWnd) {
     if (Find(hWnd) == nullptr) {
         return FALSE;
     }
-    if (WindowDriver* driver = Table().driver) {
+    if (pixmora::WindowDriver* driver = Table().driver) {
         driver->UpdateWindow(hWnd);
     }
     return TRUE;
 }
 
-void SetWindowDriver(WindowDriver* pDriver) {
+void pixmora::SetWindowDriver(pixmora::WindowDriver* pDriver) {
     Table().driver = pDriver;
 }
 
-WindowDriver* GetWindowDriver() {
+pixmora::WindowDriver* pixmora::GetWindowDriver() {
     return Table().driver;
 }

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace pixmora {
+
 class WindowDevice : public GdiDevice {
 public:
     WindowDevice(HWND hWnd, std::shared_ptr<Surface> surface);
@@ -23,6 +25,8 @@ private:
     HWND m_hWnd;
     std::shared_ptr<Surface> m_surface;
 };
+
+} // namespace pixmora
 
 // A device context of the window's client area; NULL for a window that does not exist.
 HDC GetDC(HWND hWnd);

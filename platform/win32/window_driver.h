@@ -6,6 +6,8 @@
 
 #include "platform/win32/window.h"
 
+namespace pixmora {
+
 class WindowDriver {
 public:
     virtual ~WindowDriver() = default;
@@ -34,3 +36,5 @@ WindowDriver* GetWindowDriver();
 // Delivers the messages that were queued when it was called, oldest first, and returns how many
 // reached a window. Messages posted meanwhile wait for the next call.
 int DispatchPostedMessages();
+
+} // namespace pixmora

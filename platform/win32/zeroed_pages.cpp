@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdlib>
 
+namespace pixmora {
+
 namespace {
 
 std::atomic<HugePages> g_hugePages{HugePages::ForLargeBlocks};
@@ -61,3 +63,5 @@ void UnmapZeroedPages(void* address, std::size_t bytes) {
 }
 
 #endif
+
+} // namespace pixmora

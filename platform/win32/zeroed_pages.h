@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace pixmora {
+
 // Whether blocks of 4 MiB and more ask for transparent huge pages. Huge pages make the first touch
 // of a block several times faster where the kernel has them at hand, freed moments ago (a loop that
 // runs one picture after another), and several times slower where it must bring fresh ones (a
@@ -17,3 +19,5 @@ void SetHugePages(HugePages choice);
 // NULL when the system refuses the mapping.
 void* MapZeroedPages(std::size_t bytes);
 void UnmapZeroedPages(void* address, std::size_t bytes);
+
+} // namespace pixmora

@@ -139,7 +139,7 @@ protected:
             m_app->m_pMainWnd->SendMessage(WM_CLOSE);
         }
         m_app->ExitInstance();
-        DispatchPostedMessages();
+        pixmora::DispatchPostedMessages();
         m_app.reset();
     }
 
@@ -210,7 +210,7 @@ TEST_F(ConvertedCopyOpenTest, ARefusalOffersACopyExactlyWhereTheDecoderReadsTheF
         ModalAnswers answers(std::vector<int>{IDNO});
         EXPECT_EQ(Open(path), nullptr);
         ASSERT_EQ(answers.Asked().size(), 1u);
-        const ModalQuestion& q = answers.Asked()[0];
+        const pixmora::ModalQuestion& q = answers.Asked()[0];
         EXPECT_EQ(q.caption, "Pixmora");
         if (c.offered) {
             EXPECT_EQ(q.text, c.refusal + "\n\n" + kOffer);
@@ -298,13 +298,13 @@ TEST_F(ConvertedCopyOpenTest, SavingACopyAlwaysAsksForANameAndBindsItToTheNameCh
     // nothing and keeps the copy as it was.
     for (UINT command : {ID_FILE_SAVE, ID_FILE_SAVE_AS}) {
         std::string proposed;
-        ModalAnswers answers([&](const ModalQuestion& q) {
+        ModalAnswers answers([&](const pixmora::ModalQuestion& q) {
             proposed = q.pFileName != nullptr ? *q.pFileName : "";
             return IDCANCEL;
         });
         Command(command);
         ASSERT_EQ(answers.Asked().size(), 1u);
-        EXPECT_EQ(answers.Asked()[0].kind, ModalKind::FileSaveAs);
+        EXPECT_EQ(answers.Asked()[0].kind, pixmora::ModalKind::FileSaveAs);
         EXPECT_EQ(proposed, "rle.bmp (converted)");
         EXPECT_TRUE(pDoc->GetPathName().IsEmpty());
     }
@@ -324,7 +324,7 @@ TEST_F(ConvertedCopyOpenTest, SavingACopyAlwaysAsksForANameAndBindsItToTheNameCh
     // The name chosen gets the plain form, and the document is that file's from then on.
     const std::string saved = m_folder.Path("plain.bmp");
     {
-        ModalAnswers answers([&](const ModalQuestion& q) {
+        ModalAnswers answers([&](const pixmora::ModalQuestion& q) {
             *q.pFileName = saved;
             return IDOK;
         });
@@ -343,7 +343,7 @@ TEST_F(ConvertedCopyOpenTest, SavingACopyAlwaysAsksForANameAndBindsItToTheNameCh
 
     // Writing over the original is the user's explicit choice of its name.
     {
-        ModalAnswers answers([&](const ModalQuestion& q) {
+        ModalAnswers answers([&](const pixmora::ModalQuestion& q) {
             *q.pFileName = path;
             return IDOK;
         });

@@ -9,9 +9,9 @@
 #include "dib/packed_dib.h"
 #include "platform/afx/view.h"
 #include "platform/afx/win_app.h"
-#include "platform/qt/bar_peer.h"
 #include "platform/qt/dialog_form.h"
-#include "platform/qt/frame_peer.h"
+#include "platform/qt/qt_bar_peer.h"
+#include "platform/qt/qt_frame_peer.h"
 #include "platform/qt/window_system.h"
 #include "platform/win32/dialog_ids.h"
 #include "platform/win32/gdi.h"
@@ -204,8 +204,8 @@ TEST_F(FramesTest, TheSystemsPaletteMessagesReachTheViewsThroughTheFrame) {
     EXPECT_TRUE(pFirstView->m_realizeFor.empty());
     EXPECT_EQ(pSecondView->m_realizeFor, std::vector<HWND>{pSecondView->m_hWnd});
 
-    const DisplayKind before = GetDisplayKind();
-    SetDisplayKind(DisplayKind::Palette);
+    const pixmora::DisplayKind before = pixmora::GetDisplayKind();
+    pixmora::SetDisplayKind(pixmora::DisplayKind::Palette);
     std::vector<PALETTEENTRY> entries;
     for (int i = 0; i < 8; ++i)
         entries.push_back({static_cast<BYTE>(40 + i), 50, 60, 0});
@@ -216,7 +216,7 @@ TEST_F(FramesTest, TheSystemsPaletteMessagesReachTheViewsThroughTheFrame) {
     SelectPalette(hdc, hOld, TRUE);
     DeleteDC(hdc);
     DeleteObject(hPal);
-    SetDisplayKind(before);
+    pixmora::SetDisplayKind(before);
     EXPECT_EQ(pFirstView->m_realizeFor, std::vector<HWND>{pSecondView->m_hWnd});
     EXPECT_EQ(pSecondView->m_realizeFor, (std::vector<HWND>{pSecondView->m_hWnd, pSecondView->m_hWnd}));
 }
@@ -246,7 +246,7 @@ TEST_F(DialogsTest, TheInfoBoxShowsThePathAndFourNumbersOfTheDib) {
         const std::string path =
             "/home/user/a folder with a long name/" + std::to_string(c.bitCount) + ".bmp";
         CDibInfoDialog dialog(&dib, path.c_str(), nullptr);
-        ModalAnswers answers([&](const ModalQuestion& q) {
+        ModalAnswers answers([&](const pixmora::ModalQuestion& q) {
             EXPECT_EQ(q.templateId, static_cast<UINT>(IDD_DIB_INFO));
             EXPECT_EQ(q.caption, "Info about bitmap");
             EXPECT_EQ(ItemText(q.hDlg, IDC_FILE_NAME), path);
@@ -269,7 +269,7 @@ TEST_F(DialogsTest, TheInfoBoxShowsThePathAndFourNumbersOfTheDib) {
 TEST_F(DialogsTest, TheInfoBoxOfAnEmptyDibShowsNoNameAndZeros) {
     CPackedDib empty;
     CDibInfoDialog dialog(&empty, "/tmp/ignored.bmp", nullptr);
-    ModalAnswers answers([&](const ModalQuestion& q) {
+    ModalAnswers answers([&](const pixmora::ModalQuestion& q) {
         EXPECT_EQ(ItemText(q.hDlg, IDC_FILE_NAME), "");
         for (int nID : {IDC_BITS_PER_PIXEL, IDC_COLOR_TABLE_SIZE, IDC_WIDTH, IDC_HEIGHT})
             EXPECT_EQ(ItemText(q.hDlg, nID), "0") << "control " << nID;
@@ -281,7 +281,7 @@ TEST_F(DialogsTest, TheInfoBoxOfAnEmptyDibShowsNoNameAndZeros) {
 TEST_F(DialogsTest, TheAboutBoxShowsTheVersionAndTheDescription) {
     CAboutDialog dialog;
     QStringList texts;
-    ModalAnswers answers([&](const ModalQuestion& q) {
+    ModalAnswers answers([&](const pixmora::ModalQuestion& q) {
         EXPECT_EQ(q.templateId, static_cast<UINT>(IDD_ABOUT));
         EXPECT_EQ(q.caption, "About Pixmora");
         for (const QLabel* label : FindDialogForm(q.hDlg)->findChildren<QLabel*>())

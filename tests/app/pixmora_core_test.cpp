@@ -28,7 +28,7 @@
 namespace {
 
 // A printer page of the given capabilities that records where each picture lands.
-class CPageDevice : public GdiDevice {
+class CPageDevice : public pixmora::GdiDevice {
 public:
     CPageDevice(int horzRes, int vertRes, int aspectX = 1, int aspectY = 1)
         : m_horzRes(horzRes), m_vertRes(vertRes), m_aspectX(aspectX), m_aspectY(aspectY) {}
@@ -43,10 +43,12 @@ public:
         case ASPECTY:
             return m_aspectY;
         default:
-            return GetScreenCaps(index, m_horzRes, m_vertRes);
+            return pixmora::GetScreenCaps(index, m_horzRes, m_vertRes);
         }
     }
-    void DrawPicture(const RECT& rcDest, const RECT&, const Surface&) override { m_drawn.push_back(rcDest); }
+    void DrawPicture(const RECT& rcDest, const RECT&, const pixmora::Surface&) override {
+        m_drawn.push_back(rcDest);
+    }
 
     std::vector<RECT> m_drawn;
 
@@ -68,7 +70,7 @@ protected:
             m_app.m_pMainWnd->SendMessage(WM_CLOSE);
         }
         m_app.ExitInstance();
-        DispatchPostedMessages();
+        pixmora::DispatchPostedMessages();
     }
 
     CMDIFrameWnd* Frame() const { return dynamic_cast<CMDIFrameWnd*>(m_app.m_pMainWnd); }
@@ -147,10 +149,11 @@ TEST_F(PixmoraCoreTest, TheViewDrawsThePicturesPixelsIntoItsWindowsSurface) {
         dynamic_cast<CPixmoraDoc*>(m_app.OpenDocumentFile(m_folder.Write("draw.bmp", bmp.Bytes()).c_str()));
     ASSERT_NE(pDoc, nullptr);
     CPixmoraView* pView = FirstView(pDoc);
-    constexpr Surface::Pixel kBackground = Surface::FromRgb(1, 2, 3);
-    auto surface = std::make_shared<Surface>(8, 6, kBackground);
+    constexpr pixmora::Surface::Pixel kBackground = pixmora::Surface::FromRgb(1, 2, 3);
+    auto surface = std::make_shared<pixmora::Surface>(8, 6, kBackground);
     CDC dc;
-    ASSERT_TRUE(dc.Attach(CreateDeviceDC(std::make_shared<WindowDevice>(pView->m_hWnd, surface))));
+    ASSERT_TRUE(
+        dc.Attach(pixmora::CreateDeviceDC(std::make_shared<pixmora::WindowDevice>(pView->m_hWnd, surface))));
     dc.IntersectClipRect(0, 0, 8, 6);
     pView->OnPrepareDC(&dc, nullptr);
     pView->OnDraw(&dc);
@@ -161,7 +164,8 @@ TEST_F(PixmoraCoreTest, TheViewDrawsThePicturesPixelsIntoItsWindowsSurface) {
             const std::size_t at =
                 static_cast<std::size_t>((bmp.height - 1 - y) * bmp.BytesPerLine() + x * 3);
             const auto byte = [&](std::size_t i) { return static_cast<BYTE>(pixels[at + i]); };
-            EXPECT_EQ(surface->Row(y)[x], Surface::FromRgb(byte(2), byte(1), byte(0))) << x << ", " << y;
+            EXPECT_EQ(surface->Row(y)[x], pixmora::Surface::FromRgb(byte(2), byte(1), byte(0)))
+                << x << ", " << y;
         }
     }
 }
@@ -188,7 +192,7 @@ TEST_F(PixmoraCoreTest, APrintedPictureFillsThePageInItsPhysicalProportions) {
                 Command(ID_CONVERT_16BPP); // a packed DIB, drawn through Draw
             auto device = std::make_shared<CPageDevice>(c.horzRes, c.vertRes, c.aspectX, c.aspectY);
             CDC dc;
-            ASSERT_TRUE(dc.Attach(CreateDeviceDC(device)));
+            ASSERT_TRUE(dc.Attach(pixmora::CreateDeviceDC(device)));
             dc.m_bPrinting = TRUE;
             FirstView(pDoc)->OnDraw(&dc);
             ASSERT_EQ(device->m_drawn.size(), 1u);

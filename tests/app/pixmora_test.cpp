@@ -14,8 +14,8 @@
 #include "platform/afx/doc_template.h"
 #include "platform/afx/recent_file_list.h"
 #include "platform/afx/standard_ids.h"
-#include "platform/qt/bar_peer.h"
-#include "platform/qt/frame_peer.h"
+#include "platform/qt/qt_bar_peer.h"
+#include "platform/qt/qt_frame_peer.h"
 #include "platform/qt/window_system.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/dialog.h"
@@ -67,7 +67,7 @@ protected:
     void TearDown() override {
         Quit();
         m_system.reset();
-        SetDisplayKind(DisplayKind::TrueColor);
+        pixmora::SetDisplayKind(pixmora::DisplayKind::TrueColor);
     }
 
     BOOL Start(std::vector<std::string> args = {}) {
@@ -159,7 +159,7 @@ protected:
     // The Info box's five fields, read while it is open.
     std::vector<std::string> Info() {
         std::vector<std::string> fields;
-        ModalAnswers answers([&](const ModalQuestion& q) {
+        ModalAnswers answers([&](const pixmora::ModalQuestion& q) {
             for (int id : {IDC_FILE_NAME, IDC_BITS_PER_PIXEL, IDC_COLOR_TABLE_SIZE, IDC_WIDTH, IDC_HEIGHT}) {
                 std::string text;
                 GetDlgItemText(q.hDlg, id, text);
@@ -322,8 +322,9 @@ TEST_F(PixmoraTest, EveryCorpusFileOpensAndDrawsOrIsRefusedWithAMessage) {
     int copies = 0;
     for (const std::string& file : files) {
         // Every converted copy offered is taken.
-        ModalAnswers answers(
-            [](const ModalQuestion& q) { return (q.style & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; });
+        ModalAnswers answers([](const pixmora::ModalQuestion& q) {
+            return (q.style & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+        });
         CPixmoraDoc* pDoc = Open(file);
         const bool offered = !answers.Asked().empty() && (answers.Asked()[0].style & MB_TYPEMASK) == MB_YESNO;
         if (pDoc == nullptr) {
@@ -436,7 +437,7 @@ TEST_F(PixmoraTest, InfoShowsDepthColoursAndTheFullPathAfterConversionAndSaveAs)
 
     const std::string saved = m_folder.Path("saved.bmp");
     {
-        ModalAnswers answers([&](const ModalQuestion& q) {
+        ModalAnswers answers([&](const pixmora::ModalQuestion& q) {
             *q.pFileName = saved;
             return IDOK;
         });
@@ -629,13 +630,13 @@ TEST_F(PixmoraTest, SaveWritesAndTheSavePromptComesOnlyAfterAChange) {
     Command(ID_EDIT_COPY);
     Command(ID_EDIT_PASTE);
     int asked = 0;
-    ModalAnswers answers([&](const ModalQuestion& q) {
+    ModalAnswers answers([&](const pixmora::ModalQuestion& q) {
         ++asked;
-        if (q.kind == ModalKind::FileSaveAs) {
+        if (q.kind == pixmora::ModalKind::FileSaveAs) {
             *q.pFileName = m_folder.Path("missing/folder/x.bmp");
             return IDOK;
         }
-        EXPECT_EQ(q.kind, ModalKind::MessageBox);
+        EXPECT_EQ(q.kind, pixmora::ModalKind::MessageBox);
         return IDOK;
     });
     Command(ID_FILE_SAVE_AS);
@@ -646,10 +647,10 @@ TEST_F(PixmoraTest, SaveWritesAndTheSavePromptComesOnlyAfterAChange) {
 }
 
 // Passes everything on to the window system's driver and notes which windows were invalidated whole.
-class InvalidationRecorder : public WindowDriver {
+class InvalidationRecorder : public pixmora::WindowDriver {
 public:
-    InvalidationRecorder() : m_pNext(GetWindowDriver()) { SetWindowDriver(this); }
-    ~InvalidationRecorder() override { SetWindowDriver(m_pNext); }
+    InvalidationRecorder() : m_pNext(pixmora::GetWindowDriver()) { pixmora::SetWindowDriver(this); }
+    ~InvalidationRecorder() override { pixmora::SetWindowDriver(m_pNext); }
     InvalidationRecorder(const InvalidationRecorder&) = delete;
     InvalidationRecorder& operator=(const InvalidationRecorder&) = delete;
 
@@ -673,12 +674,12 @@ public:
     size_t Count() const { return m_whole.size(); }
 
 private:
-    WindowDriver* m_pNext;
+    pixmora::WindowDriver* m_pNext;
     std::vector<HWND> m_whole;
 };
 
 TEST_F(PixmoraTest, PaletteMessagesRealizeTheActiveViewInTheForegroundOnThePaletteDisplay) {
-    SetDisplayKind(DisplayKind::Palette);
+    pixmora::SetDisplayKind(pixmora::DisplayKind::Palette);
     ASSERT_TRUE(Start());
     BmpBuilder first = Depth(8, 10, 10);
     CPixmoraDoc* pFirst = Open(Bitmap("first.bmp", first));
@@ -754,7 +755,7 @@ TEST_F(PixmoraTest, PaletteMessagesRealizeTheActiveViewInTheForegroundOnThePalet
 // Four documents whose 256 colours each cannot all have entries of their own: once each view has
 // realized its palette, the views stay still (no view realizes and repaints the others without end).
 TEST_F(PixmoraTest, ViewsCompetingForThePaletteDisplaySettle) {
-    SetDisplayKind(DisplayKind::Palette);
+    pixmora::SetDisplayKind(pixmora::DisplayKind::Palette);
     ASSERT_TRUE(Start());
     // A ramp, a colour cube, a grey scale and a few strong colours: together more than the 236
     // entries that are free.

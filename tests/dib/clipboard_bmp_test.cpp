@@ -33,7 +33,7 @@ struct Taken {
 
 Taken FromFile(const std::string& file) {
     Taken taken;
-    taken.hDib = PackedDibFromBmpFile(Data(file), file.size(), taken.reason);
+    taken.hDib = pixmora::PackedDibFromBmpFile(Data(file), file.size(), taken.reason);
     return taken;
 }
 
@@ -109,7 +109,7 @@ TEST(BmpFileTest, OurBlockGoesOutBehindAFileHeaderAndComesBackTheSame) {
     const HGLOBAL hMem = dib.GetHandle();
     const auto* block = static_cast<const BYTE*>(GlobalLock(hMem));
     const SIZE_T size = GlobalSize(hMem);
-    const std::vector<BYTE> file = PackedDibToBmpFile(block, size);
+    const std::vector<BYTE> file = pixmora::PackedDibToBmpFile(block, size);
     const std::string packed(reinterpret_cast<const char*>(block), size);
     GlobalUnlock(hMem);
 
@@ -127,7 +127,7 @@ TEST(BmpFileTest, OurBlockGoesOutBehindAFileHeaderAndComesBackTheSame) {
     EXPECT_EQ(std::string(file.begin() + kFileHeader, file.end()), packed);
 
     std::string reason;
-    const HGLOBAL back = PackedDibFromBmpFile(file.data(), file.size(), reason);
+    const HGLOBAL back = pixmora::PackedDibFromBmpFile(file.data(), file.size(), reason);
     ASSERT_NE(back, nullptr) << reason;
     EXPECT_EQ(TakeBlock(back), packed);
 }
@@ -141,17 +141,17 @@ TEST(BmpFileTest, ABlockShorterThanItsHeaderSaysGivesNoFile) {
     header.biBitCount = 8;
     std::string block(reinterpret_cast<const char*>(&header), sizeof header);
     block.append(1024 + 16 - 1, '\0');
-    EXPECT_TRUE(PackedDibToBmpFile(Data(block), block.size()).empty());
+    EXPECT_TRUE(pixmora::PackedDibToBmpFile(Data(block), block.size()).empty());
     block += '\0';
-    EXPECT_FALSE(PackedDibToBmpFile(Data(block), block.size()).empty());
+    EXPECT_FALSE(pixmora::PackedDibToBmpFile(Data(block), block.size()).empty());
     header.biSize = 39;
     std::memcpy(block.data(), &header, sizeof header);
-    EXPECT_TRUE(PackedDibToBmpFile(Data(block), block.size()).empty());
-    EXPECT_TRUE(PackedDibToBmpFile(Data(block), 39).empty());
+    EXPECT_TRUE(pixmora::PackedDibToBmpFile(Data(block), block.size()).empty());
+    EXPECT_TRUE(pixmora::PackedDibToBmpFile(Data(block), 39).empty());
 }
 
 TEST(BmpFileTest, AllocatedBlocksAreCheckedGeometries) {
-    HGLOBAL hDib = AllocPackedDib(3, 2, 24);
+    HGLOBAL hDib = pixmora::AllocPackedDib(3, 2, 24);
     ASSERT_NE(hDib, nullptr);
     CPackedDib dib;
     dib.Attach(hDib);
@@ -160,9 +160,9 @@ TEST(BmpFileTest, AllocatedBlocksAreCheckedGeometries) {
     EXPECT_EQ(dib.GetHeight(), 2);
     EXPECT_EQ(dib.GetBitCount(), 24);
     EXPECT_EQ(dib.m_pHeader->biSizeImage, 2u * 12);
-    EXPECT_EQ(AllocPackedDib(0x7FFFFFFF, 2, 32), nullptr);
-    EXPECT_EQ(AllocPackedDib(2, (1 << 24) + 1, 24), nullptr);
-    EXPECT_EQ(AllocPackedDib(2, 2, 8), nullptr);
+    EXPECT_EQ(pixmora::AllocPackedDib(0x7FFFFFFF, 2, 32), nullptr);
+    EXPECT_EQ(pixmora::AllocPackedDib(2, (1 << 24) + 1, 24), nullptr);
+    EXPECT_EQ(pixmora::AllocPackedDib(2, 2, 8), nullptr);
 }
 
 } // namespace

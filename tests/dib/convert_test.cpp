@@ -409,9 +409,9 @@ namespace {
 class WaitCursorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetWaitCursorDisplay([this](bool busy) { m_calls.push_back(busy); });
+        pixmora::SetWaitCursorDisplay([this](bool busy) { m_calls.push_back(busy); });
     }
-    void TearDown() override { SetWaitCursorDisplay({}); }
+    void TearDown() override { pixmora::SetWaitCursorDisplay({}); }
     std::vector<bool> m_calls;
 };
 
@@ -426,12 +426,12 @@ public:
 TEST_F(WaitCursorTest, PairsNestAndOnlyTheOutermostShows) {
     BeginWaitCursor();
     BeginWaitCursor();
-    EXPECT_EQ(GetWaitCursorDepth(), 2);
+    EXPECT_EQ(pixmora::GetWaitCursorDepth(), 2);
     EndWaitCursor();
     EXPECT_EQ(m_calls, std::vector<bool>{true});
     EndWaitCursor();
     EndWaitCursor(); // one End too many changes nothing
-    EXPECT_EQ(GetWaitCursorDepth(), 0);
+    EXPECT_EQ(pixmora::GetWaitCursorDepth(), 0);
     EXPECT_EQ(m_calls, (std::vector<bool>{true, false}));
 }
 
@@ -444,7 +444,7 @@ TEST_F(WaitCursorTest, ConversionsShowItAndEndItAlsoOnAnException) {
 
     CFullDib full;
     EXPECT_THROW(ConvertTo32Bpp(&source, &full), CMemoryException*);
-    EXPECT_EQ(GetWaitCursorDepth(), 0);
+    EXPECT_EQ(pixmora::GetWaitCursorDepth(), 0);
     EXPECT_EQ(m_calls, (std::vector<bool>{true, false, true, false}));
 
     // Nested in a command's own wait, the conversion's does not end it.
@@ -452,7 +452,7 @@ TEST_F(WaitCursorTest, ConversionsShowItAndEndItAlsoOnAnException) {
     {
         CWaitCursor command;
         ConvertTo24Bpp(&target, &source);
-        EXPECT_EQ(GetWaitCursorDepth(), 1);
+        EXPECT_EQ(pixmora::GetWaitCursorDepth(), 1);
     }
     EXPECT_EQ(m_calls, (std::vector<bool>{true, false}));
 

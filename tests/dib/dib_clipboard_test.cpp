@@ -75,7 +75,7 @@ bool SamePixels(const CDib& a, const CDib& b) {
 }
 
 // Offers another program's bitmap, or fails to deliver the one it offers.
-class ForeignClipboard : public ClipboardDriver {
+class ForeignClipboard : public pixmora::ClipboardDriver {
 public:
     HGLOBAL offered = NULL;
     bool available = false;
@@ -119,7 +119,7 @@ public:
         m_other = CreateWindowEx(0, PlainProc, "other", 0, 0, 0, 10, 10, NULL, 0, nullptr);
     }
     void TearDown() override {
-        SetClipboardDriver(nullptr);
+        pixmora::SetClipboardDriver(nullptr);
         CloseClipboard();
         if (OpenClipboard(m_other)) {
             EmptyClipboard();
@@ -164,7 +164,7 @@ public:
 
 std::vector<std::string> Texts(const ModalAnswers& answers) {
     std::vector<std::string> texts;
-    for (const ModalQuestion& q : answers.Asked())
+    for (const pixmora::ModalQuestion& q : answers.Asked())
         texts.push_back(q.text);
     return texts;
 }
@@ -261,14 +261,14 @@ TEST_F(DibClipboardTest, FailuresAreToldWithTheClipboardClosedAndTheDibUnchanged
         {"paste of a bitmap that another program offers but does not deliver",
          [](DibClipboardTest&, ForeignClipboard& foreign) {
              foreign.available = true;
-             SetClipboardDriver(&foreign);
+             pixmora::SetClipboardDriver(&foreign);
          },
          false, "Error: can not access clipboard contents"},
         {"paste of a bitmap that another program offers and the bridge refuses",
          [](DibClipboardTest&, ForeignClipboard& foreign) {
              foreign.available = true;
              foreign.refusal = "The picture has no pixels: width 10, height 0";
-             SetClipboardDriver(&foreign);
+             pixmora::SetClipboardDriver(&foreign);
          },
          false,
          "Error: the bitmap in the clipboard can not be pasted.\nThe picture has no pixels: width 10, height "
@@ -295,7 +295,7 @@ TEST_F(DibClipboardTest, FailuresAreToldWithTheClipboardClosedAndTheDibUnchanged
         EXPECT_TRUE(SameColors(target, before));
 
         CloseClipboard(); // the other window's, where the case held it open
-        SetClipboardDriver(nullptr);
+        pixmora::SetClipboardDriver(nullptr);
         EXPECT_TRUE(ClipboardClosed());
     }
 }

@@ -54,10 +54,10 @@ struct FrameworkTarget {
         target.dc = NULL; // the CDC owns it now
     }
     Pixel At(int x, int y) const { return target.At(x, y); }
-    const Surface& Pixels() const { return *target.surface; }
+    const pixmora::Surface& Pixels() const { return *target.surface; }
 };
 
-bool SameSurface(const Surface& a, const Surface& b) {
+bool SameSurface(const pixmora::Surface& a, const pixmora::Surface& b) {
     if (a.Width() != b.Width() || a.Height() != b.Height())
         return false;
     for (int y = 0; y < a.Height(); ++y) {

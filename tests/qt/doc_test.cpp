@@ -7,7 +7,7 @@
 #include "platform/afx/profile_file.h"
 #include "platform/afx/recent_file_list.h"
 #include "platform/afx/standard_ids.h"
-#include "platform/qt/frame_peer.h"
+#include "platform/qt/qt_frame_peer.h"
 #include "platform/qt/window_system.h"
 #include "platform/win32/dialog.h"
 #include "platform/win32/gdi_device.h"
@@ -153,8 +153,8 @@ TEST_F(DocTest, OpenShowsTheDocumentSaveAndSaveAsWriteAndAFailedSaveKeepsItModif
 
     const std::string b = m_folder.Path("b");
     std::vector<std::string> proposed;
-    ModalAnswers saveAs([&](const ModalQuestion& q) {
-        if (q.kind != ModalKind::FileSaveAs) {
+    ModalAnswers saveAs([&](const pixmora::ModalQuestion& q) {
+        if (q.kind != pixmora::ModalKind::FileSaveAs) {
             return IDOK;
         }
         proposed.push_back(*q.pFileName);
@@ -173,7 +173,7 @@ TEST_F(DocTest, OpenShowsTheDocumentSaveAndSaveAsWriteAndAFailedSaveKeepsItModif
     pDoc->SetModifiedFlag();
     Command(ID_FILE_SAVE_AS);
     ASSERT_EQ(saveAs.Asked().size(), 3u);
-    EXPECT_EQ(saveAs.Asked()[2].kind, ModalKind::MessageBox);
+    EXPECT_EQ(saveAs.Asked()[2].kind, pixmora::ModalKind::MessageBox);
     EXPECT_TRUE(pDoc->IsModified());
     EXPECT_EQ(std::string(pDoc->GetPathName()), b);
     EXPECT_EQ(Documents(), 1);
@@ -451,7 +451,7 @@ TEST_F(DocTest, RecentFilesAreKeptAcrossARestartShownInTheMenuAndAMissingOneIsRe
     const std::string b = File("b&c.size", "2 2\n");
     ASSERT_NE(Open(a), nullptr);
     ASSERT_NE(Open(b), nullptr);
-    const std::string profile = DefaultProfilePath("Pixmora");
+    const std::string profile = pixmora::DefaultProfilePath("Pixmora");
     EXPECT_NE(ReadText(profile).find("File1=" + b), std::string::npos);
     // Exit writes the list once more.
     std::remove(profile.c_str());
@@ -478,7 +478,7 @@ TEST_F(DocTest, RecentFilesAreKeptAcrossARestartShownInTheMenuAndAMissingOneIsRe
     }
     // Shortened as the menu shows them, the whole paths in the tooltips.
     const auto shown = [](const std::string& path) {
-        return QString::fromUtf8(static_cast<LPCTSTR>(AbbreviatePathName(path.c_str(), 30)))
+        return QString::fromUtf8(static_cast<LPCTSTR>(pixmora::AbbreviatePathName(path.c_str(), 30)))
             .replace(QLatin1Char('&'), QLatin1String("&&"));
     };
     EXPECT_EQ(entries, QStringList({"&1 " + shown(b), "&2 " + shown(a)}));

@@ -4,9 +4,9 @@
 #include "frame_program.h"
 
 #include "platform/afx/command_line_info.h"
-#include "platform/qt/bar_peer.h"
-#include "platform/qt/frame_peer.h"
-#include "platform/qt/win_app.h"
+#include "platform/qt/qt_bar_peer.h"
+#include "platform/qt/qt_frame_peer.h"
+#include "platform/qt/qt_start.h"
 #include "res/resource.h"
 #include "res/resources.h"
 
@@ -73,12 +73,12 @@ private:
 CDemoApp theApp;
 
 constexpr LPCTSTR kForms[] = {"[FILE...]"};
-const CommandLineHelp kHelp{kForms, "  -h, --help show this help and exit\n"
-                                    "  --version  show the version and exit\n"};
+const pixmora::CommandLineHelp kHelp{kForms, "  -h, --help show this help and exit\n"
+                                             "  --version  show the version and exit\n"};
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const std::unique_ptr<WindowSystemStart> windowSystem = MakeQtWindowSystemStart();
+    const std::unique_ptr<pixmora::WindowSystemStart> windowSystem = MakeQtWindowSystemStart();
     return AfxWinMain(PixmoraResourceHandle(), argc, argv, kHelp, windowSystem.get());
 }

@@ -4,9 +4,9 @@
 
 #include "platform/afx/standard_ids.h"
 #include "platform/afx/wait_cursor.h"
-#include "platform/qt/bar_peer.h"
-#include "platform/qt/frame_peer.h"
 #include "platform/qt/mdi_layout.h"
+#include "platform/qt/qt_bar_peer.h"
+#include "platform/qt/qt_frame_peer.h"
 #include "platform/qt/window_system.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/gdi_device.h"
@@ -467,8 +467,8 @@ TEST_F(FrameTest, PaletteMessagesReachTheMainFrame) {
     EXPECT_EQ(m_pFrame->m_nQueries, 1);
 
     // Another program's realization changes the system palette: the main frame hears of it.
-    const DisplayKind before = GetDisplayKind();
-    SetDisplayKind(DisplayKind::Palette);
+    const pixmora::DisplayKind before = pixmora::GetDisplayKind();
+    pixmora::SetDisplayKind(pixmora::DisplayKind::Palette);
     std::vector<PALETTEENTRY> entries;
     for (int i = 0; i < 8; ++i)
         entries.push_back({static_cast<BYTE>(10 + i), 20, 30, 0});
@@ -479,7 +479,7 @@ TEST_F(FrameTest, PaletteMessagesReachTheMainFrame) {
     SelectPalette(hdc, hOld, TRUE);
     DeleteDC(hdc);
     DeleteObject(hPal);
-    SetDisplayKind(before);
+    pixmora::SetDisplayKind(before);
     EXPECT_EQ(m_pFrame->m_paletteChanges, std::vector<HWND>{nullptr});
 }
 

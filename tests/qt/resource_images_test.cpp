@@ -17,7 +17,7 @@ struct Bitmap {
     std::vector<RGBQUAD> colors;
     std::vector<BYTE> bits;
 
-    BitmapResource Resource() const {
+    pixmora::BitmapResource Resource() const {
         BITMAPINFOHEADER header = {};
         header.biSize = sizeof header;
         header.biWidth = width;
@@ -87,7 +87,7 @@ TEST(ResourceImages, AnIconsMaskMakesItsPixelsTransparent) {
     const Bitmap picture{2, 2, 1, {kWhite, kRed}, {0x40, 0, 0, 0, 0, 0, 0, 0}};
     // Bottom-up like the picture: the bottom row's left pixel is masked.
     const std::vector<BYTE> mask = {0x80, 0, 0, 0, 0, 0, 0, 0};
-    const IconImage icon{picture.Resource(), mask.data(), mask.size()};
+    const pixmora::IconImage icon{picture.Resource(), mask.data(), mask.size()};
     const QImage image = ImageFromIcon(icon);
     ASSERT_EQ(image.size(), QSize(2, 2));
     EXPECT_EQ(image.pixel(0, 1), 0u);

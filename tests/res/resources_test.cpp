@@ -129,9 +129,9 @@ constexpr UINT POPUP = MF_POPUP;
 constexpr UINT SEP = MF_SEPARATOR;
 constexpr UINT ITEM = MF_STRING;
 
-std::vector<MenuRow> Flatten(std::span<const MenuItem> items, int depth = 0) {
+std::vector<MenuRow> Flatten(std::span<const pixmora::MenuItem> items, int depth = 0) {
     std::vector<MenuRow> rows;
-    for (const MenuItem& item : items) {
+    for (const pixmora::MenuItem& item : items) {
         rows.push_back({depth, item.flags, item.id, item.text});
         for (const MenuRow& row : Flatten(item.Items(), depth + 1))
             rows.push_back(row);
@@ -140,7 +140,7 @@ std::vector<MenuRow> Flatten(std::span<const MenuItem> items, int depth = 0) {
 }
 
 void ExpectMenu(UINT id, const std::vector<MenuRow>& expected) {
-    const std::vector<MenuRow> actual = Flatten(LoadMenuTree(PixmoraResourceHandle(), id));
+    const std::vector<MenuRow> actual = Flatten(pixmora::LoadMenuTree(PixmoraResourceHandle(), id));
     ASSERT_EQ(actual.size(), expected.size()) << "menu " << id;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE("menu " + std::to_string(id) + " row " + std::to_string(i) + " " + expected[i].text);
@@ -215,7 +215,8 @@ TEST(Menus, DocumentMenuItemByItem) {
 }
 
 TEST(Menus, ItemTextSplitsIntoLabelAndShownKey) {
-    const std::span<const MenuItem> file = LoadMenuTree(PixmoraResourceHandle(), IDR_DIBTYPE)[0].Items();
+    const std::span<const pixmora::MenuItem> file =
+        pixmora::LoadMenuTree(PixmoraResourceHandle(), IDR_DIBTYPE)[0].Items();
     EXPECT_EQ(file[3].Label(), "&Save");
     EXPECT_EQ(file[3].ShownKey(), "Ctrl+S");
     EXPECT_EQ(file[4].Label(), "Save &As...");
@@ -225,8 +226,8 @@ TEST(Menus, ItemTextSplitsIntoLabelAndShownKey) {
 }
 
 TEST(Menus, UnknownIdGivesNothing) {
-    EXPECT_TRUE(LoadMenuTree(PixmoraResourceHandle(), IDD_ABOUT).empty());
-    EXPECT_TRUE(LoadMenuTree(nullptr, IDR_MAINFRAME).empty());
+    EXPECT_TRUE(pixmora::LoadMenuTree(PixmoraResourceHandle(), IDD_ABOUT).empty());
+    EXPECT_TRUE(pixmora::LoadMenuTree(nullptr, IDR_MAINFRAME).empty());
 }
 
 TEST(Accelerators, FourteenVirtualKeyEntriesInOrder) {
@@ -246,7 +247,8 @@ TEST(Accelerators, FourteenVirtualKeyEntriesInOrder) {
         {FVIRTKEY, VK_F6, ID_NEXT_PANE},
         {FVIRTKEY | FSHIFT, VK_F6, ID_PREV_PANE},
     };
-    const std::span<const ACCEL> table = LoadAcceleratorTable(PixmoraResourceHandle(), IDR_MAINFRAME);
+    const std::span<const ACCEL> table =
+        pixmora::LoadAcceleratorTable(PixmoraResourceHandle(), IDR_MAINFRAME);
     ASSERT_EQ(table.size(), std::size(expected));
     for (std::size_t i = 0; i < table.size(); ++i) {
         SCOPED_TRACE("accelerator " + std::to_string(i + 1));
@@ -255,7 +257,7 @@ TEST(Accelerators, FourteenVirtualKeyEntriesInOrder) {
         EXPECT_EQ(table[i].cmd, expected[i].cmd);
     }
     // The document type brings no table of its own.
-    EXPECT_TRUE(LoadAcceleratorTable(PixmoraResourceHandle(), IDR_DIBTYPE).empty());
+    EXPECT_TRUE(pixmora::LoadAcceleratorTable(PixmoraResourceHandle(), IDR_DIBTYPE).empty());
 }
 
 TEST(ToolBar, LayoutWordsGiveVersionSizeAndItems) {
@@ -275,10 +277,12 @@ TEST(ToolBar, LayoutWordsGiveVersionSizeAndItems) {
                                         ID_SEPARATOR,
                                         ID_FILE_PRINT,
                                         ID_APP_ABOUT};
-    const std::span<const WORD> words = LoadWordResource(PixmoraResourceHandle(), RT_TOOLBAR, IDR_MAINFRAME);
+    const std::span<const WORD> words =
+        pixmora::LoadWordResource(PixmoraResourceHandle(), RT_TOOLBAR, IDR_MAINFRAME);
     EXPECT_EQ(std::vector<WORD>(words.begin(), words.end()), expected);
 
-    const std::optional<ToolBarLayout> layout = LoadToolBarLayout(PixmoraResourceHandle(), IDR_MAINFRAME);
+    const std::optional<pixmora::ToolBarLayout> layout =
+        pixmora::LoadToolBarLayout(PixmoraResourceHandle(), IDR_MAINFRAME);
     ASSERT_TRUE(layout.has_value());
     EXPECT_EQ(layout->version, 1);
     EXPECT_EQ(layout->buttonWidth, 16);
@@ -301,8 +305,8 @@ TEST(ToolBar, MalformedLayoutBlocksAreRefused) {
         {"words beyond the items", {1, 16, 15, 1, 57600, 7}, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ParseToolBarLayout(c.words).has_value(), c.accepted) << c.name;
-    EXPECT_FALSE(LoadToolBarLayout(PixmoraResourceHandle(), IDR_DIBTYPE).has_value());
+        EXPECT_EQ(pixmora::ParseToolBarLayout(c.words).has_value(), c.accepted) << c.name;
+    EXPECT_FALSE(pixmora::LoadToolBarLayout(PixmoraResourceHandle(), IDR_DIBTYPE).has_value());
 }
 
 // The 16-colour default table.
@@ -322,7 +326,7 @@ void ExpectDefaultColors(std::span<const RGBQUAD> colors) {
     }
 }
 
-int PixelIndex4(const BitmapResource& bitmap, int x, int yFromTop) {
+int PixelIndex4(const pixmora::BitmapResource& bitmap, int x, int yFromTop) {
     const std::size_t stride = static_cast<std::size_t>(bmpdecode::RowStride(bitmap.header.biWidth, 4));
     const std::size_t row = static_cast<std::size_t>(bitmap.header.biHeight - 1 - yFromTop);
     const BYTE byte = bitmap.bits[row * stride + static_cast<std::size_t>(x) / 2];
@@ -332,7 +336,8 @@ int PixelIndex4(const BitmapResource& bitmap, int x, int yFromTop) {
 constexpr int kLightGrey = 7;
 
 TEST(ToolBar, GlyphBitmapHoldsNineGlyphsOnLightGrey) {
-    const BitmapResource* bitmap = LoadBitmapResource(PixmoraResourceHandle(), IDR_MAINFRAME);
+    const pixmora::BitmapResource* bitmap =
+        pixmora::LoadBitmapResource(PixmoraResourceHandle(), IDR_MAINFRAME);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->header.biWidth, 144);
     EXPECT_EQ(bitmap->header.biHeight, 15);
@@ -359,11 +364,11 @@ struct IconShape {
 };
 
 void ExpectIconGroup(UINT id, const std::vector<IconShape>& shapes) {
-    const std::span<const IconImage> images = LoadIconGroup(PixmoraResourceHandle(), id);
+    const std::span<const pixmora::IconImage> images = pixmora::LoadIconGroup(PixmoraResourceHandle(), id);
     ASSERT_EQ(images.size(), shapes.size()) << "icon " << id;
     for (std::size_t i = 0; i < images.size(); ++i) {
         SCOPED_TRACE("icon " + std::to_string(id) + " image " + std::to_string(i));
-        const IconImage& image = images[i];
+        const pixmora::IconImage& image = images[i];
         EXPECT_EQ(image.Width(), shapes[i].width);
         EXPECT_EQ(image.Height(), shapes[i].height);
         EXPECT_EQ(image.image.header.biBitCount, 4);
@@ -399,7 +404,7 @@ TEST(Icons, DocumentIconIs32By32And16By16) {
 }
 
 TEST(Icons, MainIconUsesOnlyBlackGreyAndLightGrey) {
-    const IconImage& image = LoadIconGroup(PixmoraResourceHandle(), IDR_MAINFRAME)[0];
+    const pixmora::IconImage& image = pixmora::LoadIconGroup(PixmoraResourceHandle(), IDR_MAINFRAME)[0];
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
             const int index = PixelIndex4(image.image, x, y);
@@ -473,23 +478,24 @@ TEST(Strings, EveryRowHasItsText) {
         {61445, "Close print preview mode\nCancel Preview"},
     };
     for (const StringRow& row : rows)
-        EXPECT_EQ(FindString(PixmoraResourceHandle(), row.id), std::optional<std::string_view>(row.text))
+        EXPECT_EQ(pixmora::FindString(PixmoraResourceHandle(), row.id),
+                  std::optional<std::string_view>(row.text))
             << row.id;
     for (UINT id = 57616; id <= 57631; ++id)
-        EXPECT_EQ(FindString(PixmoraResourceHandle(), id),
+        EXPECT_EQ(pixmora::FindString(PixmoraResourceHandle(), id),
                   std::optional<std::string_view>("Open this document"))
             << id;
 }
 
 TEST(Strings, CommandsWithoutPromptHaveNoString) {
     for (UINT id = ID_CONVERT_1BPP; id <= ID_CONVERT_32BPP; ++id)
-        EXPECT_FALSE(FindString(PixmoraResourceHandle(), id).has_value()) << id;
-    EXPECT_FALSE(FindString(PixmoraResourceHandle(), ID_FILE_PRINT_DIRECT).has_value());
-    EXPECT_FALSE(FindString(nullptr, IDR_MAINFRAME).has_value());
+        EXPECT_FALSE(pixmora::FindString(PixmoraResourceHandle(), id).has_value()) << id;
+    EXPECT_FALSE(pixmora::FindString(PixmoraResourceHandle(), ID_FILE_PRINT_DIRECT).has_value());
+    EXPECT_FALSE(pixmora::FindString(nullptr, IDR_MAINFRAME).has_value());
 }
 
 TEST(Strings, DocumentTemplateStringHasSevenFields) {
-    const std::string text(*FindString(PixmoraResourceHandle(), IDR_DIBTYPE));
+    const std::string text(*pixmora::FindString(PixmoraResourceHandle(), IDR_DIBTYPE));
     std::vector<std::string> fields(1);
     for (const char c : text) {
         if (c == '\n')
@@ -526,7 +532,7 @@ TEST(Strings, LoadStringCopiesCutsAndTerminates) {
 }
 
 struct ControlRow {
-    ControlClass kind;
+    pixmora::ControlClass kind;
     int id;
     const char* text;
     UINT imageId;
@@ -537,7 +543,7 @@ struct ControlRow {
 constexpr DWORD kDialogStyle = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT;
 
 void ExpectDialog(UINT id, const char* caption, short cx, short cy, const std::vector<ControlRow>& expected) {
-    const DialogTemplate* dialog = LoadDialogTemplate(PixmoraResourceHandle(), id);
+    const pixmora::DialogTemplate* dialog = pixmora::LoadDialogTemplate(PixmoraResourceHandle(), id);
     ASSERT_NE(dialog, nullptr);
     EXPECT_STREQ(dialog->caption, caption);
     EXPECT_EQ(dialog->style, kDialogStyle);
@@ -547,11 +553,11 @@ void ExpectDialog(UINT id, const char* caption, short cx, short cy, const std::v
     EXPECT_EQ(dialog->cy, cy);
     EXPECT_EQ(dialog->pointSize, 8);
     EXPECT_STREQ(dialog->faceName, "MS Sans Serif");
-    const std::span<const DialogControl> controls = dialog->Controls();
+    const std::span<const pixmora::DialogControl> controls = dialog->Controls();
     ASSERT_EQ(controls.size(), expected.size());
     for (std::size_t i = 0; i < controls.size(); ++i) {
         SCOPED_TRACE("dialog " + std::to_string(id) + " control " + std::to_string(i + 1));
-        const DialogControl& c = controls[i];
+        const pixmora::DialogControl& c = controls[i];
         const ControlRow& e = expected[i];
         EXPECT_EQ(c.kind, e.kind);
         EXPECT_EQ(c.id, e.id);
@@ -565,9 +571,9 @@ void ExpectDialog(UINT id, const char* caption, short cx, short cy, const std::v
     }
 }
 
-constexpr ControlClass kStatic = ControlClass::Static;
-constexpr ControlClass kButton = ControlClass::Button;
-constexpr ControlClass kEdit = ControlClass::Edit;
+constexpr pixmora::ControlClass kStatic = pixmora::ControlClass::Static;
+constexpr pixmora::ControlClass kButton = pixmora::ControlClass::Button;
+constexpr pixmora::ControlClass kEdit = pixmora::ControlClass::Edit;
 
 TEST(Dialogs, AboutBoxControlByControl) {
     ExpectDialog(
@@ -603,7 +609,7 @@ TEST(Dialogs, InfoBoxControlByControl) {
 }
 
 TEST(Version, FixedPart) {
-    const VersionInfo* version = LoadVersionInfo(PixmoraResourceHandle(), VS_VERSION_INFO);
+    const pixmora::VersionInfo* version = pixmora::LoadVersionInfo(PixmoraResourceHandle(), VS_VERSION_INFO);
     ASSERT_NE(version, nullptr);
     const VS_FIXEDFILEINFO& f = version->fixed;
     EXPECT_EQ(f.dwSignature, VS_FFI_SIGNATURE);
@@ -620,10 +626,10 @@ TEST(Version, FixedPart) {
 }
 
 TEST(Version, StringsInOrderAndTranslation) {
-    const VersionInfo* version = LoadVersionInfo(PixmoraResourceHandle(), VS_VERSION_INFO);
+    const pixmora::VersionInfo* version = pixmora::LoadVersionInfo(PixmoraResourceHandle(), VS_VERSION_INFO);
     ASSERT_NE(version, nullptr);
     ASSERT_EQ(version->Tables().size(), 1u);
-    const VersionStringTable& table = version->Tables()[0];
+    const pixmora::VersionStringTable& table = version->Tables()[0];
     EXPECT_STREQ(table.name, "040904b0");
     const std::pair<const char*, const char*> expected[] = {
         {"CompanyName", ""},
@@ -649,8 +655,8 @@ TEST(Version, StringsInOrderAndTranslation) {
 }
 
 TEST(Version, CopyrightNoticeIsTheAboutBoxLine) {
-    const VersionInfo* version = LoadVersionInfo(PixmoraResourceHandle(), VS_VERSION_INFO);
-    const DialogTemplate* about = LoadDialogTemplate(PixmoraResourceHandle(), IDD_ABOUT);
+    const pixmora::VersionInfo* version = pixmora::LoadVersionInfo(PixmoraResourceHandle(), VS_VERSION_INFO);
+    const pixmora::DialogTemplate* about = pixmora::LoadDialogTemplate(PixmoraResourceHandle(), IDD_ABOUT);
     ASSERT_NE(version, nullptr);
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(version->Find("LegalCopyright"), std::optional<std::string_view>(about->Controls()[2].text));

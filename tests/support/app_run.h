@@ -28,7 +28,7 @@ public:
         int argc = static_cast<int>(m_argv.size());
         int nExitCode = 0;
         EXPECT_EQ(AfxGetApp(), &app);
-        return AfxWinStart(PixmoraResourceHandle(), argc, m_argv.data(), CommandLineHelp{}, nullptr,
+        return AfxWinStart(PixmoraResourceHandle(), argc, m_argv.data(), pixmora::CommandLineHelp{}, nullptr,
                            nExitCode);
     }
     // Closes the main window, as the close box would, and ends the program.

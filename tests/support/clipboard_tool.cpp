@@ -24,7 +24,7 @@ int Copy(const char* path) {
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string reason;
     const HGLOBAL hDib =
-        PackedDibFromBmpFile(reinterpret_cast<const BYTE*>(file.data()), file.size(), reason);
+        pixmora::PackedDibFromBmpFile(reinterpret_cast<const BYTE*>(file.data()), file.size(), reason);
     if (hDib == NULL || !OpenClipboard(NULL))
         return 2;
     EmptyClipboard();

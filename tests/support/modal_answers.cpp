@@ -13,19 +13,21 @@ constexpr std::size_t kMaxQuestions = 100;
 
 } // namespace
 
-ModalAnswers::ModalAnswers(std::function<int(const ModalQuestion&)> answer) : m_answer(std::move(answer)) {
-    SetModalHook([this](const ModalQuestion& question) {
+ModalAnswers::ModalAnswers(std::function<int(const pixmora::ModalQuestion&)> answer)
+    : m_answer(std::move(answer)) {
+    pixmora::SetModalHook([this](const pixmora::ModalQuestion& question) {
         m_asked.push_back(question);
         return m_asked.size() > kMaxQuestions ? IDCANCEL : m_answer(question);
     });
 }
 
 ModalAnswers::ModalAnswers(std::vector<int> buttons)
-    : ModalAnswers([buttons = std::move(buttons), next = std::size_t{0}](const ModalQuestion&) mutable {
-          return next < buttons.size() ? buttons[next++] : IDCANCEL;
-      }) {
+    : ModalAnswers(
+          [buttons = std::move(buttons), next = std::size_t{0}](const pixmora::ModalQuestion&) mutable {
+              return next < buttons.size() ? buttons[next++] : IDCANCEL;
+          }) {
 }
 
 ModalAnswers::~ModalAnswers() {
-    SetModalHook({});
+    pixmora::SetModalHook({});
 }

@@ -10,16 +10,16 @@
 class ModalAnswers {
 public:
     // Each question is recorded, then answered by `answer`.
-    explicit ModalAnswers(std::function<int(const ModalQuestion&)> answer);
+    explicit ModalAnswers(std::function<int(const pixmora::ModalQuestion&)> answer);
     // Answers the questions in turn with these buttons, then IDCANCEL to any further one.
     explicit ModalAnswers(std::vector<int> buttons);
     ~ModalAnswers();
     ModalAnswers(const ModalAnswers&) = delete;
     ModalAnswers& operator=(const ModalAnswers&) = delete;
 
-    const std::vector<ModalQuestion>& Asked() const { return m_asked; }
+    const std::vector<pixmora::ModalQuestion>& Asked() const { return m_asked; }
 
 private:
-    std::function<int(const ModalQuestion&)> m_answer;
-    std::vector<ModalQuestion> m_asked;
+    std::function<int(const pixmora::ModalQuestion&)> m_answer;
+    std::vector<pixmora::ModalQuestion> m_asked;
 };

@@ -12,14 +12,14 @@
 
 namespace test_pictures {
 
-using Pixel = Surface::Pixel;
+using Pixel = pixmora::Surface::Pixel;
 
 inline RGBQUAD TableColor(int i) {
     return RGBQUAD{static_cast<BYTE>(i * 13), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7 + 1), 0x40};
 }
 
 inline Pixel ToPixel(const RGBQUAD& q) {
-    return Surface::FromRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
+    return pixmora::Surface::FromRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
 }
 
 inline int Expand5(int v) {
@@ -63,10 +63,11 @@ struct TestDib {
         if (bitCount <= 8)
             return static_cast<int>(v) < numColors ? ToPixel(TableColor(static_cast<int>(v))) : 0xFF000000u;
         if (bitCount == 16)
-            return Surface::FromRgb(static_cast<BYTE>(Expand5((v >> 10) & 31)),
-                                    static_cast<BYTE>(Expand5((v >> 5) & 31)),
-                                    static_cast<BYTE>(Expand5(v & 31)));
-        return Surface::FromRgb(static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v));
+            return pixmora::Surface::FromRgb(static_cast<BYTE>(Expand5((v >> 10) & 31)),
+                                             static_cast<BYTE>(Expand5((v >> 5) & 31)),
+                                             static_cast<BYTE>(Expand5(v & 31)));
+        return pixmora::Surface::FromRgb(static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 8),
+                                         static_cast<BYTE>(v));
     }
 };
 
@@ -129,13 +130,13 @@ constexpr Pixel kBackground = 0xFF123456u;
 
 // A memory device context that draws into a surface of its own.
 struct SurfaceTarget {
-    std::shared_ptr<Surface> surface;
+    std::shared_ptr<pixmora::Surface> surface;
     HBITMAP bitmap;
     HDC dc;
 
     SurfaceTarget(int width, int height)
-        : surface(std::make_shared<Surface>(width, height, kBackground)),
-          bitmap(CreateSurfaceBitmap(surface)), dc(CreateCompatibleDC(NULL)) {
+        : surface(std::make_shared<pixmora::Surface>(width, height, kBackground)),
+          bitmap(pixmora::CreateSurfaceBitmap(surface)), dc(CreateCompatibleDC(NULL)) {
         SelectObject(dc, bitmap);
     }
     ~SurfaceTarget() {

@@ -19,7 +19,7 @@ class PerTestIsolation : public ::testing::EmptyTestEventListener {
         m_folders = std::make_unique<IsolatedUserFolders>();
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
-        SetModalHook({});
+        pixmora::SetModalHook({});
         m_folders.reset();
     }
 

@@ -184,7 +184,7 @@ protected:
             ModalAnswers answers({IDNO, IDNO, IDNO});
             pMain->SendMessage(WM_CLOSE);
         }
-        DispatchPostedMessages();
+        pixmora::DispatchPostedMessages();
     }
 
     std::vector<std::string> Run(UINT nID) {
@@ -269,7 +269,7 @@ TEST_F(CommandRoutingTest, ADisabledCommandNeverRunsWhicheverWayItArrives) {
         if (path == Path::Posted) {
             EXPECT_TRUE(pMain->PostMessage(WM_COMMAND, wParam, 0));
             EXPECT_TRUE(g_log.empty());
-            DispatchPostedMessages();
+            pixmora::DispatchPostedMessages();
         } else {
             pMain->SendMessage(WM_COMMAND, wParam, 0);
         }
@@ -325,7 +325,7 @@ TEST_F(CommandRoutingTest, ClosingAsksToSaveAModifiedDocumentAndCancelKeepsEvery
         ModalAnswers answers({IDCANCEL});
         pMain->SendMessage(WM_CLOSE);
         ASSERT_EQ(answers.Asked().size(), 1u);
-        EXPECT_EQ(answers.Asked()[0].kind, ModalKind::MessageBox);
+        EXPECT_EQ(answers.Asked()[0].kind, pixmora::ModalKind::MessageBox);
         EXPECT_NE(answers.Asked()[0].text.find(static_cast<LPCTSTR>(Doc()->GetTitle())), std::string::npos);
     }
     ASSERT_EQ(app.m_pMainWnd, pMain);

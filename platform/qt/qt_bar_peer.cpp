@@ -1,11 +1,11 @@
-#include "platform/qt/bar_peer.h"
+#include "platform/qt/qt_bar_peer.h"
 
 #include "platform/afx/command_text.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/resource_handle.h"
 #include "platform/afx/toolbar_layout.h"
 #include "platform/qt/action_cmd_ui.h"
-#include "platform/qt/frame_peer.h"
+#include "platform/qt/qt_frame_peer.h"
 #include "platform/qt/qt_peers.h"
 #include "platform/qt/resource_images.h"
 #include "platform/qt/window_system.h"
@@ -49,7 +49,7 @@ Qt::ToolBarArea AreaOf(DWORD dwStyle) {
 
 // A command's tooltip; empty without one.
 QString TooltipOf(UINT nID) {
-    const std::string_view tooltip = LoadCommandText(nID).tooltip.value_or("");
+    const std::string_view tooltip = pixmora::LoadCommandText(nID).tooltip.value_or("");
     return QString::fromUtf8(tooltip.data(), static_cast<qsizetype>(tooltip.size()));
 }
 
@@ -127,7 +127,7 @@ void QtBar::SetDocking(DWORD dwDockStyle, DWORD dwAllowedEdges) {
     toolBar->setAllowedAreas(AreasOf(dwAllowedEdges));
 }
 
-bool QtBar::SetButtons(const ToolBarLayout& layout, const BitmapResource& bitmap) {
+bool QtBar::SetButtons(const pixmora::ToolBarLayout& layout, const pixmora::BitmapResource& bitmap) {
     QImage glyphs = ImageFromBitmap(bitmap);
     if (toolBar == nullptr || glyphs.isNull()) {
         return false;
@@ -197,11 +197,12 @@ void QtBar::SetPanes(std::span<const UINT> paneIds) {
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setTextFormat(Qt::PlainText);
         if (nID == ID_SEPARATOR) {
-            label->setText(QString::fromUtf8(std::string(ResourceString(AFX_IDS_IDLEMESSAGE)).c_str()));
+            label->setText(
+                QString::fromUtf8(std::string(pixmora::ResourceString(AFX_IDS_IDLEMESSAGE)).c_str()));
             statusBar->addWidget(label, 1);
         } else {
             // Wide enough for the indicator's text.
-            const QString text = QString::fromUtf8(std::string(ResourceString(nID)).c_str());
+            const QString text = QString::fromUtf8(std::string(pixmora::ResourceString(nID)).c_str());
             label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 2 * label->frameWidth() +
                                    8);
             label->setAlignment(Qt::AlignCenter);
@@ -228,15 +229,15 @@ CString QtBar::GetPaneText(std::size_t nIndex) const {
 
 // A bar is made in the main window of its frame: a toolbar at the edge its style names, hidden
 // until the bar's window shows.
-std::unique_ptr<BarPeer> MakeQtBarPeer(CControlBar* pBar, BarKind kind, CFrameWnd* pFrame, DWORD dwStyle,
-                                       UINT nID) {
+std::unique_ptr<pixmora::BarPeer> MakeQtBarPeer(CControlBar* pBar, pixmora::BarKind kind, CFrameWnd* pFrame,
+                                                DWORD dwStyle, UINT nID) {
     const QtFrame* frame = QtFrameOf(pFrame);
     QMainWindow* main = frame != nullptr ? frame->MainWindow() : nullptr;
     if (main == nullptr) {
         return nullptr;
     }
     auto peer = std::make_unique<QtBar>();
-    if (kind == BarKind::StatusBar) {
+    if (kind == pixmora::BarKind::StatusBar) {
         peer->statusBar = new QStatusBar;
         main->setStatusBar(peer->statusBar);
         peer->statusBar->hide();

@@ -180,8 +180,8 @@ TEST(Stretch, PaletteIndicesGoThroughTheSelectedPalette) {
     SelectPalette(target.dc, palette, TRUE);
     StretchDIBits(target.dc, 0, 0, 8, 1, 0, 0, 8, 1, dib.bits.data(), dib.Info(), DIB_PAL_COLORS, SRCCOPY);
     // Pixel x holds index x; indices 3 (palette entry 7) and 4 on (past the table) are black.
-    const Pixel want[3] = {Surface::FromRgb(40, 50, 60), Surface::FromRgb(10, 20, 30),
-                           Surface::FromRgb(255, 0, 0)}; // static red at system index 249
+    const Pixel want[3] = {pixmora::Surface::FromRgb(40, 50, 60), pixmora::Surface::FromRgb(10, 20, 30),
+                           pixmora::Surface::FromRgb(255, 0, 0)}; // static red at system index 249
     for (int x = 0; x < 8; ++x)
         EXPECT_EQ(target.At(x, 0), x < 3 ? want[x] : 0xFF000000u) << x;
     DeleteDC(target.dc);
@@ -216,11 +216,12 @@ TEST(Stretch, RefusedCallsDrawNothing) {
 }
 
 TEST(Stretch, SurfacesAreSourcesToo) {
-    auto picture = std::make_shared<Surface>(3, 2);
+    auto picture = std::make_shared<pixmora::Surface>(3, 2);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
-            picture->Row(y)[x] = Surface::FromRgb(static_cast<BYTE>(x * 50), static_cast<BYTE>(y * 100), 7);
-    HBITMAP bitmap = CreateSurfaceBitmap(picture);
+            picture->Row(y)[x] =
+                pixmora::Surface::FromRgb(static_cast<BYTE>(x * 50), static_cast<BYTE>(y * 100), 7);
+    HBITMAP bitmap = pixmora::CreateSurfaceBitmap(picture);
     HDC source = CreateCompatibleDC(NULL);
     SelectObject(source, bitmap);
     SetViewportOrgEx(source, 1, 0, nullptr); // logical (0, 0) is surface column 1
@@ -235,7 +236,7 @@ TEST(Stretch, SurfacesAreSourcesToo) {
 namespace {
 
 // A device that takes pictures, as a printer does.
-class PictureDevice : public GdiDevice {
+class PictureDevice : public pixmora::GdiDevice {
 public:
     int GetCaps(int index) const override {
         switch (index) {
@@ -251,13 +252,13 @@ public:
             return 0;
         }
     }
-    void DrawPicture(const RECT& rcDest, const RECT& rcClip, const Surface& picture) override {
+    void DrawPicture(const RECT& rcDest, const RECT& rcClip, const pixmora::Surface& picture) override {
         calls.push_back({rcDest, rcClip, picture});
     }
     struct Call {
         RECT dest;
         RECT clip;
-        Surface picture;
+        pixmora::Surface picture;
     };
     std::vector<Call> calls;
 };
@@ -270,7 +271,7 @@ bool Same(const RECT& a, const RECT& b) {
 
 TEST(StretchToDevice, PicturesArriveAtSourceResolution) {
     auto device = std::make_shared<PictureDevice>();
-    HDC dc = CreateDeviceDC(device);
+    HDC dc = pixmora::CreateDeviceDC(device);
     ASSERT_NE(dc, nullptr);
     EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 480);
     EXPECT_EQ(GetDeviceCaps(dc, ASPECTY), 20);
@@ -375,7 +376,7 @@ TEST(StretchToDevice, PicturesArriveNoLargerThanTheyShow) {
             SCOPED_TRACE(testing::Message() << depth << " bpp, " << c.name);
             const TestDib dib = MakeDib(depth, c.srcW, c.srcH);
             auto device = std::make_shared<PictureDevice>();
-            HDC dc = CreateDeviceDC(device);
+            HDC dc = pixmora::CreateDeviceDC(device);
             SurfaceTarget page(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
             for (HDC target : {dc, page.dc}) {
                 SetViewportOrgEx(target, c.origin.x, c.origin.y, nullptr);
@@ -395,15 +396,15 @@ TEST(StretchToDevice, PicturesArriveNoLargerThanTheyShow) {
 }
 
 TEST(StretchToDevice, DevicesWithASurfaceAreDrawnInPlace) {
-    class Window : public GdiDevice {
+    class Window : public pixmora::GdiDevice {
     public:
-        Surface surface{4, 4, kBackground};
-        int GetCaps(int index) const override { return GetScreenCaps(index, 4, 4); }
-        Surface* GetSurface() override { return &surface; }
-        void DrawPicture(const RECT&, const RECT&, const Surface&) override { ADD_FAILURE(); }
+        pixmora::Surface surface{4, 4, kBackground};
+        int GetCaps(int index) const override { return pixmora::GetScreenCaps(index, 4, 4); }
+        pixmora::Surface* GetSurface() override { return &surface; }
+        void DrawPicture(const RECT&, const RECT&, const pixmora::Surface&) override { ADD_FAILURE(); }
     };
     auto window = std::make_shared<Window>();
-    HDC dc = CreateDeviceDC(window);
+    HDC dc = pixmora::CreateDeviceDC(window);
     const TestDib dib = MakeDib(24, 2, 2);
     DrawWhole(dc, dib, 1, 1, 2, 2);
     EXPECT_EQ(window->surface.At(1, 1), dib.Expected(0, 0));
@@ -411,7 +412,7 @@ TEST(StretchToDevice, DevicesWithASurfaceAreDrawnInPlace) {
     EXPECT_EQ(window->surface.At(0, 0), kBackground);
     EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 4);
     // Bitmaps are for memory contexts only.
-    HBITMAP bitmap = CreateSurfaceBitmap(std::make_shared<Surface>(1, 1));
+    HBITMAP bitmap = pixmora::CreateSurfaceBitmap(std::make_shared<pixmora::Surface>(1, 1));
     EXPECT_EQ(SelectObject(dc, bitmap), nullptr);
     DeleteObject(bitmap);
     DeleteDC(dc);

@@ -10,7 +10,7 @@ namespace {
 
 // One filter for every file; no default suffix, so a name is taken as typed. On a scaled screen
 // the dialog's own size may exceed the screen: it starts within the available room.
-class QtFileDialogDriver final : public FileDialogDriver {
+class QtFileDialogDriver final : public pixmora::FileDialogDriver {
 public:
     bool ShowFileDialog(HWND hOwner, LPCTSTR lpszCaption, BOOL bOpenFileDialog, std::string& rName) override {
         QFileDialog dialog(PeerWidget(hOwner), QString::fromUtf8(lpszCaption), QString::fromStdString(rName),

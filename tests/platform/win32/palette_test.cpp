@@ -54,13 +54,13 @@ private:
 class PaletteDisplay : public testing::Test {
 protected:
     void SetUp() override {
-        m_before = GetDisplayKind();
-        SetDisplayKind(DisplayKind::Palette);
-        SetSystemPaletteChangedHandler([this](HDC dc) { m_changes.push_back(dc); });
+        m_before = pixmora::GetDisplayKind();
+        pixmora::SetDisplayKind(pixmora::DisplayKind::Palette);
+        pixmora::SetSystemPaletteChangedHandler([this](HDC dc) { m_changes.push_back(dc); });
     }
     void TearDown() override {
-        SetSystemPaletteChangedHandler({});
-        SetDisplayKind(m_before);
+        pixmora::SetSystemPaletteChangedHandler({});
+        pixmora::SetDisplayKind(m_before);
     }
     PALETTEENTRY System(HDC dc, UINT index) {
         PALETTEENTRY e = {};
@@ -70,7 +70,7 @@ protected:
     std::vector<HDC> m_changes;
 
 private:
-    DisplayKind m_before = DisplayKind::TrueColor;
+    pixmora::DisplayKind m_before = pixmora::DisplayKind::TrueColor;
 };
 
 } // namespace
@@ -101,20 +101,20 @@ TEST(Palette, TheEnvironmentChoosesTheDisplayAtFirstUse) {
     EXPECT_EXIT(
         {
             setenv("PIXMORA_PALETTE_DISPLAY", "1", 1);
-            std::exit(GetDisplayKind() == DisplayKind::Palette ? 0 : 1);
+            std::exit(pixmora::GetDisplayKind() == pixmora::DisplayKind::Palette ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
         {
             unsetenv("PIXMORA_PALETTE_DISPLAY");
-            std::exit(GetDisplayKind() == DisplayKind::TrueColor ? 0 : 1);
+            std::exit(pixmora::GetDisplayKind() == pixmora::DisplayKind::TrueColor ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
 
 TEST(Palette, TrueColourRealizesNothing) {
-    const DisplayKind before = GetDisplayKind();
-    SetDisplayKind(DisplayKind::TrueColor);
+    const pixmora::DisplayKind before = pixmora::GetDisplayKind();
+    pixmora::SetDisplayKind(pixmora::DisplayKind::TrueColor);
     HPALETTE palette = MakePalette(Distinct(16, 77));
     {
         Realizer r(palette);
@@ -124,7 +124,7 @@ TEST(Palette, TrueColourRealizesNothing) {
         EXPECT_EQ(GetSystemPaletteEntries(r.Dc(), 0, 1, &e), 0u);
     }
     DeleteObject(palette);
-    SetDisplayKind(before);
+    pixmora::SetDisplayKind(before);
 }
 
 TEST_F(PaletteDisplay, SystemPaletteStartsWithTheStaticColours) {
@@ -240,7 +240,7 @@ TEST_F(PaletteDisplay, SwitchingTheDisplayForgetsRealizations) {
     HPALETTE palette = MakePalette(Distinct(4, 99));
     Realizer r(palette);
     EXPECT_EQ(r.Foreground(), 4u);
-    SetDisplayKind(DisplayKind::Palette);
+    pixmora::SetDisplayKind(pixmora::DisplayKind::Palette);
     EXPECT_TRUE(SameColour(System(r.Dc(), 10), {0, 0, 0, 0}));
     EXPECT_EQ(r.Foreground(), 4u);
     DeleteObject(palette);
@@ -263,8 +263,8 @@ std::vector<PALETTEENTRY> StaticsAnd236(BYTE blue) {
     return entries;
 }
 
-Surface::Pixel PixelOf(const PALETTEENTRY& e) {
-    return Surface::FromRgb(e.peRed, e.peGreen, e.peBlue);
+pixmora::Surface::Pixel PixelOf(const PALETTEENTRY& e) {
+    return pixmora::Surface::FromRgb(e.peRed, e.peGreen, e.peBlue);
 }
 
 // A window showing an 8-bpp picture whose pixel i has colour i of its palette, drawn as a view
@@ -274,8 +274,8 @@ public:
     explicit PictureWindow(const std::vector<PALETTEENTRY>& colours)
         : m_colours(colours), m_palette(MakePalette(colours)),
           m_hWnd(CreateWindowEx(0, DefWindowProc, "picture", 0, 0, 0, kSide, kSide, NULL, 0, nullptr)),
-          m_surface(std::make_shared<Surface>(kSide, kSide)),
-          m_dc(CreateDeviceDC(std::make_shared<WindowDevice>(m_hWnd, m_surface))) {
+          m_surface(std::make_shared<pixmora::Surface>(kSide, kSide)),
+          m_dc(pixmora::CreateDeviceDC(std::make_shared<pixmora::WindowDevice>(m_hWnd, m_surface))) {
         m_info.resize(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
         BITMAPINFOHEADER h = {sizeof h, kSide, kSide, 1, 8, BI_RGB, 0, 0, 0, 256, 0};
         std::memcpy(m_info.data(), &h, sizeof h);
@@ -309,7 +309,7 @@ public:
         RestoreDC(m_dc, saved);
     }
     // The colour shown for colour i of the picture (row 0 of the bits is the bottom line).
-    Surface::Pixel Shown(int i) const { return m_surface->At(i % kSide, kSide - 1 - i / kSide); }
+    pixmora::Surface::Pixel Shown(int i) const { return m_surface->At(i % kSide, kSide - 1 - i / kSide); }
     bool AllExact() const {
         for (int i = 0; i < 256; ++i) {
             if (Shown(i) != PixelOf(m_colours[static_cast<std::size_t>(i)]))
@@ -324,14 +324,14 @@ private:
     std::vector<PALETTEENTRY> m_colours;
     HPALETTE m_palette;
     HWND m_hWnd;
-    std::shared_ptr<Surface> m_surface;
+    std::shared_ptr<pixmora::Surface> m_surface;
     HDC m_dc;
     std::vector<BYTE> m_info;
     std::array<BYTE, 256> m_bits{};
 };
 
 // The system palette entry nearest to the colour, the first of equals.
-Surface::Pixel NearestSystemColour(HDC dc, const PALETTEENTRY& e) {
+pixmora::Surface::Pixel NearestSystemColour(HDC dc, const PALETTEENTRY& e) {
     std::array<PALETTEENTRY, 256> system{};
     GetSystemPaletteEntries(dc, 0, 256, system.data());
     int best = 0;
@@ -364,7 +364,7 @@ TEST_F(PaletteDisplay, WindowsShowOnlyTheSystemPalettesColoursTheForegroundOnesE
         back->Paint();
         EXPECT_TRUE(front->AllExact());
         EXPECT_FALSE(back->AllExact());
-        std::set<Surface::Pixel> shown;
+        std::set<pixmora::Surface::Pixel> shown;
         for (int i = 0; i < 256; ++i) {
             EXPECT_EQ(back->Shown(i),
                       NearestSystemColour(back->Dc(), back->Colours()[static_cast<std::size_t>(i)]))
@@ -386,26 +386,26 @@ TEST_F(PaletteDisplay, DefaultPaletteShowsTheNearestStaticColourAndMemoryKeepsTr
     const BYTE bits[12] = {10, 10, 250, 100, 100, 100, 3, 2, 1, 130, 0, 0}; // blue, green, red
     BITMAPINFO info = {};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), 4, 1, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    const std::array<Surface::Pixel, 4> exact = {Surface::FromRgb(250, 10, 10),
-                                                 Surface::FromRgb(100, 100, 100), Surface::FromRgb(1, 2, 3),
-                                                 Surface::FromRgb(0, 0, 130)};
-    const std::array<Surface::Pixel, 4> statics = {Surface::FromRgb(255, 0, 0),
-                                                   Surface::FromRgb(128, 128, 128), Surface::FromRgb(0, 0, 0),
-                                                   Surface::FromRgb(0, 0, 128)};
-    auto window = std::make_shared<Surface>(4, 1);
-    auto memory = std::make_shared<Surface>(4, 1);
+    const std::array<pixmora::Surface::Pixel, 4> exact = {
+        pixmora::Surface::FromRgb(250, 10, 10), pixmora::Surface::FromRgb(100, 100, 100),
+        pixmora::Surface::FromRgb(1, 2, 3), pixmora::Surface::FromRgb(0, 0, 130)};
+    const std::array<pixmora::Surface::Pixel, 4> statics = {
+        pixmora::Surface::FromRgb(255, 0, 0), pixmora::Surface::FromRgb(128, 128, 128),
+        pixmora::Surface::FromRgb(0, 0, 0), pixmora::Surface::FromRgb(0, 0, 128)};
+    auto window = std::make_shared<pixmora::Surface>(4, 1);
+    auto memory = std::make_shared<pixmora::Surface>(4, 1);
     const HWND hWnd = CreateWindowEx(0, DefWindowProc, "window", 0, 0, 0, 4, 1, NULL, 0, nullptr);
-    const HDC windowDc = CreateDeviceDC(std::make_shared<WindowDevice>(hWnd, window));
+    const HDC windowDc = pixmora::CreateDeviceDC(std::make_shared<pixmora::WindowDevice>(hWnd, window));
     const HDC memoryDc = CreateCompatibleDC(NULL);
-    const HBITMAP bitmap = CreateSurfaceBitmap(memory);
+    const HBITMAP bitmap = pixmora::CreateSurfaceBitmap(memory);
     const HGDIOBJ old = SelectObject(memoryDc, bitmap);
-    for (DisplayKind kind : {DisplayKind::Palette, DisplayKind::TrueColor}) {
-        SetDisplayKind(kind);
+    for (pixmora::DisplayKind kind : {pixmora::DisplayKind::Palette, pixmora::DisplayKind::TrueColor}) {
+        pixmora::SetDisplayKind(kind);
         for (HDC dc : {windowDc, memoryDc})
             StretchDIBits(dc, 0, 0, 4, 1, 0, 0, 4, 1, bits, &info, DIB_RGB_COLORS, SRCCOPY);
         for (int x = 0; x < 4; ++x) {
             const std::size_t i = static_cast<std::size_t>(x);
-            EXPECT_EQ(window->At(x, 0), kind == DisplayKind::Palette ? statics[i] : exact[i]) << x;
+            EXPECT_EQ(window->At(x, 0), kind == pixmora::DisplayKind::Palette ? statics[i] : exact[i]) << x;
             EXPECT_EQ(memory->At(x, 0), exact[i]) << x;
         }
     }
@@ -419,10 +419,10 @@ TEST_F(PaletteDisplay, DefaultPaletteShowsTheNearestStaticColourAndMemoryKeepsTr
 // A context state that holds no palette at all shows through the static colours, as one with the
 // default palette does.
 TEST_F(PaletteDisplay, AStateWithoutAPaletteShowsTheStaticColours) {
-    Surface surface(2, 1);
-    surface.Row(0)[0] = Surface::FromRgb(250, 10, 10);
-    surface.Row(0)[1] = Surface::FromRgb(1, 2, 3);
+    pixmora::Surface surface(2, 1);
+    surface.Row(0)[0] = pixmora::Surface::FromRgb(250, 10, 10);
+    surface.Row(0)[1] = pixmora::Surface::FromRgb(1, 2, 3);
     gdi::ShowThroughSystemPalette(gdi::DcState{}, surface, RECT{0, 0, 2, 1});
-    EXPECT_EQ(surface.At(0, 0), Surface::FromRgb(255, 0, 0));
-    EXPECT_EQ(surface.At(1, 0), Surface::FromRgb(0, 0, 0));
+    EXPECT_EQ(surface.At(0, 0), pixmora::Surface::FromRgb(255, 0, 0));
+    EXPECT_EQ(surface.At(1, 0), pixmora::Surface::FromRgb(0, 0, 0));
 }

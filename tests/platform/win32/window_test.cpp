@@ -29,7 +29,7 @@ LRESULT RecordingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return g_answer ? g_answer(hWnd, message, wParam, lParam) : DefWindowProc(hWnd, message, wParam, lParam);
 }
 
-class RecordingDriver : public WindowDriver {
+class RecordingDriver : public pixmora::WindowDriver {
 public:
     std::vector<std::string> calls;
     std::vector<HWND> created;
@@ -61,14 +61,14 @@ protected:
     void SetUp() override {
         g_deliveries.clear();
         g_answer = nullptr;
-        SetWindowDriver(&driver);
+        pixmora::SetWindowDriver(&driver);
     }
     void TearDown() override {
         for (HWND hWnd : driver.created) {
             DestroyWindow(hWnd);
         }
-        DispatchPostedMessages();
-        SetWindowDriver(nullptr);
+        pixmora::DispatchPostedMessages();
+        pixmora::SetWindowDriver(nullptr);
         g_answer = nullptr;
     }
 
@@ -128,7 +128,7 @@ TEST_F(WindowTest, EveryCallGivenAStaleHandleFailsWithTheWindowHandleError) {
             EXPECT_TRUE(driver.calls.empty()) << name;
         }
     }
-    EXPECT_EQ(DispatchPostedMessages(), 0);
+    EXPECT_EQ(pixmora::DispatchPostedMessages(), 0);
 }
 
 TEST_F(WindowTest, SendMessageDeliversAtOnceWithFullWidthParameters) {
@@ -271,13 +271,13 @@ TEST_F(WindowTest, PostedMessagesWaitForTheEventLoopAndArriveInOrder) {
         }
         return 0;
     };
-    EXPECT_EQ(DispatchPostedMessages(), 3);
+    EXPECT_EQ(pixmora::DispatchPostedMessages(), 3);
     EXPECT_EQ(g_deliveries, (std::vector<Delivery>{
                                 {a, WM_USER + 1, 1, 0}, {b, WM_USER + 3, 3, 0}, {a, WM_USER + 4, 4, 0}}));
     g_deliveries.clear();
-    EXPECT_EQ(DispatchPostedMessages(), 1);
+    EXPECT_EQ(pixmora::DispatchPostedMessages(), 1);
     EXPECT_EQ(g_deliveries, (std::vector<Delivery>{{a, WM_USER + 5, 5, 0}}));
-    EXPECT_EQ(DispatchPostedMessages(), 0);
+    EXPECT_EQ(pixmora::DispatchPostedMessages(), 0);
 }
 
 TEST_F(WindowTest, RepaintsAndShowingGoToTheDriver) {
@@ -297,10 +297,10 @@ TEST_F(WindowTest, RepaintsAndShowingGoToTheDriver) {
                                                       "show 1", "show 0"}));
 
     // Without a driver the calls still check their handle and succeed.
-    SetWindowDriver(nullptr);
+    pixmora::SetWindowDriver(nullptr);
     EXPECT_TRUE(InvalidateRect(top, nullptr, TRUE));
     EXPECT_TRUE(UpdateWindow(top));
-    SetWindowDriver(&driver);
+    pixmora::SetWindowDriver(&driver);
 }
 
 } // namespace

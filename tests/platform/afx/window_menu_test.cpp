@@ -55,7 +55,7 @@ protected:
     }
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;
-        for (const MenuListItem& item : GetWindowMenuItems(pMain)) {
+        for (const pixmora::MenuListItem& item : pixmora::GetWindowMenuItems(pMain)) {
             texts.emplace_back(static_cast<LPCTSTR>(item.strText));
         }
         return texts;
@@ -87,7 +87,7 @@ TEST_F(WindowMenuTest, TheMenuListsTheFirstNineWindowsThenMoreWindows) {
     EXPECT_EQ(Texts().back(), "&9 w9.bmp");
     EXPECT_FALSE(Update(AFX_IDM_WINDOW_MORE).bEnabled);
     Open(3);
-    const std::vector<MenuListItem> items = GetWindowMenuItems(pMain);
+    const std::vector<pixmora::MenuListItem> items = pixmora::GetWindowMenuItems(pMain);
     ASSERT_EQ(items.size(), 10u);
     for (std::size_t i = 0; i < 9; ++i) {
         EXPECT_EQ(items[i].nID, AFX_IDM_FIRST_MDICHILD + i);
@@ -115,10 +115,11 @@ TEST_F(WindowMenuTest, ALongNameLosesItsMiddleAndTheTooltipHasItWhole) {
     Open(1);
     const std::string name = std::string(236, 'n') + ".bmp";
     children[0]->SetWindowText(name.c_str());
-    const MenuListItem item = GetWindowMenuItems(pMain).at(0);
+    const pixmora::MenuListItem item = pixmora::GetWindowMenuItems(pMain).at(0);
     EXPECT_EQ(std::string(static_cast<LPCTSTR>(item.strText)),
-              "&1 " + std::string(static_cast<LPCTSTR>(ShortenMiddle(name.c_str(), kMenuNameChars))));
-    EXPECT_LE(item.strText.GetLength(), 3 + kMenuNameChars);
+              "&1 " + std::string(static_cast<LPCTSTR>(
+                          pixmora::ShortenMiddle(name.c_str(), pixmora::kMenuNameChars))));
+    EXPECT_LE(item.strText.GetLength(), 3 + pixmora::kMenuNameChars);
     EXPECT_EQ(std::string(static_cast<LPCTSTR>(item.strTip)), name);
 }
 
@@ -128,15 +129,15 @@ TEST_F(WindowMenuTest, MoreWindowsListsEveryWindowAndActivatesTheOneChosen) {
     std::vector<std::string> listed;
     {
         // The list is the hook's to read only while it answers.
-        ModalAnswers answers([&listed](const ModalQuestion& question) {
+        ModalAnswers answers([&listed](const pixmora::ModalQuestion& question) {
             listed = *question.pItems;
             *question.pSelection = 2;
             return IDOK;
         });
         Command(AFX_IDM_WINDOW_MORE);
         ASSERT_EQ(answers.Asked().size(), 1u);
-        const ModalQuestion& asked = answers.Asked()[0];
-        EXPECT_EQ(asked.kind, ModalKind::SelectWindow);
+        const pixmora::ModalQuestion& asked = answers.Asked()[0];
+        EXPECT_EQ(asked.kind, pixmora::ModalKind::SelectWindow);
         EXPECT_EQ(asked.caption, "Select Window");
         EXPECT_EQ(asked.hOwner, pMain->m_hWnd);
     }
@@ -148,7 +149,7 @@ TEST_F(WindowMenuTest, MoreWindowsListsEveryWindowAndActivatesTheOneChosen) {
     // The active window is the one marked first; Cancel changes nothing.
     int nMarked = -1;
     {
-        ModalAnswers answers([&nMarked](const ModalQuestion& question) {
+        ModalAnswers answers([&nMarked](const pixmora::ModalQuestion& question) {
             nMarked = *question.pSelection;
             *question.pSelection = 5;
             return IDCANCEL;
@@ -160,7 +161,7 @@ TEST_F(WindowMenuTest, MoreWindowsListsEveryWindowAndActivatesTheOneChosen) {
 
     // A window that went while the dialog was open is not activated.
     {
-        ModalAnswers answers([this](const ModalQuestion& question) {
+        ModalAnswers answers([this](const pixmora::ModalQuestion& question) {
             children[6]->DestroyWindow();
             *question.pSelection = 6;
             return IDOK;

@@ -128,22 +128,22 @@ TEST(ZeroedPages, HugePagesFollowTheProgramsChoice) {
     if (AdviceFlags(&errno).empty())
         GTEST_SKIP() << "no /proc/self/smaps";
     struct Case {
-        HugePages choice;
+        pixmora::HugePages choice;
         std::size_t bytes;
         const char* flags;
     };
     const Case cases[] = {
-        {HugePages::ForLargeBlocks, 4 << 20, "hg;"},
-        {HugePages::ForLargeBlocks, 1 << 20, ";"},
-        {HugePages::Never, 4 << 20, "nh;"},
-        {HugePages::Never, 1 << 20, ";"},
+        {pixmora::HugePages::ForLargeBlocks, 4 << 20, "hg;"},
+        {pixmora::HugePages::ForLargeBlocks, 1 << 20, ";"},
+        {pixmora::HugePages::Never, 4 << 20, "nh;"},
+        {pixmora::HugePages::Never, 1 << 20, ";"},
     };
     for (const Case& c : cases) {
-        SetHugePages(c.choice);
-        void* p = MapZeroedPages(c.bytes);
+        pixmora::SetHugePages(c.choice);
+        void* p = pixmora::MapZeroedPages(c.bytes);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(AdviceFlags(p), c.flags) << c.bytes << " bytes";
-        UnmapZeroedPages(p, c.bytes);
+        pixmora::UnmapZeroedPages(p, c.bytes);
     }
-    SetHugePages(HugePages::ForLargeBlocks);
+    pixmora::SetHugePages(pixmora::HugePages::ForLargeBlocks);
 }

@@ -20,7 +20,7 @@ bool IsLive(HGLOBAL hMem) {
 }
 
 // Stands in for the system clipboard: records what is published and offers a foreign bitmap.
-class FakeSystemClipboard : public ClipboardDriver {
+class FakeSystemClipboard : public pixmora::ClipboardDriver {
 public:
     std::vector<HGLOBAL> published;
     bool foreignOffered = false;
@@ -45,7 +45,7 @@ protected:
     void TearDown() override {
         // Leave the process's clipboard empty and closed for the next test.
         CloseClipboard();
-        SetClipboardDriver(nullptr);
+        pixmora::SetClipboardDriver(nullptr);
         ASSERT_TRUE(OpenClipboard(NULL));
         EmptyClipboard();
         CloseClipboard();
@@ -150,7 +150,7 @@ TEST_F(ClipboardTest, AvailabilityIsKnownWithoutOpening) {
 
 TEST_F(ClipboardTest, TheSystemClipboardGetsOurDataAtCloseAndOtherProgramsDataOnRequest) {
     FakeSystemClipboard system;
-    SetClipboardDriver(&system);
+    pixmora::SetClipboardDriver(&system);
     HGLOBAL ours = NewBlock();
     Put(ours);
     ASSERT_EQ(system.published, std::vector<HGLOBAL>{ours});
@@ -165,7 +165,7 @@ TEST_F(ClipboardTest, TheSystemClipboardGetsOurDataAtCloseAndOtherProgramsDataOn
     // Another program takes the clipboard: our block is freed and theirs is read, once per opening,
     // and freed at close.
     system.foreignOffered = true;
-    ClipboardTakenElsewhere();
+    pixmora::ClipboardTakenElsewhere();
     EXPECT_FALSE(IsLive(ours));
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
     ASSERT_TRUE(OpenClipboard(m_first));
@@ -186,12 +186,12 @@ TEST_F(ClipboardTest, TheSystemClipboardGetsOurDataAtCloseAndOtherProgramsDataOn
 
 TEST_F(ClipboardTest, ABlockLentOutStaysValidWhenTakenElsewhereWhileOpen) {
     FakeSystemClipboard system;
-    SetClipboardDriver(&system);
+    pixmora::SetClipboardDriver(&system);
     HGLOBAL ours = NewBlock();
     Put(ours);
     ASSERT_TRUE(OpenClipboard(m_first));
     ASSERT_EQ(GetClipboardData(CF_DIB), ours);
-    ClipboardTakenElsewhere();
+    pixmora::ClipboardTakenElsewhere();
     EXPECT_TRUE(IsLive(ours));
     CloseClipboard();
     EXPECT_FALSE(IsLive(ours));
@@ -202,7 +202,7 @@ TEST_F(ClipboardTest, ABlockLentOutStaysValidWhenTakenElsewhereWhileOpen) {
     ASSERT_TRUE(OpenClipboard(m_first));
     EmptyClipboard();
     SetClipboardData(CF_DIB, fresh);
-    ClipboardTakenElsewhere();
+    pixmora::ClipboardTakenElsewhere();
     EXPECT_EQ(GetClipboardData(CF_DIB), fresh);
     CloseClipboard();
     EXPECT_TRUE(IsLive(fresh));

@@ -185,24 +185,24 @@ TEST(DibSection, LargeSectionsCostNothingUntilTouched) {
 TEST(Surface, CopiesAreSeparateAndAMovedFromSurfaceIsEmpty) {
     for (const int side : {4, 512}) {
         SCOPED_TRACE(side);
-        Surface original(side, side, Surface::FromRgb(1, 2, 3));
-        original.Row(side - 1)[side - 1] = Surface::FromRgb(9, 9, 9);
-        Surface copy(original);
-        copy.Row(0)[0] = Surface::FromRgb(7, 7, 7);
-        EXPECT_EQ(original.At(0, 0), Surface::FromRgb(1, 2, 3));
-        EXPECT_EQ(copy.At(side - 1, side - 1), Surface::FromRgb(9, 9, 9));
-        Surface assigned(1, 1);
+        pixmora::Surface original(side, side, pixmora::Surface::FromRgb(1, 2, 3));
+        original.Row(side - 1)[side - 1] = pixmora::Surface::FromRgb(9, 9, 9);
+        pixmora::Surface copy(original);
+        copy.Row(0)[0] = pixmora::Surface::FromRgb(7, 7, 7);
+        EXPECT_EQ(original.At(0, 0), pixmora::Surface::FromRgb(1, 2, 3));
+        EXPECT_EQ(copy.At(side - 1, side - 1), pixmora::Surface::FromRgb(9, 9, 9));
+        pixmora::Surface assigned(1, 1);
         assigned = copy;
         EXPECT_EQ(assigned.Width(), side);
-        EXPECT_EQ(assigned.At(0, 0), Surface::FromRgb(7, 7, 7));
+        EXPECT_EQ(assigned.At(0, 0), pixmora::Surface::FromRgb(7, 7, 7));
 
-        Surface moved(std::move(original));
-        EXPECT_EQ(moved.At(side - 1, side - 1), Surface::FromRgb(9, 9, 9));
+        pixmora::Surface moved(std::move(original));
+        EXPECT_EQ(moved.At(side - 1, side - 1), pixmora::Surface::FromRgb(9, 9, 9));
         EXPECT_EQ(original.Width(), 0); // NOLINT(bugprone-use-after-move): what a move leaves
         EXPECT_EQ(original.Height(), 0);
         original = std::move(moved);
         EXPECT_EQ(original.Width(), side);
-        EXPECT_EQ(original.At(0, 0), Surface::FromRgb(1, 2, 3));
+        EXPECT_EQ(original.At(0, 0), pixmora::Surface::FromRgb(1, 2, 3));
     }
 }
 
@@ -215,8 +215,8 @@ TEST(Surface, LargeSurfacesGiveTheirPagesBack) {
     const long long before = ResidentBytes();
     ASSERT_GT(before, 0);
     for (int i = 0; i < 3; ++i) {
-        Surface surface(1024, 1024, Surface::FromRgb(1, 2, 3)); // 4 MiB, every page touched
-        ASSERT_EQ(surface.At(1023, 1023), Surface::FromRgb(1, 2, 3));
+        pixmora::Surface surface(1024, 1024, pixmora::Surface::FromRgb(1, 2, 3)); // 4 MiB, every page touched
+        ASSERT_EQ(surface.At(1023, 1023), pixmora::Surface::FromRgb(1, 2, 3));
     }
     EXPECT_LT(ResidentBytes() - before, 1LL << 20);
 #endif
@@ -295,7 +295,7 @@ TEST(DeviceContext, SaveAndRestoreLevels) {
     // Restoring puts back the bitmap that was selected, and lets go of the later one.
     HDC fresh = CreateCompatibleDC(NULL);
     const int level = SaveDC(fresh);
-    HBITMAP other = CreateSurfaceBitmap(std::make_shared<Surface>(1, 1));
+    HBITMAP other = pixmora::CreateSurfaceBitmap(std::make_shared<pixmora::Surface>(1, 1));
     HGDIOBJ placeholder = SelectObject(fresh, other);
     ASSERT_NE(placeholder, nullptr);
     EXPECT_FALSE(DeleteObject(other));
@@ -369,18 +369,19 @@ TEST(DeviceContext, CapabilitiesOfTheTwoDisplays) {
         {HORZRES, 640, 640},  {VERTRES, 480, 480},  {ASPECTX, 36, 36},  {ASPECTY, 36, 36},
         {LOGPIXELSX, 96, 96}, {LOGPIXELSY, 96, 96}, {BITSPIXEL, 32, 8}, {SIZEPALETTE, 0, 256},
     };
-    const DisplayKind before = GetDisplayKind();
-    for (DisplayKind kind : {DisplayKind::TrueColor, DisplayKind::Palette}) {
-        SetDisplayKind(kind);
+    const pixmora::DisplayKind before = pixmora::GetDisplayKind();
+    for (pixmora::DisplayKind kind : {pixmora::DisplayKind::TrueColor, pixmora::DisplayKind::Palette}) {
+        pixmora::SetDisplayKind(kind);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.index);
             EXPECT_EQ(GetDeviceCaps(target.dc, c.index),
-                      kind == DisplayKind::Palette ? c.palette : c.trueColor);
+                      kind == pixmora::DisplayKind::Palette ? c.palette : c.trueColor);
         }
-        EXPECT_EQ((GetDeviceCaps(target.dc, RASTERCAPS) & RC_PALETTE) != 0, kind == DisplayKind::Palette);
+        EXPECT_EQ((GetDeviceCaps(target.dc, RASTERCAPS) & RC_PALETTE) != 0,
+                  kind == pixmora::DisplayKind::Palette);
         EXPECT_NE(GetDeviceCaps(target.dc, RASTERCAPS) & RC_STRETCHDIB, 0);
     }
-    SetDisplayKind(before);
+    pixmora::SetDisplayKind(before);
     HDC fresh = CreateCompatibleDC(NULL);
     EXPECT_EQ(GetDeviceCaps(fresh, HORZRES), 1);
     DeleteDC(fresh);
@@ -388,7 +389,7 @@ TEST(DeviceContext, CapabilitiesOfTheTwoDisplays) {
 
 // A page printed at 600 x 300 dpi: its pixels are twice as tall as wide, which the aspect caps tell.
 TEST(DeviceContext, CapabilitiesOfAPrinterPage) {
-    const PrinterPage page{
+    const pixmora::PrinterPage page{
         .width = 4800, .height = 3000, .widthMM = 203, .heightMM = 254, .dpiX = 600, .dpiY = 300};
     const std::pair<int, int> cases[] = {
         {HORZRES, 4800},   {VERTRES, 3000},   {HORZSIZE, 203}, {VERTSIZE, 254},
@@ -396,6 +397,6 @@ TEST(DeviceContext, CapabilitiesOfAPrinterPage) {
         {ASPECTXY, 671},   {BITSPIXEL, 24},   {NUMCOLORS, -1}, {SIZEPALETTE, 0},
     };
     for (const auto& [index, value] : cases)
-        EXPECT_EQ(GetPrinterCaps(index, page), value) << index;
-    EXPECT_EQ(GetPrinterCaps(RASTERCAPS, page) & RC_PALETTE, 0);
+        EXPECT_EQ(pixmora::GetPrinterCaps(index, page), value) << index;
+    EXPECT_EQ(pixmora::GetPrinterCaps(RASTERCAPS, page) & RC_PALETTE, 0);
 }

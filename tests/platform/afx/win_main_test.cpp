@@ -22,7 +22,7 @@
 namespace {
 
 constexpr LPCTSTR kForms[] = {"[FILE]", "/p FILE"};
-const CommandLineHelp kHelp{kForms, "Shows things.\n"};
+const pixmora::CommandLineHelp kHelp{kForms, "Shows things.\n"};
 constexpr const char* kUsage = "Usage: prog [FILE]\n       prog /p FILE\n";
 
 // Each argument that ParseParam is given, as "text" or "/switch", with "!" after the last one.
@@ -62,7 +62,7 @@ public:
 
 // A window system that takes "-style NAME" out of the arguments, as Qt does, and notes what it was
 // asked.
-class CFakeWindowSystem : public WindowSystemStart {
+class CFakeWindowSystem : public pixmora::WindowSystemStart {
 public:
     void Open(int& argc, char* argv[], const Request& request) override {
         m_log.emplace_back("open");
@@ -158,7 +158,7 @@ TEST_F(WinStartTest, WrongUsageEndsWithStatusTwoBeforeInitInstance) {
     for (const auto& [args, error] : cases) {
         const Outcome outcome = Start(args);
         EXPECT_FALSE(outcome.bStarted);
-        EXPECT_EQ(outcome.nStatus, kUsageErrorStatus);
+        EXPECT_EQ(outcome.nStatus, pixmora::kUsageErrorStatus);
         EXPECT_EQ(outcome.err, error + kUsage);
     }
     EXPECT_EQ(m_app.m_nInitCalls, 0);

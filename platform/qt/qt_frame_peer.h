@@ -21,9 +21,9 @@
 #include <span>
 #include <vector>
 
-class QtFrame final : public FramePeer {
+class QtFrame final : public pixmora::FramePeer {
 public:
-    QtFrame(CFrameWnd* pOwner, FrameKind kind);
+    QtFrame(CFrameWnd* pOwner, pixmora::FrameKind kind);
     ~QtFrame() override;
     QtFrame(const QtFrame&) = delete;
     QtFrame& operator=(const QtFrame&) = delete;
@@ -47,15 +47,15 @@ public:
     void DockBar(CControlBar* pBar, DWORD dwEdge) override;
 
     // A child window's hiding can make another child the active one: the frame follows it.
-    void AddChild(FramePeer& child) override;
+    void AddChild(pixmora::FramePeer& child) override;
     // A child gets its default size and its cascade place, and is maximised where the active
     // child is.
-    void PlaceNewChild(FramePeer& child) override;
+    void PlaceNewChild(pixmora::FramePeer& child) override;
     // A child's hiding can make another child the active one: the frame follows it, and a
     // maximised child that is going hands its state on to it.
     void ChildHidden(QMdiSubWindow* sub);
     HWND ActiveChild(BOOL* pbMaximized) const override;
-    void ActivateChild(FramePeer& child) override;
+    void ActivateChild(pixmora::FramePeer& child) override;
     void ActivateNextChild(bool bPrevious) override;
     void Cascade() override;
     void Tile(UINT nType) override;
@@ -66,13 +66,13 @@ public:
 
 private:
     class Filter;
-    std::vector<QMenu*> BuildMenu(std::span<const MenuItem> popups);
-    QMenu* BuildPopup(const MenuItem& popup, QWidget* parent);
+    std::vector<QMenu*> BuildMenu(std::span<const pixmora::MenuItem> popups);
+    QMenu* BuildPopup(const pixmora::MenuItem& popup, QWidget* parent);
     void UpdatePopup(QMenu* menu);
     // The items of a list the framework gives (recent files, windows) are marked with a property
     // of their own; they go before `before`, at the end without one.
     void RemoveListItems(QMenu* menu, const char* property);
-    void AddListItems(QMenu* menu, const char* property, const std::vector<MenuListItem>& items,
+    void AddListItems(QMenu* menu, const char* property, const std::vector<pixmora::MenuListItem>& items,
                       QAction* before);
     void FillWindowList(QMenu* menu);
     void FillRecentFiles(QMenu* menu);

@@ -53,11 +53,11 @@
 
 namespace {
 
-constexpr Surface::Pixel kRed = Surface::FromRgb(255, 0, 0);
-constexpr Surface::Pixel kGreen = Surface::FromRgb(0, 255, 0);
-constexpr Surface::Pixel kBlue = Surface::FromRgb(0, 0, 255);
-constexpr Surface::Pixel kYellow = Surface::FromRgb(255, 255, 0);
-constexpr Surface::Pixel kWhite = Surface::FromRgb(255, 255, 255);
+constexpr pixmora::Surface::Pixel kRed = pixmora::Surface::FromRgb(255, 0, 0);
+constexpr pixmora::Surface::Pixel kGreen = pixmora::Surface::FromRgb(0, 255, 0);
+constexpr pixmora::Surface::Pixel kBlue = pixmora::Surface::FromRgb(0, 0, 255);
+constexpr pixmora::Surface::Pixel kYellow = pixmora::Surface::FromRgb(255, 255, 0);
+constexpr pixmora::Surface::Pixel kWhite = pixmora::Surface::FromRgb(255, 255, 255);
 
 enum class Storage { Packed, Section };
 
@@ -71,7 +71,8 @@ public:
         for (int y = 0; y < 20; ++y) {
             for (int x = 0; x < 40; ++x) {
                 const bool top = y >= 10; // row 0 is the bottom line
-                const Surface::Pixel colour = top ? (x < 20 ? kRed : kGreen) : (x < 20 ? kBlue : kYellow);
+                const pixmora::Surface::Pixel colour =
+                    top ? (x < 20 ? kRed : kGreen) : (x < 20 ? kBlue : kYellow);
                 BYTE* pixel = m_dib.m_rows[y] + 3 * x;
                 pixel[0] = static_cast<BYTE>(colour);
                 pixel[1] = static_cast<BYTE>(colour >> 8);
@@ -174,11 +175,12 @@ ON_COMMAND(ID_FILE_PRINT_SETUP, CWinApp::OnFilePrintSetup)
 END_MESSAGE_MAP()
 
 // Answers the print and print-setup dialogs with PDF output into `file`, on `paper`.
-std::function<int(const ModalQuestion&)> PdfAnswer(const std::string& file, const std::string& paper = "A4",
-                                                   bool landscape = false) {
-    return [=](const ModalQuestion& q) {
-        if ((q.kind == ModalKind::Print || q.kind == ModalKind::PrintSetup) && q.printer != nullptr) {
-            *q.printer = PrinterSetup{kPdfPrinterName, file, paper, landscape};
+std::function<int(const pixmora::ModalQuestion&)>
+PdfAnswer(const std::string& file, const std::string& paper = "A4", bool landscape = false) {
+    return [=](const pixmora::ModalQuestion& q) {
+        if ((q.kind == pixmora::ModalKind::Print || q.kind == pixmora::ModalKind::PrintSetup) &&
+            q.printer != nullptr) {
+            *q.printer = pixmora::PrinterSetup{pixmora::kPdfPrinterName, file, paper, landscape};
             return IDOK;
         }
         return IDCANCEL;
@@ -221,7 +223,7 @@ std::string PdfTitle(const std::string& pdf) {
     return info.substr(from, info.find('\n', from) - from);
 }
 
-Surface::Pixel At(const QImage& image, double x, double y) {
+pixmora::Surface::Pixel At(const QImage& image, double x, double y) {
     return image.pixel(static_cast<int>(x), static_cast<int>(y)) | 0xFF000000u;
 }
 
@@ -239,7 +241,7 @@ void ExpectPicture(const QImage& page, const CRect& dest, double scale) {
 // The page in device pixels, as a preview of the kept setup measures it.
 CSize PreviewExtent() {
     CSize extent;
-    ModalAnswers preview([&](const ModalQuestion& q) {
+    ModalAnswers preview([&](const pixmora::ModalQuestion& q) {
         if (auto* wnd = dynamic_cast<CPreviewWnd*>(CWnd::FromHandlePermanent(q.hDlg)))
             extent = wnd->GetPageExtent();
         return AFX_ID_PREVIEW_CLOSE;
@@ -253,10 +255,10 @@ class PrintTest : public ::testing::Test {
 protected:
     PrintTest() {
         AfxSetResourceHandle(PixmoraResourceHandle());
-        AfxSetPrinterSetup(PrinterSetup{});
+        AfxSetPrinterSetup(pixmora::PrinterSetup{});
     }
     ~PrintTest() override {
-        AfxSetPrinterSetup(PrinterSetup{});
+        AfxSetPrinterSetup(pixmora::PrinterSetup{});
         AfxSetResourceHandle(nullptr);
     }
     ScratchFolder m_folder;
@@ -269,7 +271,7 @@ TEST_F(PrintTest, PrintsOnePageToPdfWithThePicturesOwnPixelsWhereOnPrintPutIt) {
     CPrintInfo info;
     ASSERT_TRUE(client.OnPreparePrinting(&info));
     ASSERT_EQ(answers.Asked().size(), 1u);
-    EXPECT_EQ(answers.Asked()[0].kind, ModalKind::Print);
+    EXPECT_EQ(answers.Asked()[0].kind, pixmora::ModalKind::Print);
     ASSERT_TRUE(AfxRunPrint(nullptr, &client, &info));
     // No page count set: one page.
     EXPECT_EQ(client.m_calls, (Calls{"prepare", "begin", "dc 1", "print 1", "end"}));
@@ -320,7 +322,7 @@ TEST_F(PrintTest, PrintSetupChoiceIsKeptForDirectPrintingAndPreview) {
         ModalAnswers answers(PdfAnswer(pdf, "Letter", true));
         ASSERT_TRUE(AfxPrintSetup(nullptr));
         ASSERT_EQ(answers.Asked().size(), 1u);
-        EXPECT_EQ(answers.Asked()[0].kind, ModalKind::PrintSetup);
+        EXPECT_EQ(answers.Asked()[0].kind, pixmora::ModalKind::PrintSetup);
     }
     {
         // Cancelling a later setup keeps the choice.
@@ -352,9 +354,9 @@ TEST_F(PrintTest, PrintSetupChoiceIsKeptForDirectPrintingAndPreview) {
         CSetupApp app;
         EXPECT_TRUE(app.OnCmdMsg(ID_FILE_PRINT_SETUP, CN_COMMAND, nullptr, nullptr));
         ASSERT_EQ(answers.Asked().size(), 1u);
-        EXPECT_EQ(answers.Asked()[0].kind, ModalKind::PrintSetup);
+        EXPECT_EQ(answers.Asked()[0].kind, pixmora::ModalKind::PrintSetup);
         EXPECT_EQ(AfxGetPrinterSetup().paper, "A5");
-        AfxSetPrinterSetup(PrinterSetup{kPdfPrinterName, pdf, "Letter", true});
+        AfxSetPrinterSetup(pixmora::PrinterSetup{pixmora::kPdfPrinterName, pdf, "Letter", true});
     }
 
     // The preview measures the same page.
@@ -371,17 +373,17 @@ TEST_F(PrintTest, PreviewCommandsPagesAndItsDeviceContext) {
                                  AFX_ID_PREVIEW_CLOSE};
     RECT clip{};
     RECT restoredOrigin{};
-    Surface rendered(0, 0);
-    ModalAnswers answers([&](const ModalQuestion& q) {
+    pixmora::Surface rendered(0, 0);
+    ModalAnswers answers([&](const pixmora::ModalQuestion& q) {
         auto* wnd = dynamic_cast<CPreviewWnd*>(CWnd::FromHandlePermanent(q.hDlg));
-        if (q.kind != ModalKind::PrintPreview || wnd == nullptr)
+        if (q.kind != pixmora::ModalKind::PrintPreview || wnd == nullptr)
             return IDCANCEL;
         seen.push_back(
             {wnd->GetCurrentPage(), wnd->IsCommandEnabled(AFX_ID_PREVIEW_NEXT),
              wnd->IsCommandEnabled(AFX_ID_PREVIEW_PREV), wnd->IsCommandEnabled(AFX_ID_PREVIEW_NUMPAGE),
              wnd->IsCommandEnabled(AFX_ID_PREVIEW_ZOOMIN), wnd->IsCommandEnabled(AFX_ID_PREVIEW_ZOOMOUT)});
         if (seen.size() == 1) {
-            auto page = std::make_shared<Surface>(10, 10);
+            auto page = std::make_shared<pixmora::Surface>(10, 10);
             std::unique_ptr<CPreviewDC> dc = wnd->MakeDC(page);
             EXPECT_TRUE(dc->IsPrinting());
             EXPECT_NE(dc->m_hAttribDC, dc->m_hDC);
@@ -435,13 +437,13 @@ TEST_F(PrintTest, PreviewCommandsPagesAndItsDeviceContext) {
 TEST_F(PrintTest, PreviewPrintCommandClosesItAndPrintsWithTheDialog) {
     const std::string pdf = m_folder.Path("from-preview.pdf");
     auto pdfAnswer = PdfAnswer(pdf);
-    ModalAnswers answers([&](const ModalQuestion& q) {
-        return q.kind == ModalKind::PrintPreview ? AFX_ID_PREVIEW_PRINT : pdfAnswer(q);
+    ModalAnswers answers([&](const pixmora::ModalQuestion& q) {
+        return q.kind == pixmora::ModalKind::PrintPreview ? AFX_ID_PREVIEW_PRINT : pdfAnswer(q);
     });
     PictureClient client;
     ASSERT_TRUE(AfxRunPrintPreview(nullptr, &client));
     ASSERT_EQ(answers.Asked().size(), 2u);
-    EXPECT_EQ(answers.Asked()[1].kind, ModalKind::Print);
+    EXPECT_EQ(answers.Asked()[1].kind, pixmora::ModalKind::Print);
     EXPECT_EQ(PdfPages(pdf), 1);
 }
 
@@ -520,24 +522,24 @@ TEST_F(PrintTest, PreviewWindowFitsTheScreenWithEveryCommandShown) {
 TEST_F(PrintTest, ViewPrintsWithAndWithoutTheDialogAndPreviews) {
     const std::string dialogPdf = m_folder.Path("dialog.pdf");
     const std::string directPdf = m_folder.Path("direct.pdf");
-    ModalAnswers answers([&](const ModalQuestion& q) {
-        return q.kind == ModalKind::PrintPreview ? AFX_ID_PREVIEW_CLOSE : PdfAnswer(dialogPdf)(q);
+    ModalAnswers answers([&](const pixmora::ModalQuestion& q) {
+        return q.kind == pixmora::ModalKind::PrintPreview ? AFX_ID_PREVIEW_CLOSE : PdfAnswer(dialogPdf)(q);
     });
     CPictureView view;
     ASSERT_TRUE(view.OnCmdMsg(ID_FILE_PRINT, CN_COMMAND, nullptr, nullptr));
     ASSERT_EQ(answers.Asked().size(), 1u);
-    EXPECT_EQ(answers.Asked()[0].kind, ModalKind::Print);
+    EXPECT_EQ(answers.Asked()[0].kind, pixmora::ModalKind::Print);
     // A4 across: the 2:1 picture fills the width of 595 points.
     ExpectPicture(PdfPage(dialogPdf), view.m_picture.m_dest, 595.0 / view.m_picture.m_dest.Width());
 
-    AfxSetPrinterSetup(PrinterSetup{kPdfPrinterName, directPdf, "A4", false});
+    AfxSetPrinterSetup(pixmora::PrinterSetup{pixmora::kPdfPrinterName, directPdf, "A4", false});
     ASSERT_TRUE(view.OnCmdMsg(ID_FILE_PRINT_DIRECT, CN_COMMAND, nullptr, nullptr));
     EXPECT_EQ(answers.Asked().size(), 1u); // no dialog
     EXPECT_EQ(PdfPages(directPdf), 1);
 
     ASSERT_TRUE(view.OnCmdMsg(ID_FILE_PRINT_PREVIEW, CN_COMMAND, nullptr, nullptr));
     ASSERT_EQ(answers.Asked().size(), 2u);
-    EXPECT_EQ(answers.Asked()[1].kind, ModalKind::PrintPreview);
+    EXPECT_EQ(answers.Asked()[1].kind, pixmora::ModalKind::PrintPreview);
     EXPECT_EQ(view.m_calls, (Calls{"prepare", "prepare direct", "prepare preview"}));
 }
 
@@ -546,8 +548,8 @@ TEST_F(PrintTest, ViewPrintsWithAndWithoutTheDialogAndPreviews) {
 TEST_F(PrintTest, JobAndOfferedPdfFileAreNamedAfterTheDocument) {
     const std::string chosen = m_folder.Path("chosen.pdf");
     std::vector<std::string> offered;
-    ModalAnswers answers([&](const ModalQuestion& q) {
-        if (q.kind == ModalKind::Print)
+    ModalAnswers answers([&](const pixmora::ModalQuestion& q) {
+        if (q.kind == pixmora::ModalKind::Print)
             offered.push_back(q.printer->outputFile);
         return PdfAnswer(chosen)(q);
     });
@@ -597,7 +599,7 @@ void WhenModal(const std::function<void(QDialog&)>& act) {
 // printed page and the preview; nothing else (no margins) is offered.
 TEST_F(PrintTest, PrintSetupDialogChoosesPrinterPaperAndOrientationForPrintAndPreview) {
     const std::string pdf = m_folder.Path("setup.pdf");
-    AfxSetPrinterSetup(PrinterSetup{kPdfPrinterName, pdf, "A4", false});
+    AfxSetPrinterSetup(pixmora::PrinterSetup{pixmora::kPdfPrinterName, pdf, "A4", false});
     QStringList printers, papers;
     int editors = -1;
     WhenModal([&](QDialog& dialog) {
@@ -623,8 +625,8 @@ TEST_F(PrintTest, PrintSetupDialogChoosesPrinterPaperAndOrientationForPrintAndPr
     EXPECT_EQ(static_cast<std::size_t>(printers.size()), AfxGetPrintDriver()->PrinterNames().size() + 1);
     EXPECT_TRUE(papers.contains("Letter") && papers.contains("A3")) << papers.join(",").toStdString();
     EXPECT_EQ(editors, 0);
-    const PrinterSetup kept = AfxGetPrinterSetup();
-    EXPECT_EQ(kept.printer, kPdfPrinterName);
+    const pixmora::PrinterSetup kept = AfxGetPrinterSetup();
+    EXPECT_EQ(kept.printer, pixmora::kPdfPrinterName);
     EXPECT_EQ(kept.outputFile, pdf);
     EXPECT_EQ(kept.paper, "A5");
     EXPECT_TRUE(kept.landscape);
@@ -670,7 +672,7 @@ TEST_F(PrintTest, CommandLinePrintsToPdfAndRefusesUnknownPrinters) {
         const std::size_t before = answers.Asked().size();
         EXPECT_FALSE(AfxPrintFromCommandLine(&client, row.printer, "DRIVER", row.port)) << row.printer;
         ASSERT_EQ(answers.Asked().size(), before + 1);
-        EXPECT_EQ(answers.Asked().back().kind, ModalKind::MessageBox);
+        EXPECT_EQ(answers.Asked().back().kind, pixmora::ModalKind::MessageBox);
         EXPECT_NE(answers.Asked().back().text.find(row.says), std::string::npos)
             << answers.Asked().back().text;
         // Nothing was printed.

@@ -1,4 +1,4 @@
-#include "platform/qt/frame_peer.h"
+#include "platform/qt/qt_frame_peer.h"
 
 #include "platform/afx/control_bars.h"
 #include "platform/afx/frame_keys.h"
@@ -9,8 +9,8 @@
 #include "platform/afx/win_app.h"
 #include "platform/afx/window_menu.h"
 #include "platform/qt/action_cmd_ui.h"
-#include "platform/qt/bar_peer.h"
 #include "platform/qt/mdi_layout.h"
+#include "platform/qt/qt_bar_peer.h"
 #include "platform/qt/resource_images.h"
 #include "platform/qt/window_system.h"
 #include "platform/win32/virtual_keys.h"
@@ -241,9 +241,9 @@ QSize InitialMainSize(const QWidget* main) {
 
 } // namespace
 
-QtFrame::QtFrame(CFrameWnd* pOwner, FrameKind kind)
+QtFrame::QtFrame(CFrameWnd* pOwner, pixmora::FrameKind kind)
     : m_pOwner(pOwner), m_filter(std::make_unique<Filter>(this)) {
-    if (kind == FrameKind::MdiChild) {
+    if (kind == pixmora::FrameKind::MdiChild) {
         m_sub = new ChildWindow;
         m_sub->setAttribute(Qt::WA_DeleteOnClose, false);
         m_client = MakeClient(nullptr);
@@ -253,7 +253,7 @@ QtFrame::QtFrame(CFrameWnd* pOwner, FrameKind kind)
     }
     m_main = new FrameMainWindow;
     m_main->resize(InitialMainSize(m_main));
-    if (kind == FrameKind::MdiMain) {
+    if (kind == pixmora::FrameKind::MdiMain) {
         m_area = new QMdiArea;
         m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -313,7 +313,7 @@ void QtFrame::DockBar(CControlBar* pBar, DWORD dwEdge) {
     m_main->addToolBar(area, toolBar);
 }
 
-void QtFrame::AddChild(FramePeer& child) {
+void QtFrame::AddChild(pixmora::FramePeer& child) {
     QMdiSubWindow* sub = static_cast<QtFrame&>(child).SubWindow();
     if (m_area == nullptr || sub == nullptr) {
         return;
@@ -360,7 +360,7 @@ HWND QtFrame::ActiveChild(BOOL* pbMaximized) const {
     return pChild->m_hWnd;
 }
 
-void QtFrame::ActivateChild(FramePeer& child) {
+void QtFrame::ActivateChild(pixmora::FramePeer& child) {
     if (m_area != nullptr) {
         m_area->setActiveSubWindow(static_cast<QtFrame&>(child).SubWindow());
     }
@@ -554,7 +554,7 @@ bool QtFrame::ReportKey(int key, Qt::KeyboardModifiers modifiers) {
     if (modifiers & Qt::AltModifier) {
         flags |= FALT;
     }
-    return TranslateFrameKey(m_pOwner, VirtualKeyOf(key), flags) != FALSE;
+    return pixmora::TranslateFrameKey(m_pOwner, VirtualKeyOf(key), flags) != FALSE;
 }
 
 bool QtFrame::OpenMenuBar() {
@@ -586,7 +586,7 @@ QList<QMdiSubWindow*> QtFrame::ShownChildren() const {
     return shown;
 }
 
-void QtFrame::PlaceNewChild(FramePeer& child) {
+void QtFrame::PlaceNewChild(pixmora::FramePeer& child) {
     QMdiSubWindow* sub = static_cast<QtFrame&>(child).SubWindow();
     if (m_area == nullptr || m_main == nullptr || sub == nullptr || !sub->isHidden()) {
         return;
@@ -641,7 +641,7 @@ QWidget* QtFrame::Widget() const {
 }
 
 void QtFrame::LoadResources(UINT nIDResource) {
-    std::span<const IconImage> icons = LoadIconGroup(AfxGetResourceHandle(), nIDResource);
+    std::span<const pixmora::IconImage> icons = pixmora::LoadIconGroup(AfxGetResourceHandle(), nIDResource);
     if (!icons.empty()) {
         Widget()->setWindowIcon(IconFromGroup(icons));
     }
@@ -653,7 +653,8 @@ void QtFrame::ShowMenu(UINT nIDMenu) {
     }
     auto it = m_menus.find(nIDMenu);
     if (it == m_menus.end()) {
-        it = m_menus.emplace(nIDMenu, BuildMenu(LoadMenuTree(AfxGetResourceHandle(), nIDMenu))).first;
+        it =
+            m_menus.emplace(nIDMenu, BuildMenu(pixmora::LoadMenuTree(AfxGetResourceHandle(), nIDMenu))).first;
     }
     // QMainWindow::setMenuBar would delete the bar: the one bar keeps its place and changes menus.
     QMenuBar* bar = m_main->menuBar();
@@ -664,9 +665,9 @@ void QtFrame::ShowMenu(UINT nIDMenu) {
     m_nIDShownMenu = nIDMenu;
 }
 
-std::vector<QMenu*> QtFrame::BuildMenu(std::span<const MenuItem> popups) {
+std::vector<QMenu*> QtFrame::BuildMenu(std::span<const pixmora::MenuItem> popups) {
     std::vector<QMenu*> menus;
-    for (const MenuItem& popup : popups) {
+    for (const pixmora::MenuItem& popup : popups) {
         if (popup.IsPopup()) {
             menus.push_back(BuildPopup(popup, m_main));
         }
@@ -674,11 +675,11 @@ std::vector<QMenu*> QtFrame::BuildMenu(std::span<const MenuItem> popups) {
     return menus;
 }
 
-QMenu* QtFrame::BuildPopup(const MenuItem& popup, QWidget* parent) {
+QMenu* QtFrame::BuildPopup(const pixmora::MenuItem& popup, QWidget* parent) {
     auto* menu = new QMenu(QString::fromUtf8(popup.text), parent);
     bool windowPopup = false;
     bool recentPopup = false;
-    for (const MenuItem& item : popup.Items()) {
+    for (const pixmora::MenuItem& item : popup.Items()) {
         if (item.IsSeparator()) {
             menu->addSeparator();
         } else if (item.IsPopup()) {
@@ -738,11 +739,11 @@ void QtFrame::RemoveListItems(QMenu* menu, const char* property) {
     }
 }
 
-void QtFrame::AddListItems(QMenu* menu, const char* property, const std::vector<MenuListItem>& items,
+void QtFrame::AddListItems(QMenu* menu, const char* property, const std::vector<pixmora::MenuListItem>& items,
                            QAction* before) {
     // Entries are shortened so that a long name keeps the menu narrow; the tooltip has it whole.
     menu->setToolTipsVisible(true);
-    for (const MenuListItem& item : items) {
+    for (const pixmora::MenuListItem& item : items) {
         auto* action = new QAction(QString::fromUtf8(static_cast<LPCTSTR>(item.strText)), menu);
         action->setProperty(property, true);
         action->setProperty(kCommandProperty, item.nID);
@@ -769,8 +770,8 @@ void QtFrame::FillRecentFiles(QMenu* menu) {
     }
     CWinApp* pApp = AfxGetApp();
     const CRecentFileList* pList = pApp != nullptr ? pApp->m_pRecentFileList : nullptr;
-    const std::vector<MenuListItem> items =
-        pList != nullptr ? pList->GetMenuItems() : std::vector<MenuListItem>();
+    const std::vector<pixmora::MenuListItem> items =
+        pList != nullptr ? pList->GetMenuItems() : std::vector<pixmora::MenuListItem>();
     RemoveListItems(menu, kRecentFileProperty);
     (*placeholder)->setVisible(items.empty());
     AddListItems(menu, kRecentFileProperty, items, *placeholder);
@@ -780,9 +781,9 @@ void QtFrame::FillRecentFiles(QMenu* menu) {
 // separator.
 void QtFrame::FillWindowList(QMenu* menu) {
     auto* pMDIFrame = dynamic_cast<CMDIFrameWnd*>(m_pOwner);
-    const std::vector<MenuListItem> items = pMDIFrame != nullptr && m_pOwner->m_hWnd != nullptr
-                                                ? GetWindowMenuItems(pMDIFrame)
-                                                : std::vector<MenuListItem>();
+    const std::vector<pixmora::MenuListItem> items = pMDIFrame != nullptr && m_pOwner->m_hWnd != nullptr
+                                                         ? pixmora::GetWindowMenuItems(pMDIFrame)
+                                                         : std::vector<pixmora::MenuListItem>();
     RemoveListItems(menu, kWindowListProperty);
     if (!items.empty()) {
         menu->addSeparator()->setProperty(kWindowListProperty, true);

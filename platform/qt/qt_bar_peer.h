@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-class QtBar final : public BarPeer {
+class QtBar final : public pixmora::BarPeer {
 public:
     QtBar();
     ~QtBar() override;
@@ -26,7 +26,7 @@ public:
     void AdoptBarWindow() override;
     bool IsShown() const override;
     void SetDocking(DWORD dwDockStyle, DWORD dwAllowedEdges) override;
-    bool SetButtons(const ToolBarLayout& layout, const BitmapResource& bitmap) override;
+    bool SetButtons(const pixmora::ToolBarLayout& layout, const pixmora::BitmapResource& bitmap) override;
     void UpdateButtons(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
     void SetPanes(std::span<const UINT> ids) override;
     void SetPaneText(std::size_t nIndex, LPCTSTR lpszText) override;

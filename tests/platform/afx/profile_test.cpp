@@ -52,12 +52,12 @@ TEST(ProfilePathTest, LivesUnderTheConfigFolder) {
     const SavedVariable config("XDG_CONFIG_HOME");
     const SavedVariable home("HOME");
     setenv("XDG_CONFIG_HOME", "/cfg", 1);
-    EXPECT_EQ(DefaultProfilePath("Pixmora"), "/cfg/Pixmora/Pixmora.ini");
+    EXPECT_EQ(pixmora::DefaultProfilePath("Pixmora"), "/cfg/Pixmora/Pixmora.ini");
     setenv("XDG_CONFIG_HOME", "relative", 1);
     setenv("HOME", "/home/u", 1);
-    EXPECT_EQ(DefaultProfilePath("Pixmora"), "/home/u/.config/Pixmora/Pixmora.ini");
+    EXPECT_EQ(pixmora::DefaultProfilePath("Pixmora"), "/home/u/.config/Pixmora/Pixmora.ini");
     unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(DefaultProfilePath("Pixmora"), "/home/u/.config/Pixmora/Pixmora.ini");
+    EXPECT_EQ(pixmora::DefaultProfilePath("Pixmora"), "/home/u/.config/Pixmora/Pixmora.ini");
     // Without a usable $HOME the account's home is used, never the root or the current folder.
     const passwd* account = getpwuid(getuid());
     ASSERT_NE(account, nullptr);
@@ -66,7 +66,7 @@ TEST(ProfilePathTest, LivesUnderTheConfigFolder) {
             setenv("HOME", value, 1);
         else
             unsetenv("HOME");
-        EXPECT_EQ(DefaultProfilePath("Pixmora"),
+        EXPECT_EQ(pixmora::DefaultProfilePath("Pixmora"),
                   std::string(account->pw_dir) + "/.config/Pixmora/Pixmora.ini");
     }
 }
@@ -309,11 +309,12 @@ TEST(RecentFileListTest, MenuNamesKeepTheFileNameAndTheNearestFoldersThatFit) {
          "/home/an/\xc3\xa9t\xc3\xa9/\xc3\xa9t\xc3\xa9/\xc3\xa9t\xc3\xa9/photo.bmp"},
     };
     for (const auto& c : cases) {
-        EXPECT_STREQ(static_cast<LPCTSTR>(AbbreviatePathName(c.path, 30)), c.shown) << c.path;
+        EXPECT_STREQ(static_cast<LPCTSTR>(pixmora::AbbreviatePathName(c.path, 30)), c.shown) << c.path;
     }
     // A 268-character path becomes an entry of about 30 characters.
     const std::string deep = "/" + std::string(250, 'd') + "/folder/picture.bmp";
-    EXPECT_STREQ(static_cast<LPCTSTR>(AbbreviatePathName(deep.c_str(), 30)), "/.../folder/picture.bmp");
+    EXPECT_STREQ(static_cast<LPCTSTR>(pixmora::AbbreviatePathName(deep.c_str(), 30)),
+                 "/.../folder/picture.bmp");
 }
 
 // The File menu's entries: numbered with a mnemonic up to the tenth, shortened names, and the
@@ -327,7 +328,7 @@ TEST(RecentFileListTest, MenuItemsAreNumberedFromTheMostRecent) {
     for (int i = 11; i >= 1; --i) {
         list.Add(i == 1 ? "/a&b.bmp" : ("/" + std::to_string(i) + ".bmp").c_str());
     }
-    const std::vector<MenuListItem> items = list.GetMenuItems();
+    const std::vector<pixmora::MenuListItem> items = list.GetMenuItems();
     ASSERT_EQ(items.size(), 12U);
     const struct {
         std::size_t index;
@@ -366,11 +367,12 @@ TEST(MenuTextTest, LongNamesLoseTheirMiddleAndEntriesAreNumbered) {
         {"abcdef", 0, ""},
     };
     for (const auto& c : cases) {
-        EXPECT_STREQ(static_cast<LPCTSTR>(ShortenMiddle(c.text.c_str(), c.nMaxChars)), c.shown) << c.text;
+        EXPECT_STREQ(static_cast<LPCTSTR>(pixmora::ShortenMiddle(c.text.c_str(), c.nMaxChars)), c.shown)
+            << c.text;
     }
-    EXPECT_STREQ(static_cast<LPCTSTR>(NumberedMenuText(1, "b&c.bmp")), "&1 b&&c.bmp");
-    EXPECT_STREQ(static_cast<LPCTSTR>(NumberedMenuText(10, "a.bmp")), "1&0 a.bmp");
-    EXPECT_STREQ(static_cast<LPCTSTR>(NumberedMenuText(12, "a.bmp")), "12 a.bmp");
+    EXPECT_STREQ(static_cast<LPCTSTR>(pixmora::NumberedMenuText(1, "b&c.bmp")), "&1 b&&c.bmp");
+    EXPECT_STREQ(static_cast<LPCTSTR>(pixmora::NumberedMenuText(10, "a.bmp")), "1&0 a.bmp");
+    EXPECT_STREQ(static_cast<LPCTSTR>(pixmora::NumberedMenuText(12, "a.bmp")), "12 a.bmp");
 }
 
 } // namespace

@@ -9,4 +9,4 @@
 
 #include <memory>
 
-std::unique_ptr<WindowSystemStart> MakeQtWindowSystemStart();
+std::unique_ptr<pixmora::WindowSystemStart> MakeQtWindowSystemStart();

@@ -253,7 +253,7 @@ TEST_F(QtClipboardTest, ForeignBmpIsTakenExactlyOrDecodedAndBadDataRefused) {
     Offer({{"image/bmp", QByteArray(emptyFile.data(), static_cast<qsizetype>(emptyFile.size()))}});
     ASSERT_TRUE(OpenClipboard(NULL));
     EXPECT_EQ(GetClipboardData(CF_DIB), nullptr);
-    EXPECT_STREQ(GetClipboardRefusal(), "The picture has no pixels: width 10, height 0");
+    EXPECT_STREQ(pixmora::GetClipboardRefusal(), "The picture has no pixels: width 10, height 0");
     CloseClipboard();
 
     // A BMP that is refused gives way to the PNG beside it; garbage alone gives nothing.
@@ -265,8 +265,8 @@ TEST_F(QtClipboardTest, ForeignBmpIsTakenExactlyOrDecodedAndBadDataRefused) {
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB)) << "offered, though it will not be read";
     ASSERT_TRUE(OpenClipboard(NULL));
     EXPECT_EQ(GetClipboardData(CF_DIB), nullptr);
-    EXPECT_EQ(std::string(GetClipboardRefusal()).rfind("Can not read the PNG image", 0), 0u)
-        << GetClipboardRefusal();
+    EXPECT_EQ(std::string(pixmora::GetClipboardRefusal()).rfind("Can not read the PNG image", 0), 0u)
+        << pixmora::GetClipboardRefusal();
     CloseClipboard();
     Offer({{"text/plain", QByteArray("text")}});
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));

@@ -26,17 +26,18 @@ constexpr UINT ID_MAIN_PANE = 101;
 constexpr UINT ID_MAIN_CLOSE = 102;
 constexpr UINT ID_CHILD_NEW = 200;
 
-constexpr MenuItem kItem[] = {{0, 1, "&Item", nullptr, 0}};
-constexpr MenuItem kPopup[] = {{MF_POPUP, 0, "&File", kItem, 1}};
-constexpr MenuEntry kMenus[] = {
+constexpr pixmora::MenuItem kItem[] = {{0, 1, "&Item", nullptr, 0}};
+constexpr pixmora::MenuItem kPopup[] = {{MF_POPUP, 0, "&File", kItem, 1}};
+constexpr pixmora::MenuEntry kMenus[] = {
     {IDR_MAIN, kPopup, 1}, {IDR_KEYED_CHILD, kPopup, 1}, {IDR_PLAIN_CHILD, kPopup, 1}};
 constexpr ACCEL kMainKeys[] = {{FVIRTKEY | FCONTROL, 'N', ID_MAIN_NEW},
                                {FVIRTKEY, VK_F6, ID_MAIN_PANE},
                                // Only while no child is active: Ctrl+F4 closes the child then.
                                {FVIRTKEY | FCONTROL, VK_F4, ID_MAIN_CLOSE}};
 constexpr ACCEL kChildKeys[] = {{FVIRTKEY | FCONTROL, 'N', ID_CHILD_NEW}};
-constexpr AcceleratorEntry kAccelerators[] = {{IDR_MAIN, kMainKeys, 3}, {IDR_KEYED_CHILD, kChildKeys, 1}};
-constexpr ResourceModule kModule{{}, kMenus, kAccelerators, {}, {}, {}, {}, {}};
+constexpr pixmora::AcceleratorEntry kAccelerators[] = {{IDR_MAIN, kMainKeys, 3},
+                                                       {IDR_KEYED_CHILD, kChildKeys, 1}};
+constexpr pixmora::ResourceModule kModule{{}, kMenus, kAccelerators, {}, {}, {}, {}, {}};
 
 std::vector<std::string> g_log;
 
@@ -89,7 +90,7 @@ protected:
     // The key's effect: what it logged, or "-" where the frame left it.
     std::string Press(UINT nVirtKey, BYTE fModifiers) {
         g_log.clear();
-        if (!TranslateFrameKey(pMain, nVirtKey, fModifiers)) {
+        if (!pixmora::TranslateFrameKey(pMain, nVirtKey, fModifiers)) {
             return "-";
         }
         std::string effect;
@@ -171,7 +172,7 @@ TEST_F(FrameKeysTest, F10OpensTheMenuBarOnlyWhereTheFrameShowsAMenu) {
 
     auto* pBare = new CMDIFrameWnd;
     ASSERT_TRUE(pBare->LoadFrame(IDR_BARE_CHILD));
-    EXPECT_FALSE(TranslateFrameKey(pBare, VK_F10, 0));
+    EXPECT_FALSE(pixmora::TranslateFrameKey(pBare, VK_F10, 0));
     pBare->DestroyWindow();
 }
 

@@ -235,8 +235,8 @@ TEST_F(DialogTest, ExchangeFillsControlsAndReadsThemBackOnOk) {
     CInfoDialog dialog;
     dialog.m_nWidth = -47;
     dialog.m_strFileName = "/tmp/a very long folder name/picture.bmp";
-    ModalAnswers answers([&](const ModalQuestion& q) {
-        EXPECT_EQ(q.kind, ModalKind::Dialog);
+    ModalAnswers answers([&](const pixmora::ModalQuestion& q) {
+        EXPECT_EQ(q.kind, pixmora::ModalKind::Dialog);
         EXPECT_EQ(q.templateId, static_cast<UINT>(IDD_DIB_INFO));
         EXPECT_EQ(q.caption, "Info about bitmap");
         EXPECT_EQ(q.hOwner, main.Wnd().m_hWnd) << "without a parent the main window owns the dialog";
@@ -258,7 +258,7 @@ TEST_F(DialogTest, ExchangeFillsControlsAndReadsThemBackOnOk) {
 TEST_F(DialogTest, CancelLeavesTheFields) {
     CInfoDialog dialog;
     dialog.m_nWidth = 5;
-    ModalAnswers answers([](const ModalQuestion& q) {
+    ModalAnswers answers([](const pixmora::ModalQuestion& q) {
         SetDlgItemText(q.hDlg, IDC_WIDTH, "6");
         return IDCANCEL;
     });
@@ -272,18 +272,19 @@ TEST_F(DialogTest, TextThatIsNoWholeNumberKeepsTheDialogOpen) {
         SCOPED_TRACE(bad);
         CInfoDialog dialog;
         dialog.m_nWidth = 9;
-        ModalAnswers answers([&](const ModalQuestion& q) {
-            if (q.kind == ModalKind::Dialog) {
+        ModalAnswers answers([&](const pixmora::ModalQuestion& q) {
+            if (q.kind == pixmora::ModalKind::Dialog) {
                 SetDlgItemText(q.hDlg, IDC_WIDTH, bad);
             }
-            return q.kind == ModalKind::MessageBox ? IDOK : (answers.Asked().size() == 1 ? IDOK : IDCANCEL);
+            return q.kind == pixmora::ModalKind::MessageBox ? IDOK
+                                                            : (answers.Asked().size() == 1 ? IDOK : IDCANCEL);
         });
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
         EXPECT_EQ(dialog.m_nWidth, 9);
         ASSERT_EQ(answers.Asked().size(), 3u) << "OK, the message, then Cancel on the dialog still open";
-        EXPECT_EQ(answers.Asked()[1].kind, ModalKind::MessageBox);
+        EXPECT_EQ(answers.Asked()[1].kind, pixmora::ModalKind::MessageBox);
         EXPECT_EQ(answers.Asked()[1].text, "Please enter a whole number.");
-        EXPECT_EQ(answers.Asked()[2].kind, ModalKind::Dialog);
+        EXPECT_EQ(answers.Asked()[2].kind, pixmora::ModalKind::Dialog);
     }
 }
 
@@ -363,8 +364,8 @@ TEST_F(DialogTest, MessageBoxAsksWithTheApplicationTitle) {
         ModalAnswers answers(std::vector<int>{c.answer});
         EXPECT_EQ(AfxMessageBox("Can not read file\nsecond line", c.type, 0), c.answer);
         ASSERT_EQ(answers.Asked().size(), 1u);
-        const ModalQuestion& q = answers.Asked()[0];
-        EXPECT_EQ(q.kind, ModalKind::MessageBox);
+        const pixmora::ModalQuestion& q = answers.Asked()[0];
+        EXPECT_EQ(q.kind, pixmora::ModalKind::MessageBox);
         EXPECT_EQ(q.caption, "Pixmora");
         EXPECT_EQ(q.text, "Can not read file\nsecond line");
         EXPECT_EQ(q.style, c.asked);

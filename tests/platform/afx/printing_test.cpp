@@ -35,9 +35,11 @@ int PageCaps(int index) {
     }
 }
 
-struct FakeJob : PrintJob {
+struct FakeJob : pixmora::PrintJob {
     int GetCaps(int index) const override { return PageCaps(index); }
-    void DrawPicture(const RECT& rcDest, const RECT&, const Surface&) override { drawn.push_back(rcDest); }
+    void DrawPicture(const RECT& rcDest, const RECT&, const pixmora::Surface&) override {
+        drawn.push_back(rcDest);
+    }
     bool NewPage() override {
         ++newPages;
         return true;
@@ -53,15 +55,15 @@ struct FakeJob : PrintJob {
     std::string note;
 };
 
-struct FakeDriver : PrintDriver {
+struct FakeDriver : pixmora::PrintDriver {
     FakeDriver() { AfxSetPrintDriver(this); }
     ~FakeDriver() override { AfxSetPrintDriver(nullptr); }
     std::vector<std::string> PrinterNames() override { return {"Office", "Lab"}; }
     std::string DefaultPrinterName() override { return defaultName; }
-    bool ShowPrintDialog(HWND, PrinterSetup&) override { return false; }
-    bool ShowPrintSetupDialog(HWND, PrinterSetup&) override { return false; }
-    std::shared_ptr<PrintJob> StartJob(const PrinterSetup& setup, const std::string&,
-                                       std::string& error) override {
+    bool ShowPrintDialog(HWND, pixmora::PrinterSetup&) override { return false; }
+    bool ShowPrintSetupDialog(HWND, pixmora::PrinterSetup&) override { return false; }
+    std::shared_ptr<pixmora::PrintJob> StartJob(const pixmora::PrinterSetup& setup, const std::string&,
+                                                std::string& error) override {
         started.push_back(setup.printer);
         if (!startError.empty()) {
             error = startError;
@@ -69,7 +71,9 @@ struct FakeDriver : PrintDriver {
         }
         return job;
     }
-    std::shared_ptr<GdiDevice> OpenPrinterInfo(const PrinterSetup&, std::string&) override { return job; }
+    std::shared_ptr<pixmora::GdiDevice> OpenPrinterInfo(const pixmora::PrinterSetup&, std::string&) override {
+        return job;
+    }
     void RunPreview(CPreviewWnd&) override { ADD_FAILURE() << "the hook answers the preview"; }
 
     std::shared_ptr<FakeJob> job = std::make_shared<FakeJob>();
@@ -108,15 +112,15 @@ public:
 class PrintingTest : public ::testing::Test {
 protected:
     PrintingTest() {
-        AfxSetPrinterSetup(PrinterSetup{"Office", "", "", false});
-        SetModalHook([this](const ModalQuestion& q) {
+        AfxSetPrinterSetup(pixmora::PrinterSetup{"Office", "", "", false});
+        pixmora::SetModalHook([this](const pixmora::ModalQuestion& q) {
             messages.push_back(q.text);
-            return q.kind == ModalKind::PrintPreview ? AFX_ID_PREVIEW_CLOSE : IDOK;
+            return q.kind == pixmora::ModalKind::PrintPreview ? AFX_ID_PREVIEW_CLOSE : IDOK;
         });
     }
     ~PrintingTest() override {
-        SetModalHook({});
-        AfxSetPrinterSetup(PrinterSetup{});
+        pixmora::SetModalHook({});
+        AfxSetPrinterSetup(pixmora::PrinterSetup{});
     }
     FakeDriver driver;
     std::vector<std::string> messages;
@@ -198,13 +202,13 @@ TEST_F(PrintingTest, PreviewPageShowsThePictureScaledAndClipped) {
     CPrintInfo info;
     ASSERT_TRUE(client.OnPreparePrinting(&info));
     CPreviewWnd preview(&client, &info, driver.job);
-    const Surface page = preview.RenderPage(1, 40, 60);
-    EXPECT_EQ(page.At(5, 30), Surface::FromRgb(255, 0, 0));
-    EXPECT_EQ(page.At(15, 30), Surface::FromRgb(0, 255, 0));
-    EXPECT_EQ(page.At(25, 30), Surface::FromRgb(255, 255, 255));
+    const pixmora::Surface page = preview.RenderPage(1, 40, 60);
+    EXPECT_EQ(page.At(5, 30), pixmora::Surface::FromRgb(255, 0, 0));
+    EXPECT_EQ(page.At(15, 30), pixmora::Surface::FromRgb(0, 255, 0));
+    EXPECT_EQ(page.At(25, 30), pixmora::Surface::FromRgb(255, 255, 255));
 
     // Clipping on the preview's context cuts the drawing and its clip box alike.
-    auto surface = std::make_shared<Surface>(40, 60, Surface::FromRgb(255, 255, 255));
+    auto surface = std::make_shared<pixmora::Surface>(40, 60, pixmora::Surface::FromRgb(255, 255, 255));
     std::unique_ptr<CPreviewDC> dc = preview.MakeDC(surface);
     ASSERT_NE(dc, nullptr);
     dc->IntersectClipRect(0, 300, kPageW, kPageH);
@@ -212,8 +216,8 @@ TEST_F(PrintingTest, PreviewPageShowsThePictureScaledAndClipped) {
     EXPECT_EQ(dc->GetClipBox(&box), SIMPLEREGION);
     EXPECT_EQ(CRect(box), CRect(0, 300, kPageW, kPageH));
     client.OnPrint(dc.get(), &info);
-    EXPECT_EQ(surface->At(5, 10), Surface::FromRgb(255, 255, 255));
-    EXPECT_EQ(surface->At(5, 40), Surface::FromRgb(255, 0, 0));
+    EXPECT_EQ(surface->At(5, 10), pixmora::Surface::FromRgb(255, 255, 255));
+    EXPECT_EQ(surface->At(5, 40), pixmora::Surface::FromRgb(255, 0, 0));
     dc->IntersectClipRect(kPageW, 0, kPageW + 10, 10); // beyond the page
     EXPECT_EQ(dc->GetClipBox(&box), NULLREGION);
 }
@@ -226,11 +230,11 @@ TEST_F(PrintingTest, PreviewPageWhoseMemoryCannotBeHadIsEmpty) {
     info.m_bPreview = TRUE;
     ASSERT_TRUE(client.OnPreparePrinting(&info));
     CPreviewWnd preview(&client, &info, driver.job);
-    const Surface none = preview.RenderPage(1, 1 << 30, 1 << 30);
+    const pixmora::Surface none = preview.RenderPage(1, 1 << 30, 1 << 30);
     EXPECT_EQ(none.Width(), 0);
     EXPECT_EQ(none.Height(), 0);
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(preview.RenderPage(1, 40, 60).At(5, 30), Surface::FromRgb(255, 0, 0));
+    EXPECT_EQ(preview.RenderPage(1, 40, 60).At(5, 30), pixmora::Surface::FromRgb(255, 0, 0));
 }
 #endif
 

@@ -31,7 +31,7 @@
 namespace {
 
 // What the window's background is erased with outside what OnDraw paints.
-constexpr Surface::Pixel kBackground = Surface::FromRgb(0xFF, 0xFF, 0xFF);
+constexpr pixmora::Surface::Pixel kBackground = pixmora::Surface::FromRgb(0xFF, 0xFF, 0xFF);
 // How long the paint surface outlives the last paint.
 constexpr int kSurfaceKeptMs = 250;
 
@@ -58,7 +58,7 @@ void TellOutOfMemory() {
 }
 
 // The view's side of its widget; the view owns it, Qt the widget.
-class QtViewPeer final : public ViewPeer {
+class QtViewPeer final : public pixmora::ViewPeer {
 public:
     QtViewPeer(CView* pView, QtViewWidget* widget) : m_pView(pView), m_widget(widget) {}
     ~QtViewPeer() override;
@@ -132,7 +132,7 @@ public:
 
     // Paints the rectangle (device pixels) of the client area into the window's surface and returns
     // the surface, or null where its memory could not be had; also what the screen's paint events run.
-    const Surface* PaintClient(const QRect& deviceRect) {
+    const pixmora::Surface* PaintClient(const QRect& deviceRect) {
         const QSize client = ClientSize();
         // A new surface starts erased; one kept from earlier paints is erased where this one draws.
         const bool bFresh = m_surface == nullptr || m_surface->Width() != client.width() ||
@@ -140,7 +140,7 @@ public:
         if (bFresh) {
             m_surface.reset();
             try {
-                m_surface = std::make_shared<Surface>(client.width(), client.height(), kBackground);
+                m_surface = std::make_shared<pixmora::Surface>(client.width(), client.height(), kBackground);
             } catch (const std::bad_alloc&) {
                 TellOutOfMemory();
                 return nullptr;
@@ -159,7 +159,8 @@ public:
         // memory that could not be had is told.
         try {
             CDC dc;
-            dc.Attach(CreateDeviceDC(std::make_shared<WindowDevice>(m_pPeer->Window(), m_surface)));
+            dc.Attach(pixmora::CreateDeviceDC(
+                std::make_shared<pixmora::WindowDevice>(m_pPeer->Window(), m_surface)));
             dc.IntersectClipRect(clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1);
             m_pPeer->Draw(&dc);
             g_bOutOfMemoryTold = false;
@@ -182,7 +183,7 @@ protected:
         const int top = static_cast<int>(std::floor(area.top() * ratio));
         const QRect deviceRect(left, top, static_cast<int>(std::ceil(area.right() * ratio)) - left,
                                static_cast<int>(std::ceil(area.bottom() * ratio)) - top);
-        const Surface* surface = PaintClient(deviceRect);
+        const pixmora::Surface* surface = PaintClient(deviceRect);
         QPainter painter(viewport());
         if (surface == nullptr) {
             // Filling needs no memory of its own: the window shows its background, not old pixels.
@@ -263,7 +264,7 @@ protected:
 
 private:
     QtViewPeer* m_pPeer = nullptr;
-    std::shared_ptr<Surface> m_surface;
+    std::shared_ptr<pixmora::Surface> m_surface;
     QTimer m_releaseSurface;
 };
 
@@ -306,7 +307,7 @@ void QtViewPeer::Detach() {
 } // namespace
 
 // The view's widget goes into the client area of the window it is made in.
-std::unique_ptr<ViewPeer> MakeQtViewPeer(CView* pView, HWND hWndParent) {
+std::unique_ptr<pixmora::ViewPeer> MakeQtViewPeer(CView* pView, HWND hWndParent) {
     WindowSystem* system = WindowSystem::Instance();
     QWidget* host = system != nullptr && hWndParent != nullptr ? system->Host(hWndParent) : nullptr;
     if (host == nullptr) {

@@ -1,4 +1,4 @@
-#include "platform/qt/win_app.h"
+#include "platform/qt/qt_start.h"
 
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_dialogs.h"
@@ -54,7 +54,7 @@ std::string g_usageReport;
 [[noreturn]] void EndWithoutWindowSystem() {
     if (!g_usageReport.empty()) {
         std::fputs(g_usageReport.c_str(), stderr);
-        std::_Exit(kUsageErrorStatus);
+        std::_Exit(pixmora::kUsageErrorStatus);
     }
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
@@ -66,7 +66,7 @@ std::string g_usageReport;
     std::_Exit(1);
 }
 
-class QtWindowSystemStart : public WindowSystemStart {
+class QtWindowSystemStart : public pixmora::WindowSystemStart {
 public:
     void Open(int& argc, char* argv[], const Request& request) override {
         g_program = request.pszProgram;
@@ -111,7 +111,7 @@ public:
         InstallQtDialogs();
         // A print without a display tells its messages on standard error.
         if (m_consoleDialogs)
-            SetDialogDriver(&*m_consoleDialogs);
+            pixmora::SetDialogDriver(&*m_consoleDialogs);
         QApplication::setApplicationName(QString::fromUtf8(pszAppName));
     }
 
@@ -119,13 +119,13 @@ private:
     // Destroyed in the reverse order: the drivers before the application.
     int m_argc = 0;
     std::optional<QApplication> m_application;
-    std::optional<ConsoleDialogs> m_consoleDialogs;
+    std::optional<pixmora::ConsoleDialogs> m_consoleDialogs;
     std::optional<WindowSystem> m_windowSystem;
     std::optional<QtClipboard> m_clipboard;
 };
 
 } // namespace
 
-std::unique_ptr<WindowSystemStart> MakeQtWindowSystemStart() {
+std::unique_ptr<pixmora::WindowSystemStart> MakeQtWindowSystemStart() {
     return std::make_unique<QtWindowSystemStart>();
 }

@@ -29,10 +29,11 @@ std::vector<BYTE> Block(const TestDib& dib) {
 
 std::string ToPng(const std::vector<BYTE>& block) {
     std::string png;
-    const BOOL made = PackedDibToPng(block.data(), block.size(), [&png](const BYTE* data, std::size_t size) {
-        png.append(reinterpret_cast<const char*>(data), size);
-        return true;
-    });
+    const BOOL made =
+        pixmora::PackedDibToPng(block.data(), block.size(), [&png](const BYTE* data, std::size_t size) {
+            png.append(reinterpret_cast<const char*>(data), size);
+            return true;
+        });
     return made ? png : std::string();
 }
 
@@ -57,7 +58,7 @@ Decoded ReadRgb(const std::string& png) {
     out.width = static_cast<int>(image.width);
     out.height = static_cast<int>(image.height);
     for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
-        out.pixels.push_back(Surface::FromRgb(rgb[i], rgb[i + 1], rgb[i + 2]));
+        out.pixels.push_back(pixmora::Surface::FromRgb(rgb[i], rgb[i + 1], rgb[i + 2]));
     return out;
 }
 
@@ -67,10 +68,11 @@ TEST(PngOfCopy, SixteenBitChannelsAreWidenedAsOnTheScreen) {
     for (int i = 0; i < 8; ++i)
         std::memcpy(dib.Row(i / 4) + 2 * (i % 4), &values[i], 2);
     const Decoded png = ReadRgb(ToPng(Block(dib)));
-    const std::vector<Pixel> want = {Surface::FromRgb(255, 255, 255), Surface::FromRgb(255, 0, 0),
-                                     Surface::FromRgb(0, 255, 0),     Surface::FromRgb(0, 0, 255),
-                                     Surface::FromRgb(0, 0, 0),       Surface::FromRgb(132, 132, 132),
-                                     Surface::FromRgb(8, 8, 8),       Surface::FromRgb(247, 247, 247)};
+    const std::vector<Pixel> want = {
+        pixmora::Surface::FromRgb(255, 255, 255), pixmora::Surface::FromRgb(255, 0, 0),
+        pixmora::Surface::FromRgb(0, 255, 0),     pixmora::Surface::FromRgb(0, 0, 255),
+        pixmora::Surface::FromRgb(0, 0, 0),       pixmora::Surface::FromRgb(132, 132, 132),
+        pixmora::Surface::FromRgb(8, 8, 8),       pixmora::Surface::FromRgb(247, 247, 247)};
     EXPECT_EQ(png.width, 4);
     EXPECT_EQ(png.pixels, want);
 }
@@ -123,7 +125,7 @@ TEST(PngOfCopy, ABlockThatDoesNotHoldItsPictureOrAFailedWriteGivesNoPng) {
     EXPECT_TRUE(ToPng(compressed).empty());
 
     int writes = 0;
-    EXPECT_FALSE(PackedDibToPng(whole.data(), whole.size(), [&writes](const BYTE*, std::size_t) {
+    EXPECT_FALSE(pixmora::PackedDibToPng(whole.data(), whole.size(), [&writes](const BYTE*, std::size_t) {
         ++writes;
         return writes < 3;
     }));
@@ -192,7 +194,8 @@ struct Pasted {
 
 Pasted Paste(const std::string& png) {
     Pasted out;
-    const ForeignPngResult result = PackedDibFromPng(reinterpret_cast<const BYTE*>(png.data()), png.size());
+    const pixmora::ForeignPngResult result =
+        pixmora::PackedDibFromPng(reinterpret_cast<const BYTE*>(png.data()), png.size());
     out.reason = result.reason;
     if (result.hDib == NULL)
         return out;
