@@ -1,3 +1,10 @@
+// pixmora-cli normalize. The input is decoded a band of rows at a time and each band written out as
+// it comes (band_output.h), while the input's pages that will not be read again are given back, so
+// that neither private memory nor the resident set grows with the picture: the one bound is a band
+// of one row, for rows wider than a band. A pipe or device is read only as far as the headers
+// promise, and no further than the largest bitmap. A mapped file cut short meanwhile is refused and
+// OUT stays as it was. The plain file must be one the viewer opens, so its header goes through the
+// reader's own size checks first.
 #include "cli/normalize.h"
 
 #include "cli/band_output.h"

@@ -1,3 +1,10 @@
+// Copy and Paste of a DIB through the clipboard, opened for the main window and closed on every
+// path, exceptions included. The clipboard's block is only ever lent: it is detached, never freed
+// or left locked. A block the bitmap model does not hold (one reaching past its size, top-down,
+// compressed, of another depth) is refused with a message that names the fault, reading no more
+// than its header, and the DIB keeps what it had; another program's bitmap that could not be taken
+// says why. The library links no window system: the main window is the framework's, which the
+// core tests give a plain window of their own.
 #include "dib/dib_clipboard.h"
 
 #include "dib/dib.h"

@@ -1,4 +1,8 @@
-// Reading and writing .BMP files: uncompressed, with the 40-byte info header.
+// Reading and writing .BMP files: uncompressed, with the 40-byte info header. Reading checks, in
+// order, that the file is a regular one, the file header, the info header, the compression, the
+// geometry as storage would refuse it, a colour table no longer than the rest of the file, then
+// table and pixels together; only then does it make storage, so that a small or damaged file never
+// costs a large allocation. The pixels then come in one read, straight into the storage.
 #include "dib/dib_file.h"
 
 #include "dib/dib.h"

@@ -1,4 +1,8 @@
-// The framework's file class and its exception, on the system's file descriptors.
+// The framework's file class and its exception, on the system's file descriptors. A failure
+// becomes a CFileException with the cause, the system's error number and the file name, whose text
+// names both and fits the caller's buffer (the name shortened from its front). Pipes are opened
+// without waiting for the other end; shareDenyWrite has no equivalent here and is accepted without
+// effect, as a save that replaces a file leaves its readers the file they opened.
 #pragma once
 
 #include "platform/afx/cstring.h"

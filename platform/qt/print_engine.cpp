@@ -1,5 +1,10 @@
 // The print engine on Qt: system printers (CUPS through Qt's print support) and PDF files, the
-// print and print-setup dialogs, and the print preview's window.
+// print and print-setup dialogs, and the print preview's window. A job draws each blit's picture,
+// which the GDI made no larger than its clipped destination (gdi_device.h), as it is, unsmoothed,
+// so that a page costs what the page holds. Qt writes a PDF into a private folder, since its PDF
+// engine reports no failed write; the file reaches its target through CReplaceFile once it is
+// checked whole, so a failed print leaves the target as it was. What Qt does not tell of a queue
+// (paused, rejecting jobs) comes from libcups (cups_queue.h).
 #include "platform/afx/cfile.h"
 #include "platform/afx/ending_signals.h"
 #include "platform/afx/print_driver.h"

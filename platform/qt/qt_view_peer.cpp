@@ -1,3 +1,8 @@
+// A view on Qt: a scroll area whose viewport paints the view through a window device of the
+// software GDI into a 32-bit surface in device pixels, so that one picture pixel is one device
+// pixel at any scale. The surface lives only through a burst of paints (Qt's backing store holds
+// the pixels), and a paint whose memory cannot be had shows the background and says so once,
+// after the paint. Scrolling, the keys and the wheel follow the desktop's other programs.
 #include "platform/qt/qt_peers.h"
 
 #include "platform/afx/cdc.h"

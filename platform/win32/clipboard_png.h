@@ -1,6 +1,7 @@
 // CF_DIB blocks and the PNG files (image/png) in which other programs exchange pictures. Both ways
-// go a row at a time through libpng, so neither holds a second copy of the picture. The file bytes
-// of another program are untrusted: the size they state is checked before anything is allocated.
+// go a row at a time through libpng, so neither holds a second copy of the picture (nor meets Qt's
+// image size limit). The file bytes of another program are untrusted: the size they state is
+// checked before anything is allocated.
 #pragma once
 
 #include "platform/win32/global_memory.h"

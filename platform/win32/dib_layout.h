@@ -1,4 +1,6 @@
-// The byte counts of a DIB's parts, checked before anything is allocated or read.
+// The byte counts of a DIB's parts, checked before anything is allocated or read: the one place
+// where they are worked out, in 64 bits, for the bitmap classes, the GDI's sections and blits and the
+// clipboard's conversions alike, within the limits of decoder/bmp_sizes.h.
 #pragma once
 
 #include "decoder/bmp_sizes.h"

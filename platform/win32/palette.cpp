@@ -1,4 +1,10 @@
-// Logical palettes and the system palette of the emulated display.
+// Logical palettes and the system palette of the emulated display. The screen is true colour
+// unless the palette display is chosen (gdi_device.h): then 256 system entries, 20 of them static,
+// foreground and background realization, and RealizePalette counting the entries it mapped anew,
+// so that the program's palette messages run as they would on a 256-colour screen. A foreground
+// realization takes every free entry back, unless the palette still stands where it was put: then
+// it maps nothing anew. What a window shows passes through the system palette; memory surfaces and
+// printers stay true colour.
 #include "platform/win32/gdi_objects.h"
 
 #include <algorithm>

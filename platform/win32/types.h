@@ -1,5 +1,6 @@
 // The system's data types and the bitmap structures whose bytes appear in .BMP files and in
 // clipboard blocks. Their sizes and offsets are part of those formats, so each is asserted below.
+// Text is UTF-8. Handles are distinct types whose values are identifiers, never addresses.
 #pragma once
 
 #include <bit>
