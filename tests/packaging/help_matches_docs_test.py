@@ -136,13 +136,19 @@ class ZshCompletion(Terminal):
                   'builtin compadd "$@" }')
 
     def words(self, *words):
-        if os.path.exists(self.log):
-            os.remove(self.log)
-        # Tab is handled before the rest is read; Ctrl+U then drops the line.
-        os.write(self.fd, (" ".join(("pixmora-cli",) + words) + "\t\x15").encode())
-        self._say("true")
-        with open(self.log) if os.path.exists(self.log) else open(os.devnull) as offered:
-            return {w for w in offered.read().split("\n") if w}
+        # A loaded machine can have zsh take the typed line before its line editor is back: nothing
+        # is offered then, and the line is typed once more. What offers nothing twice is wrong.
+        for _ in range(2):
+            if os.path.exists(self.log):
+                os.remove(self.log)
+            # Tab is handled before the rest is read; Ctrl+U then drops the line.
+            os.write(self.fd, (" ".join(("pixmora-cli",) + words) + "\t\x15").encode())
+            self._say("true")
+            with open(self.log) if os.path.exists(self.log) else open(os.devnull) as offered:
+                hits = {w for w in offered.read().split("\n") if w}
+            if hits:
+                return hits
+        return hits
 
 
 def check_completion(shell, words, commands, options):
