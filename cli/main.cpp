@@ -95,16 +95,6 @@ int Info(const char* fileName) {
     return kExitOk;
 }
 
-int Resave(const char* inName, const char* outName) {
-    return ResaveStreamed(inName, outName);
-}
-
-// Converts as the viewer's conversion commands do; a conversion that is not offered for IN is
-// refused before OUT is touched.
-int Convert(int depth, const char* inName, const char* outName) {
-    return ConvertStreamed(inName, depth, outName);
-}
-
 // Runs the command for one IN and OUT: a memory shortage is reported for IN, and OUT "-" is
 // standard output.
 int RunFile(const FileCommand& run, const char* inName, const char* outName) {
@@ -130,10 +120,10 @@ int Run(const CliOptions& options) {
     if (options.command == "info")
         run = [](const char* inName, const char*) { return Info(inName); };
     else if (options.command == "resave")
-        run = Resave;
+        run = ResaveStreamed;
     else if (options.command == "convert")
         run = [depth = options.depth](const char* inName, const char* outName) {
-            return Convert(depth, inName, outName);
+            return ConvertStreamed(inName, depth, outName);
         };
     else
         run = NormalizeFile;

@@ -88,7 +88,6 @@ public:
         return m_error.empty();
     }
 
-    uint64_t Read() const { return m_read; }
     bool Short() const { return m_read < m_asked; }
     // A file that held fewer bytes than its length promised when it was opened was cut meanwhile.
     bool Changed() const { return m_read < std::min(m_asked, m_input.promised); }

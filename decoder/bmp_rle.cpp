@@ -168,7 +168,7 @@ public:
         }
         const int64_t from = out - m_rows;
         if (n <= kSpanPixels && from + kSpan <= m_size) {
-            Fill32(out, v);
+            std::memset(out, v, kSpan);
             Wrote(at + n, from + kSpan);
             return;
         }
@@ -207,8 +207,7 @@ public:
                 uint64_t now, next;
                 std::memcpy(&now, values + i, 8);
                 std::memcpy(&next, values + i + 1, 8);
-                const uint64_t bytes =
-                    ((now & 0x0F0F0F0F0F0F0F0Fu) << 4) | ((next >> 4) & 0x0F0F0F0F0F0F0F0Fu);
+                const uint64_t bytes = ((now & kLowNibbles) << 4) | ((next >> 4) & kLowNibbles);
                 std::memcpy(out + i, &bytes, 8);
             }
             Wrote(at + n, from + kSpan);
@@ -306,8 +305,6 @@ private:
     static constexpr uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0Fu;
     static constexpr int kSpan = 32;           // bytes of one wide store
     static constexpr int64_t kSpanPixels = 62; // the most pixels such a store holds from either nibble
-
-    static void Fill32(uint8_t* out, uint8_t v) { std::memset(out, v, kSpan); }
 
     // Clears what wide stores left before pixel `at` that no write has put right: the low nibble
     // of the last pixel's byte, and the bytes after it.

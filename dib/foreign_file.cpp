@@ -2,6 +2,7 @@
 
 #include "decoder/bmp_decoder.h"
 #include "dib/dib.h"
+#include "dib/dib_file.h"
 #include "dib/packed_dib.h"
 #include "platform/afx/exceptions.h"
 #include "platform/win32/global_memory.h"
@@ -9,9 +10,6 @@
 #include <cstring>
 
 namespace {
-
-// The reader's own warning for a file whose pixels end early.
-constexpr const char* kTruncatedWarning = "Can not read complete bitmap.\nBitmap will appear truncated";
 
 // The decoder needs no more of any file it accepts: the largest picture it makes is 2 GB, from at
 // most twice as many bytes of 64-bit pixels, and a longer file is read as if it ended there.
@@ -64,6 +62,6 @@ BOOL CForeignFile::Decode(CPackedDib& dib, CString& errorText) {
         return FALSE;
     }
     if (!result.message.empty())
-        errorText = kTruncatedWarning;
+        errorText = kDibTruncatedText;
     return TRUE;
 }

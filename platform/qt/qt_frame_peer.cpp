@@ -5,7 +5,6 @@
 #include "platform/afx/menu_text.h"
 #include "platform/afx/recent_file_list.h"
 #include "platform/afx/standard_ids.h"
-#include "platform/afx/view.h"
 #include "platform/afx/win_app.h"
 #include "platform/afx/window_menu.h"
 #include "platform/qt/action_cmd_ui.h"

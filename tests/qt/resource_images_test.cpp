@@ -2,6 +2,7 @@
 // of an index past the table, the icon's mask as alpha, and the resources that give no image.
 #include "platform/qt/icon_image.h"
 #include "platform/qt/resource_images.h"
+#include "support/packed_block.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,8 @@ struct Bitmap {
     std::vector<BYTE> bits;
 
     pixmora::BitmapResource Resource() const {
-        BITMAPINFOHEADER header = {};
-        header.biSize = sizeof header;
-        header.biWidth = width;
-        header.biHeight = height;
-        header.biPlanes = 1;
-        header.biBitCount = static_cast<WORD>(bitCount);
-        return {header, colors.data(), colors.size(), bits.data(), bits.size()};
+        return {MakeHeader(width, height, static_cast<WORD>(bitCount)), colors.data(), colors.size(),
+                bits.data(), bits.size()};
     }
 };
 

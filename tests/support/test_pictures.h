@@ -5,6 +5,7 @@
 #include "platform/win32/gdi.h"
 #include "platform/win32/gdi_device.h"
 #include "platform/win32/surface.h"
+#include "support/packed_block.h"
 
 #include <cstring>
 #include <memory>
@@ -79,15 +80,9 @@ inline TestDib MakeDib(int bitCount, int width, int height, int numColors = 0) {
     dib.bitCount = bitCount;
     dib.numColors = numColors != 0 ? numColors : (bitCount <= 8 ? 1 << bitCount : 0);
     dib.bytesPerLine = static_cast<int>(bmpdecode::RowStride(width, bitCount));
-    BITMAPINFOHEADER h = {};
-    h.biSize = sizeof h;
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = static_cast<WORD>(bitCount);
-    h.biCompression = BI_RGB;
+    BITMAPINFOHEADER h =
+        MakeHeader(width, height, static_cast<WORD>(bitCount), static_cast<DWORD>(numColors));
     h.biSizeImage = static_cast<DWORD>(dib.bytesPerLine * height);
-    h.biClrUsed = static_cast<DWORD>(numColors);
     dib.info.resize(sizeof h + 4 * static_cast<std::size_t>(dib.numColors));
     std::memcpy(dib.info.data(), &h, sizeof h);
     for (int i = 0; i < dib.numColors; ++i) {
