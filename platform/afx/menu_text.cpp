@@ -26,9 +26,13 @@ std::size_t OffsetOfChar(std::string_view text, std::size_t nChar) {
 
 } // namespace
 
+std::size_t CharCount(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), StartsCharacter));
+}
+
 CString ShortenMiddle(LPCTSTR lpszText, int nMaxChars) {
     const std::string_view text(lpszText != nullptr ? lpszText : "");
-    const auto count = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), StartsCharacter));
+    const std::size_t count = CharCount(text);
     const std::string_view ellipsis = "...";
     const std::size_t limit = static_cast<std::size_t>(std::max(nMaxChars, 0));
     if (count <= limit) {

@@ -5,10 +5,16 @@
 
 #include "platform/afx/cstring.h"
 
+#include <cstddef>
+#include <string_view>
+
 namespace pixmora {
 
 // The characters a name may take in such a menu.
 constexpr int kMenuNameChars = 30;
+
+// Characters, not bytes, of UTF-8 text.
+std::size_t CharCount(std::string_view text);
 
 // The text with at most nMaxChars characters (UTF-8 characters, not bytes): a longer one keeps
 // its start and its end with "..." between them, so that both the name and its extension show.

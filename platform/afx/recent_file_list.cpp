@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <string>
-#include <string_view>
 
 namespace {
 
@@ -23,12 +22,6 @@ bool IsStorable(const CString& path) {
            std::none_of(text, text + path.GetLength(), [](unsigned char c) { return c < 0x20 && c != '\t'; });
 }
 
-// Characters, not bytes, of UTF-8 text.
-std::size_t CharCount(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 bool Contains(const std::vector<CString>& names, const CString& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -39,7 +32,7 @@ CString pixmora::AbbreviatePathName(LPCTSTR lpszPath, int nMaxChars) {
     const std::string path(lpszPath != nullptr ? lpszPath : "");
     const std::size_t limit = static_cast<std::size_t>(std::max(nMaxChars, 0));
     const std::size_t slash = path.rfind('/');
-    if (CharCount(path) <= limit) {
+    if (pixmora::CharCount(path) <= limit) {
         return CString(path);
     }
     if (slash == std::string::npos) {
@@ -47,7 +40,7 @@ CString pixmora::AbbreviatePathName(LPCTSTR lpszPath, int nMaxChars) {
     }
     const std::string root = path.front() == '/' ? "/" : "";
     std::string tail = path.substr(slash + 1);
-    if (CharCount(root + ".../" + tail) > limit) {
+    if (pixmora::CharCount(root + ".../" + tail) > limit) {
         return pixmora::ShortenMiddle(tail.c_str(), nMaxChars);
     }
     // Folders are taken from the one holding the file outwards while they fit.
@@ -56,7 +49,7 @@ CString pixmora::AbbreviatePathName(LPCTSTR lpszPath, int nMaxChars) {
         const std::size_t start = path.rfind('/', end - 1);
         const std::size_t from = start == std::string::npos ? 0 : start + 1;
         const std::string candidate = path.substr(from, end - from) + "/" + tail;
-        if (from < root.size() || CharCount(root + ".../" + candidate) > limit) {
+        if (from < root.size() || pixmora::CharCount(root + ".../" + candidate) > limit) {
             break;
         }
         tail = candidate;

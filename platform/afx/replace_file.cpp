@@ -119,8 +119,8 @@ int OwnDescriptor(const std::string& path) {
         const size_t slash = current.rfind('/');
         if (slash != std::string::npos && slash + 1 < current.size()) {
             const std::unique_ptr<char, decltype(&std::free)> folder(
-                realpath(current.substr(0, std::max<size_t>(slash, 1)).c_str(), nullptr), &std::free);
-            const std::string name = current.substr(slash + 1);
+                realpath(FolderOf(current).c_str(), nullptr), &std::free);
+            const std::string name = NameOf(current);
             if (folder != nullptr && folder.get() == own &&
                 name.find_first_not_of("0123456789") == std::string::npos && name.size() < 10)
                 return std::stoi(name);

@@ -1,6 +1,7 @@
 // Handles, DIB sections, surfaces and the state of device contexts.
 #include "platform/win32/gdi.h"
 #include "platform/win32/gdi_device.h"
+#include "support/packed_block.h"
 #include "support/process_limits.h"
 #include "support/test_palette.h"
 #include "support/test_pictures.h"
@@ -21,14 +22,7 @@ namespace {
 std::vector<BYTE> SectionInfo(LONG width, LONG height, WORD bitCount, DWORD clrUsed = 0,
                               std::size_t tableEntries = 256) {
     std::vector<BYTE> block(sizeof(BITMAPINFOHEADER) + 4 * tableEntries);
-    BITMAPINFOHEADER h = {};
-    h.biSize = sizeof h;
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = bitCount;
-    h.biCompression = BI_RGB;
-    h.biClrUsed = clrUsed;
+    const BITMAPINFOHEADER h = MakeHeader(width, height, bitCount, clrUsed);
     std::memcpy(block.data(), &h, sizeof h);
     return block;
 }
