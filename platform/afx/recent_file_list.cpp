@@ -89,6 +89,7 @@ void CRecentFileList::ReadList() {
 }
 
 BOOL CRecentFileList::WriteList() {
+    m_bWritePending = false;
     m_profile.Refresh();
     std::vector<CString> merged;
     for (const CString& name : m_names)
@@ -136,8 +137,21 @@ void CRecentFileList::Remove(int nIndex) {
     Changed();
 }
 
+BOOL CRecentFileList::WritePending() {
+    if (!m_bWritePending)
+        return TRUE;
+    const std::vector<CString> before = m_names;
+    const BOOL bWritten = WriteList();
+    if (m_names != before && m_onChange)
+        m_onChange();
+    return bWritten;
+}
+
 void CRecentFileList::Changed() {
-    WriteList();
+    if (m_bDeferWrites)
+        m_bWritePending = true;
+    else
+        WriteList();
     if (m_onChange)
         m_onChange();
 }

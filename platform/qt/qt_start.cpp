@@ -1,5 +1,6 @@
 #include "platform/qt/qt_start.h"
 
+#include "platform/qt/font_warmup.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/raster_threads.h"
@@ -90,7 +91,9 @@ public:
         // picture then cannot have. The viewer's threads allocate little.
         mallopt(M_ARENA_MAX, 1);
 #endif
+        m_fontWarmup.emplace();
         m_application.emplace(m_argc, argv);
+        m_fontWarmup->ApplicationReady();
         KeepRasterThreads();
         argc = m_argc;
         const bool bHeadlessPrint =
@@ -119,6 +122,7 @@ private:
     // Destroyed in the reverse order: the drivers before the application.
     int m_argc = 0;
     std::optional<QApplication> m_application;
+    std::optional<FontWarmup> m_fontWarmup; // made first, joined before the application goes
     std::optional<pixmora::ConsoleDialogs> m_consoleDialogs;
     std::optional<WindowSystem> m_windowSystem;
     std::optional<QtClipboard> m_clipboard;
