@@ -1,10 +1,10 @@
 #include "platform/qt/qt_start.h"
 
-#include "platform/qt/font_warmup.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/raster_threads.h"
 #include "platform/qt/start_messages.h"
+#include "platform/qt/start_warmup.h"
 #include "platform/qt/window_system.h"
 #include "platform/win32/console_dialogs.h"
 #include "platform/win32/dialog_driver.h"
@@ -91,9 +91,9 @@ public:
         // picture then cannot have. The viewer's threads allocate little.
         mallopt(M_ARENA_MAX, 1);
 #endif
-        m_fontWarmup.emplace();
+        m_warmup.emplace();
         m_application.emplace(m_argc, argv);
-        m_fontWarmup->ApplicationReady();
+        m_warmup->ApplicationReady();
         KeepRasterThreads();
         argc = m_argc;
         const bool bHeadlessPrint =
@@ -122,7 +122,7 @@ private:
     // Destroyed in the reverse order: the drivers before the application.
     int m_argc = 0;
     std::optional<QApplication> m_application;
-    std::optional<FontWarmup> m_fontWarmup; // made first, joined before the application goes
+    std::optional<StartWarmup> m_warmup; // made first, joined before the application goes
     std::optional<pixmora::ConsoleDialogs> m_consoleDialogs;
     std::optional<WindowSystem> m_windowSystem;
     std::optional<QtClipboard> m_clipboard;

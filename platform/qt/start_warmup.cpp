@@ -1,30 +1,33 @@
-#include "platform/qt/font_warmup.h"
+#include "platform/qt/start_warmup.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImageReader>
 
 #include <fontconfig/fontconfig.h>
 
-FontWarmup::FontWarmup()
+StartWarmup::StartWarmup()
     : m_thread([this] {
           FcInit();
           m_applicationReady.wait();
           if (QGuiApplication::instance() == nullptr)
               return;
-          // The list is the database's, shared by every thread; the metrics match the font with
-          // fontconfig, which leaves the match's patterns cached for the main thread's.
+          // The list, and the entries of the application font's family and fallbacks that the
+          // metrics' match fills in, are the database's, shared by every thread.
           QFontDatabase::families();
           QFontMetrics(QGuiApplication::font()).height();
+          // Loads every image-format plugin, as reading a standard icon's picture does.
+          QImageReader::supportedImageFormats();
       }) {
 }
 
-FontWarmup::~FontWarmup() {
+StartWarmup::~StartWarmup() {
     if (!m_bReady)
         m_applicationReady.count_down();
 }
 
-void FontWarmup::ApplicationReady() {
+void StartWarmup::ApplicationReady() {
     m_bReady = true;
     m_applicationReady.count_down();
 }
