@@ -7,13 +7,15 @@
 #pragma once
 
 #include <latch>
-#include <thread>
+#include <memory>
+
+class QThread;
 
 class StartWarmup {
 public:
     // Starts at once with fontconfig's configuration.
     StartWarmup();
-    // Joins the thread, which is done at the latest once ApplicationReady has been called; the
+    // Waits for the thread, which is done soon after ApplicationReady has been called; the
     // application object must outlive it.
     ~StartWarmup();
     StartWarmup(const StartWarmup&) = delete;
@@ -25,5 +27,5 @@ public:
 private:
     std::latch m_applicationReady{1};
     bool m_bReady = false;
-    std::jthread m_thread;
+    std::unique_ptr<QThread> m_thread;
 };
