@@ -4,7 +4,6 @@
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/raster_threads.h"
 #include "platform/qt/start_messages.h"
-#include "platform/qt/start_warmup.h"
 #include "platform/qt/window_system.h"
 #include "platform/win32/console_dialogs.h"
 #include "platform/win32/dialog_driver.h"
@@ -91,9 +90,7 @@ public:
         // picture then cannot have. The viewer's threads allocate little.
         mallopt(M_ARENA_MAX, 1);
 #endif
-        m_warmup.emplace();
         m_application.emplace(m_argc, argv);
-        m_warmup->ApplicationReady();
         KeepRasterThreads();
         argc = m_argc;
         const bool bHeadlessPrint =
@@ -122,7 +119,6 @@ private:
     // Destroyed in the reverse order: the drivers before the application.
     int m_argc = 0;
     std::optional<QApplication> m_application;
-    std::optional<StartWarmup> m_warmup; // made first, joined before the application goes
     std::optional<pixmora::ConsoleDialogs> m_consoleDialogs;
     std::optional<WindowSystem> m_windowSystem;
     std::optional<QtClipboard> m_clipboard;
