@@ -501,7 +501,7 @@ const wl_data_source_listener QtWaylandSelection::Connection::kSourceListener = 
 };
 
 std::unique_ptr<QtWaylandSelection> QtWaylandSelection::Start(std::function<void()> onTaken) {
-    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return nullptr;
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
     auto* display =
