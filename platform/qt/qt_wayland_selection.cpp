@@ -137,7 +137,7 @@ struct OfferedBlock {
     std::mutex lock; // guards what follows
     std::condition_variable changed;
     enum class Png { kNone, kMaking, kMade } png = Png::kNone;
-    QByteArray pngBytes; // once made
+    QByteArray pngBytes;    // once made
     int blockReaders = 0;   // writers that may still read the block
     bool cancelled = false; // another program took the selection
 };
@@ -252,8 +252,8 @@ public:
         if (!offer->stop.Valid())
             return FALSE;
         QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-        const auto serial = static_cast<uint32_t>(
-            reinterpret_cast<quintptr>(native != nullptr ? native->nativeResourceForIntegration("serial") : nullptr));
+        const auto serial = static_cast<uint32_t>(reinterpret_cast<quintptr>(
+            native != nullptr ? native->nativeResourceForIntegration("serial") : nullptr));
         {
             const std::lock_guard guard(m_lock);
             wl_data_source* source = wl_data_device_manager_create_data_source(m_manager);
@@ -326,7 +326,8 @@ private:
     void Global(wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
         if (m_seat == nullptr && std::strcmp(interface, wl_seat_interface.name) == 0) {
             m_seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-        } else if (m_manager == nullptr && std::strcmp(interface, wl_data_device_manager_interface.name) == 0) {
+        } else if (m_manager == nullptr &&
+                   std::strcmp(interface, wl_data_device_manager_interface.name) == 0) {
             m_managerVersion = std::min<uint32_t>(version, WL_DATA_DEVICE_RELEASE_SINCE_VERSION);
             m_manager = static_cast<wl_data_device_manager*>(
                 wl_registry_bind(registry, name, &wl_data_device_manager_interface, m_managerVersion));
@@ -388,9 +389,10 @@ private:
 
     // Joins the writers that have ended.
     void Reap() {
-        const auto ended = std::stable_partition(m_writers.begin(), m_writers.end(), [](const Writer& writer) {
-            return !writer.ended->load(std::memory_order_acquire);
-        });
+        const auto ended =
+            std::stable_partition(m_writers.begin(), m_writers.end(), [](const Writer& writer) {
+                return !writer.ended->load(std::memory_order_acquire);
+            });
         for (auto it = ended; it != m_writers.end(); ++it)
             it->thread.join();
         m_writers.erase(ended, m_writers.end());
@@ -459,10 +461,10 @@ private:
     QObject m_context;     // where onTaken is posted; lives on the user-interface thread
     std::thread m_dispatcher;
 
-    std::mutex m_lock; // guards what follows; held while our queue's events are dispatched
-    wl_data_source* m_source = nullptr;  // ours while the compositor holds it as the selection
-    std::shared_ptr<OfferedBlock> m_offer;    // the block's offer until Withdraw or onTaken
-    std::vector<wl_data_offer*> m_offers; // announced to our data device, not yet let go
+    std::mutex m_lock;                  // guards what follows; held while our queue's events are dispatched
+    wl_data_source* m_source = nullptr; // ours while the compositor holds it as the selection
+    std::shared_ptr<OfferedBlock> m_offer; // the block's offer until Withdraw or onTaken
+    std::vector<wl_data_offer*> m_offers;  // announced to our data device, not yet let go
     std::vector<Writer> m_writers;
 };
 
@@ -504,8 +506,8 @@ std::unique_ptr<QtWaylandSelection> QtWaylandSelection::Start(std::function<void
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return nullptr;
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    auto* display =
-        static_cast<wl_display*>(native != nullptr ? native->nativeResourceForIntegration("wl_display") : nullptr);
+    auto* display = static_cast<wl_display*>(
+        native != nullptr ? native->nativeResourceForIntegration("wl_display") : nullptr);
     if (display == nullptr)
         return nullptr;
     auto connection = std::make_unique<Connection>(display, std::move(onTaken));
@@ -514,7 +516,8 @@ std::unique_ptr<QtWaylandSelection> QtWaylandSelection::Start(std::function<void
     return std::unique_ptr<QtWaylandSelection>(new QtWaylandSelection(std::move(connection)));
 }
 
-QtWaylandSelection::QtWaylandSelection(std::unique_ptr<Connection> connection) : m_connection(std::move(connection)) {
+QtWaylandSelection::QtWaylandSelection(std::unique_ptr<Connection> connection)
+    : m_connection(std::move(connection)) {
 }
 
 QtWaylandSelection::~QtWaylandSelection() = default;
