@@ -334,14 +334,16 @@ def seat_checks():
 LARGE_WIDTH, LARGE_HEIGHT = 6000, 5000
 
 
-def large_copy_checks(weston, session):
+def large_copy_checks(weston, session, width=LARGE_WIDTH, height=LARGE_HEIGHT):
+    """The checks of a large picture; returns, in seconds after wl-paste started, when Page Down
+    was pressed, when the picture scrolled and when wl-paste ended (None: not seen)."""
     path = os.path.join(weston.runtime, "random.bmp")
-    body = write_random_bmp(path, LARGE_WIDTH, LARGE_HEIGHT)
-    stride = 3 * LARGE_WIDTH
+    body = write_random_bmp(path, width, height)
+    stride = 3 * width
 
     def top_row(y):
         """The picture's row y from the top as r, g, b."""
-        row = body[(LARGE_HEIGHT - 1 - y) * stride: (LARGE_HEIGHT - y) * stride]
+        row = body[(height - 1 - y) * stride: (height - y) * stride]
         rgb = bytearray(stride)
         rgb[0::3], rgb[1::3], rgb[2::3] = row[2::3], row[1::3], row[0::3]
         return rgb
@@ -350,7 +352,7 @@ def large_copy_checks(weston, session):
     viewer = weston.start(path)
     where = wait_for(lambda: find_picture(session.screenshot(), corner), 30)
     if not check(where is not None, "large picture: the window shows it"):
-        return
+        return None
     inside = [str(where[0] + 120), str(where[1] + 120)]
 
     def corner_shown():
@@ -368,20 +370,29 @@ def large_copy_checks(weston, session):
 
     # wl-copy's offers no PNG: the one that does is ours.
     if not check(wait_for(copy, 30), "large picture: Copy offers it"):
-        return
+        return None
 
     # While wl-paste waits for the PNG, Page Down scrolls the picture: the window answers. wl-paste
-    # takes the keyboard a moment (the window shows it has lost it), and the click gives it back.
+    # takes the keyboard a moment: the key goes once the screen has shown that, after a click that
+    # gives the keyboard back, and again where it went astray.
     png_file = os.path.join(weston.runtime, "random.png")
-    before = session.raw_screen()
+
+    def settled():
+        """The screen once it stays as it is for a moment."""
+        first = session.raw_screen()
+        time.sleep(0.3)
+        return first if session.raw_screen() == first else None
+
+    before = wait_for(settled, 10)
     with open(png_file, "wb") as out:
         start = time.time()
         reader = subprocess.Popen(["wl-paste", "--no-newline", "--type", "image/png"], env=weston.env, stdout=out)
         wait_for(lambda: session.raw_screen() != before, 3)
-        pressed = time.time() - start
-        subprocess.run(["xdotool", "mousemove", *inside, "click", "1", "key", "Next"])
-        scrolled = ended = None
+        pressed = scrolled = ended = None
         while time.time() - start < 60 and (scrolled is None or ended is None):
+            if scrolled is None and (pressed is None or time.time() - start - pressed > 1.5):
+                pressed = time.time() - start
+                subprocess.run(["xdotool", "mousemove", *inside, "click", "1", "key", "Next"])
             if scrolled is None and not corner_shown():
                 scrolled = time.time() - start
             if ended is None and reader.poll() is not None:
@@ -391,10 +402,10 @@ def large_copy_checks(weston, session):
     check(scrolled is not None and ended is not None and scrolled - pressed < (ended - pressed) / 2,
           "large picture: the window scrolls while wl-paste waits for the PNG")
     png = open(png_file, "rb").read()
-    check(reader.returncode == 0 and png_check(png, LARGE_WIDTH, LARGE_HEIGHT, [top_row(y) for y in range(4)]),
+    check(reader.returncode == 0 and png_check(png, width, height, [top_row(y) for y in range(4)]),
           "large picture: the PNG that wl-paste gets is whole and holds the picture (%d bytes)" % len(png))
     bmp = weston.pasted("image/bmp")
-    check(bmp[:2] == b"BM" and bmp_pixels(bmp) == (LARGE_WIDTH, LARGE_HEIGHT, 24, body),
+    check(bmp[:2] == b"BM" and bmp_pixels(bmp) == (width, height, 24, body),
           "large picture: the BMP that wl-paste gets holds it exactly (%d bytes)" % len(bmp))
 
     # Our own Copy pasted back: served from our own data, the window goes on answering.
@@ -404,6 +415,7 @@ def large_copy_checks(weston, session):
     check(wait_for(corner_shown, 10) and viewer.poll() is None,
           "large picture: pasting our own Copy keeps the picture and the window answering")
     stop(viewer)
+    return pressed, scrolled, ended
 
 
 def main():
