@@ -352,6 +352,8 @@ private:
         std::shared_ptr<OfferedBlock> offer = m_offer;
         try {
             auto ended = std::make_shared<std::atomic<bool>>(false);
+            // Room first: a thread once started must be kept to be joined.
+            m_writers.reserve(m_writers.size() + 1);
             {
                 const std::lock_guard guard(offer->lock);
                 ++offer->blockReaders;
