@@ -130,7 +130,8 @@ void BandOutput::Run() {
         m_queue.pop_front();
         m_busy = true;
         lock.unlock();
-        Put(piece.band >= 0 ? m_bands[static_cast<size_t>(piece.band)].data() : piece.copy.data(), piece.size);
+        Put(piece.band >= 0 ? m_bands[static_cast<size_t>(piece.band)].data() : piece.copy.data(),
+            piece.size);
         lock.lock();
         m_busy = false;
         if (piece.band >= 0)
