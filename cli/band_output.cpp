@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
@@ -70,7 +71,12 @@ BandOutput::BandOutput(const char* fileName, uint64_t length) : m_bands(kBandBuf
     sigset_t old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    m_writer = std::thread(&BandOutput::Run, this);
+    try {
+        m_writer = std::thread(&BandOutput::Run, this);
+    } catch (const std::system_error&) {
+        // No thread to be had (a limit on threads or on the address space): the bands are written
+        // as they are sent.
+    }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -155,6 +161,10 @@ void BandOutput::Write(const void* data, size_t size) {
     if (Failed() || size == 0)
         return;
     const auto* bytes = static_cast<const uint8_t*>(data);
+    if (!m_writer.joinable()) {
+        Put(bytes, size);
+        return;
+    }
     {
         const std::lock_guard lock(m_lock);
         m_queue.push_back(Piece{.band = -1, .size = size, .copy = std::vector<uint8_t>(bytes, bytes + size)});
@@ -175,6 +185,11 @@ uint8_t* BandOutput::Band(size_t size) {
 }
 
 void BandOutput::Send(size_t size) {
+    if (!m_writer.joinable()) {
+        Put(m_bands[static_cast<size_t>(m_current)].data(), size);
+        m_free.push_back(std::exchange(m_current, -1));
+        return;
+    }
     {
         const std::lock_guard lock(m_lock);
         if (Failed())

@@ -446,6 +446,32 @@ TEST(Cli, ResaveAndConvertHoldNoPictureWhole) {
     }
 }
 
+// Where no thread can be made for the writes (here each thread's stack, as large as the stack
+// limit, finds no room in the address space), the bands are written as they are made: the same
+// files come out.
+TEST(Cli, WithoutAThreadForTheWritesTheSameFilesComeOut) {
+#ifdef PIXMORA_UNDER_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more than the limit";
+#endif
+    ScratchFolder folder;
+    folder.Write("in.bmp", BmpBuilder{.width = 1000, .height = 1000, .bitCount = 24}.Bytes());
+    for (const std::string command : {"resave", "convert --to 16", "normalize"}) {
+        SCOPED_TRACE(command);
+        const Outcome threaded = RunProgram(
+            "/bin/sh", {"-c", "exec \"$0\" " + command + " in.bmp threaded.bmp", PIXMORA_CLI}, folder.Path());
+        ASSERT_EQ(threaded.exitCode, 0) << threaded.err;
+        const Outcome run = RunProgram("/bin/sh",
+                                       {"-c",
+                                        "ulimit -s 1000000 && " + AddressSpaceLimit(200000) + "exec \"$0\" " +
+                                            command + " in.bmp out.bmp",
+                                        PIXMORA_CLI},
+                                       folder.Path());
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(ReadBytes(folder.Path("out.bmp")) == ReadBytes(folder.Path("threaded.bmp")));
+    }
+}
+
 // A pipe that no program reads is refused at once: the run neither waits for a reader nor
 // replaces the pipe.
 TEST(CliResave, APipeWithoutAReaderFailsAtOnce) {
