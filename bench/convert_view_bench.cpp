@@ -7,6 +7,7 @@
 //                                                 viewer's blocks ask for huge pages)
 #include "app/main_frame.h"
 #include "app/pixmora_app.h"
+#include "bench/median.h"
 #include "dib/packed_dib.h"
 #include "platform/afx/document.h"
 #include "platform/qt/window_system.h"
@@ -36,11 +37,6 @@ using Clock = std::chrono::steady_clock;
 
 double Milliseconds(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The command as the menu sends it, then the window system's pending work: the repaint.

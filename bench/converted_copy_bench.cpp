@@ -5,6 +5,7 @@
 //
 //   pixmora_bench_converted_copy [RUNS]    (RUNS of each file, default 5)
 #include "app/pixmora_app.h"
+#include "bench/median.h"
 #include "dib/packed_dib.h"
 #include "platform/afx/document.h"
 #include "platform/qt/window_system.h"
@@ -31,11 +32,6 @@ namespace {
 constexpr int kSide = 8192;
 
 using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Runs of eight pixels of one colour beside eight of changing colours: both of RLE8's modes.
 BYTE PixelAt(int x, int y) {

@@ -111,13 +111,10 @@ std::string SeekableInput::Named(const char* text) const {
     return named;
 }
 
-bool ReadDibInput(CDib& dib, const char* fileName) {
-    SeekableInput input;
-    if (!input.Open(fileName))
-        return false;
+bool ReadDibInput(CDib& dib, const SeekableInput& input) {
     CString errorText;
     const BOOL ok = dib.Read(input.Path().c_str(), errorText);
     if (!errorText.IsEmpty())
-        Report(fileName, input.Named(errorText).c_str());
+        Report(input.Name().c_str(), input.Named(errorText).c_str());
     return ok != FALSE;
 }

@@ -18,6 +18,7 @@ public:
 
     // False, reported, where a stream could not be read.
     bool Open(const char* fileName);
+    const std::string& Name() const { return m_name; }
     const std::string& Path() const { return m_path; }
     // A reader's text with IN's own name wherever it names Path.
     std::string Named(const char* text) const;
@@ -28,5 +29,5 @@ private:
     int m_memory = -1;
 };
 
-// A failure is reported and FALSE, a warning reported and the picture kept.
-bool ReadDibInput(CDib& dib, const char* fileName);
+// Reads the opened input. A failure is reported and FALSE, a warning reported and the picture kept.
+bool ReadDibInput(CDib& dib, const SeekableInput& input);

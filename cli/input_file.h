@@ -1,8 +1,10 @@
 // A whole input file's bytes, read-only: a regular file is mapped (its pages are read as used, so a
 // large file costs no copy), anything else is read as far as the caller wants it. Opening never waits
 // for a writer; the name "-" is standard input.
-// One mapped file is open at a time.
+// One mapped file is open at a time, counting the FileViews of the rest of the program.
 #pragma once
+
+#include "platform/win32/file_view.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +21,6 @@ inline constexpr const char* kNoPixelsText = "The file holds no pixels: it ends 
 class InputFile {
 public:
     InputFile() = default;
-    ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
@@ -50,8 +51,7 @@ public:
 private:
     const uint8_t* m_data = nullptr;
     size_t m_size = 0;
-    void* m_mapping = nullptr;
-    int m_fd = -1; // of the mapped file, whose length Changed asks again
+    pixmora::FileView m_view; // of a regular file
     mutable uint64_t m_releasedBelow = 0;
     mutable uint64_t m_releasedFrom = UINT64_MAX;
     std::vector<uint8_t> m_read; // what was read from a file that cannot be mapped

@@ -75,12 +75,17 @@ void HintNormalize(const char* fileName) {
 }
 
 int Info(const char* fileName) {
-    if (HoldsNoPixels(fileName)) {
+    // A stream is looked at in the copy that the reader then reads, so that it is refused as the
+    // file would be.
+    SeekableInput input;
+    if (!input.Open(fileName))
+        return kExitFailure;
+    if (HoldsNoPixels(input.Path().c_str())) {
         Report(fileName, kNoPixelsText);
         return kExitFailure;
     }
     CPackedDib dib;
-    if (!ReadDibInput(dib, fileName)) {
+    if (!ReadDibInput(dib, input)) {
         HintNormalize(fileName);
         return kExitFailure;
     }

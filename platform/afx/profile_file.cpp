@@ -309,17 +309,17 @@ BOOL CProfileFile::WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int n
     return WriteProfileString(lpszSection, lpszEntry, std::to_string(nValue).c_str());
 }
 
-BOOL CProfileFile::WriteProfileSection(LPCTSTR lpszSection,
-                                       const std::vector<std::pair<CString, CString>>& entries) {
+BOOL CProfileFile::WriteProfileSection(LPCTSTR lpszSection, const std::function<Entries()>& merge) {
     if (lpszSection == nullptr || !IsSectionName(lpszSection))
         return FALSE;
+    Refresh();
+    const Entries entries = merge();
     Section replacement{lpszSection, {}};
     for (const auto& [entry, value] : entries) {
         if (!IsEntryLine(entry.GetString(), value.GetString()))
             return FALSE;
         replacement.entries.emplace_back(entry.GetString(), value.GetString());
     }
-    Refresh();
     // The section is given whole now: earlier changes within it are part of it or outdated.
     std::erase_if(m_changes, [&](const Change& c) { return SameName(c.section, lpszSection); });
     Section* section = FindSection(lpszSection);

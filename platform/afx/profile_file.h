@@ -10,6 +10,7 @@
 
 #include "platform/afx/cstring.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,15 +38,16 @@ public:
     // when the file may not or cannot be written, or when the profile would grow past 1 MiB.
     BOOL WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue);
     BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
-    // Replaces the whole section by these entries (none: removes it) in one write. The caller has
-    // merged them with the section as Refresh found it: a later change keeps what the file holds.
-    BOOL WriteProfileSection(LPCTSTR lpszSection, const std::vector<std::pair<CString, CString>>& entries);
+    using Entries = std::vector<std::pair<CString, CString>>;
+    // Reads the file again, then replaces the whole section by the entries that merge makes of the
+    // profile as it now reads (none: removes the section), in one write: a later change keeps what
+    // the file holds. FALSE, changing nothing, for an entry that a line cannot hold.
+    BOOL WriteProfileSection(LPCTSTR lpszSection, const std::function<Entries()>& merge);
 
+private:
     // Reads the file again, keeping this run's entries written with WriteProfileString over it. A
     // file that can no longer be read as a profile changes nothing, and is not written any more.
     void Refresh();
-
-private:
     struct Section {
         std::string name;
         std::vector<std::pair<std::string, std::string>> entries;

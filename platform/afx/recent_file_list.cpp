@@ -89,7 +89,11 @@ void CRecentFileList::ReadList() {
 }
 
 BOOL CRecentFileList::WriteList() {
-    m_profile.Refresh();
+    return m_profile.WriteProfileSection(m_section, [this] { return MergedEntries(); });
+}
+
+// This run's files first, then those the profile now lists that this run did not remove.
+CProfileFile::Entries CRecentFileList::MergedEntries() {
     std::vector<CString> merged;
     for (const CString& name : m_names)
         if (Contains(m_mine, name))
@@ -101,10 +105,10 @@ BOOL CRecentFileList::WriteList() {
     }
     merged.resize(std::min(merged.size(), static_cast<size_t>(m_nSize)));
     m_names = std::move(merged);
-    std::vector<std::pair<CString, CString>> entries;
+    CProfileFile::Entries entries;
     for (int i = 0; i < GetCount(); ++i)
         entries.emplace_back(EntryName(m_entryFormat, i + 1), m_names[static_cast<size_t>(i)]);
-    return m_profile.WriteProfileSection(m_section, entries);
+    return entries;
 }
 
 void CRecentFileList::Add(LPCTSTR lpszPathName) {

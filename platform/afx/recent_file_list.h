@@ -53,6 +53,8 @@ public:
 
 private:
     void Changed();
+    // Sets the list to the one written; called with the profile just read again.
+    CProfileFile::Entries MergedEntries();
 
     CProfileFile& m_profile;
     CString m_section;

@@ -100,6 +100,16 @@ Outcome Cli(const std::vector<std::string>& args, const std::string& folder) {
     return RunProgram(PIXMORA_CLI, args, folder);
 }
 
+// Runs the shell's command line in the folder, "$0" being pixmora-cli and "$1"... the arguments,
+// under a timeout that a command waiting for more input would run into.
+Outcome Shell(const std::string& command, const std::string& folder,
+              const std::vector<std::string>& args = {}) {
+    std::vector<std::string> words = {"-c", "/usr/bin/timeout 20 /bin/sh -c '" + command + "' \"$0\" \"$@\"",
+                                      PIXMORA_CLI};
+    words.insert(words.end(), args.begin(), args.end());
+    return RunProgram("/bin/sh", words, folder);
+}
+
 std::string InfoLines(const std::string& path, int bitCount, int colors, int width, int height) {
     return "File name: " + path + "\nBits per pixel: " + std::to_string(bitCount) +
            "\nColor table size: " + std::to_string(colors) + "\nWidth: " + std::to_string(width) +
@@ -370,15 +380,29 @@ TEST(Cli, ABitmapWhoseFileHoldsNoPixelsIsRefusedByEveryCommand) {
         {"convert", "--to", "24", "in.bmp", "out.bmp"},
         {"normalize", "in.bmp", "out.bmp"},
     };
+    // The command on in.bmp, or on in.bmp piped to it as IN -; its messages then name -.
+    auto runOn = [&](const std::vector<std::string>& args, bool piped) {
+        if (!piped)
+            return Cli(args, folder.Path());
+        std::string line = "cat in.bmp | \"$0\"";
+        for (const std::string& arg : args)
+            line += " " + (arg == "in.bmp" ? std::string("-") : arg);
+        Outcome outcome = Shell(line, folder.Path());
+        outcome.err = Replaced(outcome.err, "pixmora-cli: -: ", "pixmora-cli: in.bmp: ");
+        return outcome;
+    };
     for (const Case& c : cases) {
         folder.Write("in.bmp", c.file.Bytes());
         for (const auto& args : commands) {
-            SCOPED_TRACE(testing::Message() << c.name << ": " << args[0]);
-            const Outcome run = Cli(args, folder.Path());
-            EXPECT_EQ(run.exitCode, 1);
-            EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err, args[0] == "normalize" ? c.normalizeErr : noPixels);
-            EXPECT_FALSE(std::filesystem::exists(folder.Path("out.bmp")));
+            for (const bool piped : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << ": " << args[0] << (piped ? " from a pipe" : ""));
+                const Outcome outcome = runOn(args, piped);
+                EXPECT_EQ(outcome.exitCode, 1);
+                EXPECT_EQ(outcome.out, "");
+                EXPECT_EQ(outcome.err, args[0] == "normalize" ? c.normalizeErr : noPixels);
+                EXPECT_FALSE(std::filesystem::exists(folder.Path("out.bmp")));
+            }
         }
     }
     // The decoder's variants too: a 64-byte header, run-length pixels.
@@ -405,16 +429,18 @@ TEST(Cli, ABitmapWhoseFileHoldsNoPixelsIsRefusedByEveryCommand) {
 
     folder.Write("in.bmp", BmpBuilder{.width = 64, .height = 64, .bitCount = 32, .pixelBytes = 1}.Bytes());
     for (const auto& args : commands) {
-        SCOPED_TRACE(args[0]);
-        const Outcome run = Cli(args, folder.Path());
-        EXPECT_EQ(run.exitCode, 0);
-        EXPECT_EQ(
-            run.err,
-            args[0] == "normalize"
-                ? Line("in.bmp", "The file ends before the last rows of pixels: the picture is incomplete")
-                : Line("in.bmp", kTruncated));
-        EXPECT_EQ(std::filesystem::exists(folder.Path("out.bmp")), args[0] != "info");
-        std::filesystem::remove(folder.Path("out.bmp"));
+        for (const bool piped : {false, true}) {
+            SCOPED_TRACE(testing::Message() << args[0] << (piped ? " from a pipe" : ""));
+            const Outcome outcome = runOn(args, piped);
+            EXPECT_EQ(outcome.exitCode, 0);
+            EXPECT_EQ(outcome.err,
+                      args[0] == "normalize"
+                          ? Line("in.bmp",
+                                 "The file ends before the last rows of pixels: the picture is incomplete")
+                          : Line("in.bmp", kTruncated));
+            EXPECT_EQ(std::filesystem::exists(folder.Path("out.bmp")), args[0] != "info");
+            std::filesystem::remove(folder.Path("out.bmp"));
+        }
     }
 }
 
@@ -845,20 +871,6 @@ TEST(CliNormalize, FailuresNameTheFileAndLeaveNoOutput) {
     EXPECT_NE(unwritable.err.find("\npixmora-cli: The path \"no-such-folder/out.bmp\" "), std::string::npos)
         << unwritable.err;
 }
-
-namespace {
-
-// Runs the shell's command line in the folder, "$0" being pixmora-cli and "$1"... the arguments,
-// under a timeout that a command waiting for more input would run into.
-Outcome Shell(const std::string& command, const std::string& folder,
-              const std::vector<std::string>& args = {}) {
-    std::vector<std::string> words = {"-c", "/usr/bin/timeout 20 /bin/sh -c '" + command + "' \"$0\" \"$@\"",
-                                      PIXMORA_CLI};
-    words.insert(words.end(), args.begin(), args.end());
-    return RunProgram("/bin/sh", words, folder);
-}
-
-} // namespace
 
 // "-" is standard input as IN and standard output as OUT for every command; a pipe is read only as
 // far as the headers promise (the endless zeros after the file are never waited for), and gives

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -288,6 +289,46 @@ TEST(RecentFileListTest, TwoRunsOnOneProfileMergeTheirListsOnEveryWrite) {
               (std::vector<std::string>{"/b5", "/b4", "/b3", "/b2", "/b1", "/a3", "/a2", "/a1"}));
     EXPECT_EQ(after.GetProfileString("Settings", "A"), "1");
     EXPECT_EQ(after.GetProfileString("Settings", "B"), "2");
+}
+
+// Each write reads the profile once, the recent list's merge included.
+TEST(RecentFileListTest, EachWriteReadsTheProfileOnce) {
+    ScratchFolder folder;
+    const std::string path = folder.Write("p.ini", "[Recent File List]\nFile1=/old\n");
+    CProfileFile profile(path);
+    CRecentFileList list(profile, "Recent File List", "File%d", 4);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Closes are watched as well, so that two reads in a row are not folded into one event.
+    ASSERT_GE(inotify_add_watch(watch, folder.Path().c_str(), IN_OPEN | IN_ACCESS | IN_CLOSE), 0);
+    // The times the profile was opened and read from since last asked (a save opens the file it
+    // replaces too, without reading it).
+    auto reads = [&] {
+        int count = 0;
+        bool opened = false;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (event->len == 0 || std::string(event->name) != "p.ini")
+                    continue;
+                if ((event->mask & IN_OPEN) != 0) {
+                    opened = true;
+                } else if ((event->mask & IN_ACCESS) != 0 && opened) {
+                    ++count;
+                    opened = false;
+                }
+            }
+        }
+        return count;
+    };
+    list.Add("/new");
+    EXPECT_EQ(reads(), 1) << "a recent-list write";
+    EXPECT_TRUE(profile.WriteProfileString("Settings", "A", "1"));
+    EXPECT_EQ(reads(), 1) << "an entry's write";
+    close(watch);
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{"/new", "/old"}));
 }
 
 TEST(RecentFileListTest, MenuNamesKeepTheFileNameAndTheNearestFoldersThatFit) {
