@@ -1,5 +1,6 @@
 #include "platform/qt/qt_clipboard.h"
 
+#include "platform/qt/clipboard_block.h"
 #include "platform/win32/clipboard_bmp.h"
 #include "platform/win32/clipboard_driver.h"
 #include "platform/win32/clipboard_png.h"
@@ -12,6 +13,9 @@
 
 #ifdef PIXMORA_HAVE_XCB
 #include <xcb/xcb.h>
+#endif
+#ifdef PIXMORA_HAVE_WAYLAND
+#include "platform/qt/qt_wayland_selection.h"
 #endif
 
 #include <atomic>
@@ -29,42 +33,6 @@ namespace {
 
 const QString kBmpType = QStringLiteral("image/bmp");
 const QString kPngType = QStringLiteral("image/png");
-
-// A block locked for reading, unlocked on every path.
-class LockedBlock {
-public:
-    explicit LockedBlock(HGLOBAL hMem) : m_hMem(hMem), m_bytes(static_cast<const BYTE*>(GlobalLock(hMem))) {}
-    ~LockedBlock() {
-        if (m_bytes != nullptr)
-            GlobalUnlock(m_hMem);
-    }
-    LockedBlock(const LockedBlock&) = delete;
-    LockedBlock& operator=(const LockedBlock&) = delete;
-    const BYTE* Bytes() const { return m_bytes; }
-
-private:
-    HGLOBAL m_hMem;
-    const BYTE* m_bytes;
-};
-
-// The PNG of the block's picture, or empty where memory ran short or *stop was set. Output that
-// cannot grow ends the PNG as a failed write, so that no exception is thrown through libpng.
-QByteArray EncodePng(const BYTE* bytes, SIZE_T size, const std::atomic<bool>& stop) {
-    if (bytes == nullptr)
-        return {};
-    QByteArray png;
-    const pixmora::PngOutput output = [&png, &stop](const BYTE* data, size_t length) {
-        if (stop.load(std::memory_order_relaxed))
-            return false;
-        try {
-            png.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
-            return true;
-        } catch (...) {
-            return false;
-        }
-    };
-    return pixmora::PackedDibToPng(bytes, size, output) ? png : QByteArray();
-}
 
 // The PNG of a block, made on a thread of its own so that the user-interface thread goes on while a
 // large picture is encoded (31 s for 46000 x 46000 pixels). The block stays locked and readable
@@ -228,6 +196,9 @@ xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
 // data in hand. A request for the PNG that is not made yet is held back instead: the PNG is made
 // on a thread of its own, and once it is there the request is sent to us again, for Qt to answer
 // at once (in pieces, where it is large). A requestor may wait as long as it likes for the answer.
+// On Wayland, Qt would answer with one blocking write on that thread: our data is offered there by
+// a data source of our own (platform/qt/qt_wayland_selection.cpp), and Qt's clipboard serves only
+// where that cannot be had, and for other programs' data.
 class QtClipboard::Driver : public pixmora::ClipboardDriver, public QAbstractNativeEventFilter {
 public:
     Driver() {
@@ -243,6 +214,9 @@ public:
             }
         }
 #endif
+#ifdef PIXMORA_HAVE_WAYLAND
+        m_wayland = QtWaylandSelection::Start([] { pixmora::ClipboardTakenElsewhere(); });
+#endif
         // Qt reports every change of owner, ours and other programs' (on X through XFixes).
         m_changed = QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed,
                                      [this](QClipboard::Mode mode) {
@@ -251,6 +225,9 @@ public:
                                      });
     }
     ~Driver() override {
+#ifdef PIXMORA_HAVE_WAYLAND
+        m_wayland.reset();
+#endif
 #ifdef PIXMORA_HAVE_XCB
         if (m_connection != nullptr && QCoreApplication::instance() != nullptr)
             QCoreApplication::instance()->removeNativeEventFilter(this);
@@ -271,6 +248,15 @@ public:
         m_offered = nullptr;
         // Requests held back for the data that goes are answered from what the clipboard holds now.
         SendHeldRequests();
+#ifdef PIXMORA_HAVE_WAYLAND
+        if (m_wayland != nullptr) {
+            m_wayland->Withdraw();
+            if (hDib != NULL && m_wayland->Offer(hDib)) {
+                m_foreign.reset();
+                return;
+            }
+        }
+#endif
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (hDib == NULL) {
             clipboard->clear();
@@ -407,6 +393,9 @@ private:
     xcb_atom_t m_clipboardAtom = XCB_ATOM_NONE;
     xcb_atom_t m_pngAtom = XCB_ATOM_NONE;
     std::vector<xcb_selection_request_event_t> m_held; // requests for a PNG being made
+#endif
+#ifdef PIXMORA_HAVE_WAYLAND
+    std::unique_ptr<QtWaylandSelection> m_wayland; // on Wayland, where it can be had
 #endif
 };
 

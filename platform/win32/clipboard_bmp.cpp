@@ -14,10 +14,10 @@ constexpr size_t kInfoHeaderSize = sizeof(BITMAPINFOHEADER);
 
 } // namespace
 
-std::vector<BYTE> PackedDibToBmpFile(const BYTE* block, size_t size) {
+BOOL BmpFileHeaderOf(const BYTE* block, size_t size, BITMAPFILEHEADER& file) {
     BITMAPINFOHEADER header;
     if (block == nullptr || size < kInfoHeaderSize)
-        return {};
+        return FALSE;
     std::memcpy(&header, block, sizeof header);
     DibLayout layout;
     if (header.biSize < kInfoHeaderSize ||
@@ -25,15 +25,21 @@ std::vector<BYTE> PackedDibToBmpFile(const BYTE* block, size_t size) {
                        header.biSize, layout) ||
         static_cast<size_t>(layout.blockSize) > size ||
         static_cast<LONGLONG>(layout.blockSize) + static_cast<LONGLONG>(kFileHeaderSize) > 0xFFFFFFFFLL)
-        return {};
-
-    BITMAPFILEHEADER file = {};
+        return FALSE;
+    file = {};
     file.bfType = kDibFileType;
     file.bfSize = static_cast<DWORD>(kFileHeaderSize + layout.blockSize);
     file.bfOffBits = static_cast<DWORD>(kFileHeaderSize + header.biSize + layout.colorTableSize);
-    std::vector<BYTE> bytes(kFileHeaderSize + static_cast<size_t>(layout.blockSize));
+    return TRUE;
+}
+
+std::vector<BYTE> PackedDibToBmpFile(const BYTE* block, size_t size) {
+    BITMAPFILEHEADER file;
+    if (!BmpFileHeaderOf(block, size, file))
+        return {};
+    std::vector<BYTE> bytes(file.bfSize);
     std::memcpy(bytes.data(), &file, kFileHeaderSize);
-    std::memcpy(bytes.data() + kFileHeaderSize, block, static_cast<size_t>(layout.blockSize));
+    std::memcpy(bytes.data() + kFileHeaderSize, block, file.bfSize - kFileHeaderSize);
     return bytes;
 }
 

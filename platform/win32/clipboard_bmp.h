@@ -12,8 +12,12 @@
 
 namespace pixmora {
 
-// A 14-byte file header, then the packed DIB as it is (bfOffBits just past its colour table).
-// Empty when the header, colour table or rows the block describes do not lie inside it.
+// The 14-byte file header that goes before the packed DIB: the file is the header, then the block's
+// first bfSize - 14 bytes as they are (bfOffBits just past its colour table). FALSE when the header,
+// colour table or rows the block describes do not lie inside it, or the file would pass 4 GB.
+BOOL BmpFileHeaderOf(const BYTE* block, size_t size, BITMAPFILEHEADER& file);
+
+// The file header, then the packed DIB; empty where BmpFileHeaderOf refuses the block.
 std::vector<BYTE> PackedDibToBmpFile(const BYTE* block, size_t size);
 
 // Takes another program's .BMP file bytes, of any variant the foreign-bitmap decoder reads, as a

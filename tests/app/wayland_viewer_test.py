@@ -6,7 +6,9 @@ and the picture shows one picture pixel per device pixel (weston-screenshooter);
 PDF. A headless weston has no seat (no keyboard, no pointer, hence no clipboard), so the rest runs
 under weston's X11 backend nested in Xvfb, whose seat xdotool drives: Copy gives the picture to
 wl-paste, Paste takes one from wl-copy, the Edit menu runs its Copy, the toolbar shows, and the lock
-keys change nothing but their panes (no message, no crash).
+keys change nothing but their panes (no message, no crash). Then a picture of random pixels large
+enough that its PNG takes seconds to make: while wl-paste waits for that PNG the window still opens
+its menu at once, and the PNG and the BMP that wl-paste gets hold the picture exactly.
 Exits 77 (skipped) where weston, wl-clipboard, Qt's Wayland platform or the X tools are missing.
 
 Usage: wayland_viewer_test.py PIXMORA SOURCE_DIR
@@ -30,6 +32,23 @@ TOOLS = ("weston", "weston-screenshooter", "wl-copy", "wl-paste", "pdftoppm")
 check = Checks()
 
 
+def unfilter(kind, line, prev, channels):
+    """A PNG row's filter undone in place, given the row above."""
+    for i in range(len(line)):
+        a = line[i - channels] if i >= channels else 0
+        b, c = prev[i], prev[i - channels] if i >= channels else 0
+        if kind == 1:
+            line[i] = (line[i] + a) & 255
+        elif kind == 2:
+            line[i] = (line[i] + b) & 255
+        elif kind == 3:
+            line[i] = (line[i] + (a + b) // 2) & 255
+        elif kind == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+
+
 def read_png(path):
     """An 8-bit RGB or RGBA PNG (as weston-screenshooter writes) as rows of (r, g, b)."""
     data = open(path, "rb").read()
@@ -50,19 +69,7 @@ def read_png(path):
     rows, prev = [], bytearray(stride)
     for y in range(height):
         kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1: (y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b, c = prev[i], prev[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        unfilter(kind, line, prev, channels)
         rows.append([tuple(line[x * channels: x * channels + 3]) for x in range(width)])
         prev = line
     return rows
@@ -153,6 +160,57 @@ def find_glyph(screen, glyph):
             if line[x + x0] == c0 and all(screen[y + gy][x + gx] == c for gx, gy, c in marks):
                 return x, y
     return None
+
+
+def write_random_bmp(path, width, height):
+    """A bottom-up 24-bit .BMP of random pixels (width a multiple of 4: no row padding)."""
+    body = os.urandom(width * 3 * height)
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(body), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(body), 2835, 2835, 0, 0)
+    open(path, "wb").write(header + info + body)
+    return body
+
+
+def bmp_pixels(data):
+    """(width, height, bit count, pixel bytes) of .BMP file bytes."""
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
+    return width, height, bits, data[offset:]
+
+
+def png_check(data, width, height, top_rows):
+    """Whether PNG file bytes are whole (each chunk's CRC, the compressed stream to its end) and
+    hold an 8-bit RGB picture of this size whose first rows are top_rows (bytes of r, g, b)."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        return False
+    stride = 3 * width
+    view, pos, ihdr, ended = memoryview(data), 8, None, False
+    inflater, head, inflated = zlib.decompressobj(), bytearray(), 0
+    while pos + 12 <= len(data) and not ended:
+        length, kind = struct.unpack_from(">I4s", data, pos)
+        body = view[pos + 8: pos + 8 + length]
+        if len(body) != length or struct.unpack_from(">I", data, pos + 8 + length)[0] != zlib.crc32(body, zlib.crc32(kind)):
+            return False
+        if kind == b"IHDR":
+            ihdr = struct.unpack_from(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            piece = inflater.decompress(body)
+            inflated += len(piece)
+            head += piece[: len(top_rows) * (stride + 1) - len(head)]
+        ended = kind == b"IEND"
+        pos += 12 + length
+    if not ended or ihdr is None or ihdr[:4] != (width, height, 8, 2) or ihdr[6] != 0:
+        return False
+    if not inflater.eof or inflated != height * (stride + 1):
+        return False
+    prev = bytearray(stride)
+    for y, expected in enumerate(top_rows):
+        kind, line = head[y * (stride + 1)], bytearray(head[y * (stride + 1) + 1: (y + 1) * (stride + 1)])
+        unfilter(kind, line, prev, 3)
+        if line != expected:
+            return False
+        prev = line
+    return True
 
 
 def describe(copied):
@@ -266,8 +324,98 @@ def seat_checks():
             check(viewer.poll() is None and find_picture(session.screenshot(), plasma) is not None,
                   "the lock keys leave the viewer running and its window as it was")
             stop(viewer)
+            large_copy_checks(weston, session)
         finally:
             weston.close()
+
+
+# Random pixels, so that the PNG takes seconds to make (about 2 s here) and the time the window
+# takes to answer stands clear of it.
+LARGE_WIDTH, LARGE_HEIGHT = 6000, 5000
+
+
+def large_copy_checks(weston, session, width=LARGE_WIDTH, height=LARGE_HEIGHT):
+    """The checks of a large picture; returns, in seconds after wl-paste started, when Page Down
+    was pressed, when the picture scrolled and when wl-paste ended (None: not seen)."""
+    path = os.path.join(weston.runtime, "random.bmp")
+    body = write_random_bmp(path, width, height)
+    stride = 3 * width
+
+    def top_row(y):
+        """The picture's row y from the top as r, g, b."""
+        row = body[(height - 1 - y) * stride: (height - y) * stride]
+        rgb = bytearray(stride)
+        rgb[0::3], rgb[1::3], rgb[2::3] = row[2::3], row[1::3], row[0::3]
+        return rgb
+
+    corner = [[tuple(top_row(y)[3 * x: 3 * x + 3]) for x in range(24)] for y in range(24)]
+    viewer = weston.start(path)
+    where = wait_for(lambda: find_picture(session.screenshot(), corner), 30)
+    if not check(where is not None, "large picture: the window shows it"):
+        return None
+    inside = [str(where[0] + 120), str(where[1] + 120)]
+
+    def corner_shown():
+        width, _, data = session.raw_screen()
+        for y in range(len(corner)):
+            at = 4 * ((where[1] + y) * width + where[0])
+            row = data[at: at + 4 * len(corner[y])]
+            if [(row[i + 2], row[i + 1], row[i]) for i in range(0, len(row), 4)] != corner[y]:
+                return False
+        return True
+
+    def copy():
+        subprocess.run(["xdotool", "mousemove", *inside, "click", "1", "key", "ctrl+c"])
+        return wait_for(lambda: b"image/png" in weston.run("wl-paste", "--list-types").stdout, 5)
+
+    # wl-copy's offers no PNG: the one that does is ours.
+    if not check(wait_for(copy, 30), "large picture: Copy offers it"):
+        return None
+
+    # While wl-paste waits for the PNG, Page Down scrolls the picture: the window answers. wl-paste
+    # takes the keyboard a moment: the key goes once the screen has shown that, after a click that
+    # gives the keyboard back, and again where it went astray.
+    png_file = os.path.join(weston.runtime, "random.png")
+
+    def settled():
+        """The screen once it stays as it is for a moment."""
+        first = session.raw_screen()
+        time.sleep(0.3)
+        return first if session.raw_screen() == first else None
+
+    before = wait_for(settled, 10)
+    with open(png_file, "wb") as out:
+        start = time.time()
+        reader = subprocess.Popen(["wl-paste", "--no-newline", "--type", "image/png"], env=weston.env, stdout=out)
+        wait_for(lambda: session.raw_screen() != before, 3)
+        pressed = scrolled = ended = None
+        while time.time() - start < 60 and (scrolled is None or ended is None):
+            if scrolled is None and (pressed is None or time.time() - start - pressed > 1.5):
+                pressed = time.time() - start
+                subprocess.run(["xdotool", "mousemove", *inside, "click", "1", "key", "Next"])
+            if scrolled is None and not corner_shown():
+                scrolled = time.time() - start
+            if ended is None and reader.poll() is not None:
+                ended = time.time() - start
+        reader.wait(30)
+    print("large picture: Page Down at %.2f s, scrolled at %s s, wl-paste done at %s s" % (pressed, scrolled, ended))
+    check(scrolled is not None and ended is not None and scrolled - pressed < (ended - pressed) / 2,
+          "large picture: the window scrolls while wl-paste waits for the PNG")
+    png = open(png_file, "rb").read()
+    check(reader.returncode == 0 and png_check(png, width, height, [top_row(y) for y in range(4)]),
+          "large picture: the PNG that wl-paste gets is whole and holds the picture (%d bytes)" % len(png))
+    bmp = weston.pasted("image/bmp")
+    check(bmp[:2] == b"BM" and bmp_pixels(bmp) == (width, height, 24, body),
+          "large picture: the BMP that wl-paste gets holds it exactly (%d bytes)" % len(bmp))
+
+    # Our own Copy pasted back: served from our own data, the window goes on answering.
+    subprocess.run(["xdotool", "mousemove", *inside, "click", "1", "key", "ctrl+v"])
+    time.sleep(1)
+    subprocess.run(["xdotool", "key", "ctrl+Home"])
+    check(wait_for(corner_shown, 10) and viewer.poll() is None,
+          "large picture: pasting our own Copy keeps the picture and the window answering")
+    stop(viewer)
+    return pressed, scrolled, ended
 
 
 def main():

@@ -277,6 +277,11 @@ class Session:
         return [[(data[i + 2], data[i + 1], data[i]) for i in range(4 * width * y, 4 * width * (y + 1), 4)]
                 for y in range(height)]
 
+    def raw_screen(self):
+        """(width, height, pixels) of the screen, 4 bytes a pixel (blue, green, red, unused): quick to
+        take, for telling when something changes."""
+        return _root_image()
+
 
 def missing_tools():
     return [tool for tool in REQUIRED_TOOLS if shutil.which(tool) is None]
