@@ -434,7 +434,8 @@ if which in ("all", "convert"):
     print(f"Generating {SIDE} x {SIDE} inputs in {work}", flush=True)
     make_inputs()
     print(f"{runs} timed runs per tool and task, one untimed first run each; peers run with their own"
-          f" threading on {os.cpu_count()} cores, pixmora-cli on one thread.\n", flush=True)
+          f" threading on {os.cpu_count()} cores, pixmora-cli making its bands on one thread and writing"
+          " them on another.\n", flush=True)
 
     results = []
     for title, source_bits, target_bits, commands in TASKS:

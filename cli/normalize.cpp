@@ -26,10 +26,6 @@ namespace {
 // as one DIB may hold. A regular file is mapped instead, and needs no such bound.
 constexpr uint64_t kMaxStreamInput = bmpdecode::kFileHeaderSize + 124 + 16 + bmpdecode::kMaxBytes;
 
-// The rows are decoded and written this many bytes at a time: small enough to stay in the
-// processor's caches between the two.
-constexpr size_t kBandBytes = size_t{1} << 20;
-
 // Whether the viewer's reader would take the plain file for the size it states; else its refusal.
 bool ViewerReads(const bmpdecode::Result& inspected, std::string& refusal) {
     BITMAPINFOHEADER header;
@@ -80,10 +76,12 @@ int NormalizeInput(const InputFile& input, const char* inName, const char* outNa
                 output->Write(head, headSize);
             },
         .rows =
-            [&](const uint8_t* rows, size_t size, uint64_t below, uint64_t from) {
-                output->Write(rows, size);
+            [&](const uint8_t*, size_t size, uint64_t below, uint64_t from) {
+                output->Send(size);
                 input.Release(below, from);
             },
+        // The bands are decoded straight into the output's buffers.
+        .room = [&](size_t size) { return output->Band(size); },
     };
     const bmpdecode::Result result = bmpdecode::DecodeInBands(input.Data(), input.Size(), kBandBytes, sink);
     if (input.Changed()) {

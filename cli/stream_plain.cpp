@@ -18,10 +18,6 @@
 
 namespace {
 
-// Rows are read, converted and written this many bytes at a time (a row at least): small enough to
-// stay in the processor's caches between the read and the write.
-constexpr size_t kBandBytes = size_t{1} << 20;
-
 // A plain .BMP file opened as CDib::Read opens it, its colour table read and the file at its pixels.
 struct PlainInput {
     std::optional<CFile> file;
@@ -120,7 +116,7 @@ Target MakeTarget(const PlainInput& input, int bitCount) {
 }
 
 // Copies, or converts with convertRow, every row from the input to the output, until the input or
-// the output fails.
+// the output fails; then waits for the output's writes.
 void Pump(PlainInput& input, PixelReader& reader, const Target& target, RowConverter convertRow,
           BandOutput& output) {
     const BITMAPINFOHEADER& source = input.headers.info;
@@ -131,24 +127,31 @@ void Pump(PlainInput& input, PixelReader& reader, const Target& target, RowConve
     const int bandRows = static_cast<int>(
         std::min<size_t>(std::max<size_t>(1, kBandBytes / std::max<size_t>({sourceStride, targetStride, 1})),
                          static_cast<size_t>(height)));
-    std::vector<uint8_t> band(static_cast<size_t>(bandRows) * sourceStride);
-    // Zeroed once: the row loops write only the pixel bytes, so alignment bytes stay as Create made
-    // them.
-    std::vector<uint8_t> converted(convertRow != nullptr ? static_cast<size_t>(bandRows) * targetStride : 0);
+    // A resave reads straight into the output's bands.
+    std::vector<uint8_t> band(convertRow != nullptr ? static_cast<size_t>(bandRows) * sourceStride : 0);
     for (int done = 0; done < height && !output.Failed();) {
         const int rows = std::min(bandRows, height - done);
-        if (!reader.Next(band.data(), static_cast<size_t>(rows) * sourceStride))
-            return;
         if (convertRow == nullptr) {
-            output.Write(band.data(), static_cast<size_t>(rows) * sourceStride);
+            const size_t size = static_cast<size_t>(rows) * sourceStride;
+            uint8_t* out = output.Band(static_cast<size_t>(bandRows) * sourceStride);
+            const bool read = reader.Next(out, size);
+            output.Send(read ? size : 0);
+            if (!read)
+                break;
         } else {
+            if (!reader.Next(band.data(), static_cast<size_t>(rows) * sourceStride))
+                break;
+            // Every band of the output's has this layout, and the row loops write only the pixel
+            // bytes: alignment bytes stay the zeros that the buffers began as, as Create made them.
+            uint8_t* converted = output.Band(static_cast<size_t>(bandRows) * targetStride);
             for (int y = 0; y < rows; ++y)
                 convertRow(band.data() + static_cast<size_t>(y) * sourceStride,
-                           converted.data() + static_cast<size_t>(y) * targetStride, width);
-            output.Write(converted.data(), static_cast<size_t>(rows) * targetStride);
+                           converted + static_cast<size_t>(y) * targetStride, width);
+            output.Send(static_cast<size_t>(rows) * targetStride);
         }
         done += rows;
     }
+    output.Flush();
 }
 
 // depth: the target depth of a conversion, none to resave as read.
@@ -188,7 +191,9 @@ int Stream(const char* inName, std::optional<long> depth, const char* outName) {
     PixelReader reader(input);
     Pump(input, reader, target, convertRow, output);
 
-    if (!reader.Error().empty()) {
+    // A read is made only once the bands before it were given to the output: where a write of those
+    // failed, the output's failure came first.
+    if (!reader.Error().empty() && !output.Failed()) {
         Report(inName, seekable.Named(reader.Error().c_str()).c_str());
         return 1;
     }

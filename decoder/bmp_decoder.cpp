@@ -123,10 +123,12 @@ Result DecodeInBands(const uint8_t* data, size_t size, size_t bandBytes, const B
     std::vector<uint8_t> head(HeadSize(plan));
     WriteHead(plan, head.data());
     sink.head(head.data(), head.size());
-    Bands bands(plan, static_cast<int64_t>(bandBytes) / std::max<int64_t>(plan.outStride, 1),
-                [&sink](const uint8_t* rows, size_t bytes, const Consumed& consumed) {
-                    sink.rows(rows, bytes, consumed.below, consumed.from);
-                });
+    Bands bands(
+        plan, static_cast<int64_t>(bandBytes) / std::max<int64_t>(plan.outStride, 1),
+        [&sink](const uint8_t* rows, size_t bytes, const Consumed& consumed) {
+            sink.rows(rows, bytes, consumed.below, consumed.from);
+        },
+        sink.room);
     DecodePixels(file, plan, bands, result);
     Describe(plan, result);
     return result;

@@ -51,6 +51,9 @@ Result Decode(const uint8_t* data, size_t size, const BlockAllocator& allocate);
 struct BandSink {
     std::function<void(const uint8_t* head, size_t headSize)> head;
     std::function<void(const uint8_t* rows, size_t size, uint64_t below, uint64_t from)> rows;
+    // Where each band is to be made, at least size bytes, of any content, until rows hands it on;
+    // empty: a buffer of the decoder's own.
+    std::function<uint8_t*(size_t size)> room;
 };
 // The result has no block.
 Result DecodeInBands(const uint8_t* data, size_t size, size_t bandBytes, const BandSink& sink);

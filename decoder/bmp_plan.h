@@ -125,11 +125,13 @@ struct Consumed {
 class Bands {
 public:
     using Flush = std::function<void(const uint8_t* rows, size_t size, const Consumed& consumed)>;
+    using Room = std::function<uint8_t*(size_t size)>;
 
     // Every row, in the caller's zeroed block.
     Bands(const Plan& plan, uint8_t* rows);
-    // Bands of bandRows rows (one at least) in a buffer of their own, handed to flush.
-    Bands(const Plan& plan, int64_t bandRows, Flush flush);
+    // Bands of bandRows rows (one at least), each made where room says (or in a buffer of their own
+    // without it) and handed to flush.
+    Bands(const Plan& plan, int64_t bandRows, Flush flush, Room room = {});
 
     uint8_t* Rows() const { return m_rows; }
     int64_t First() const { return m_first; }
@@ -154,6 +156,7 @@ private:
     int64_t m_first = 0;
     int64_t m_end;
     Flush m_flush; // empty for the caller's block
+    Room m_room;
 };
 
 // Fill the rows as the plan says: false when the pixels end early (the rows never reached stay

@@ -74,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::fill(input.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(from, size)), input.end(),
                           0x5A);
             },
+        .room = {},
     };
     const bmpdecode::Result bands = bmpdecode::DecodeInBands(input.data(), size, 3 * stride, sink);
     if (bands.status != result.status || bands.message != result.message || banded != block)

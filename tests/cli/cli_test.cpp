@@ -472,6 +472,32 @@ TEST(Cli, ResaveAndConvertHoldNoPictureWhole) {
     }
 }
 
+// Where no thread can be made for the writes (here each thread's stack, as large as the stack
+// limit, finds no room in the address space), the bands are written as they are made: the same
+// files come out.
+TEST(Cli, WithoutAThreadForTheWritesTheSameFilesComeOut) {
+#ifdef PIXMORA_UNDER_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more than the limit";
+#endif
+    ScratchFolder folder;
+    folder.Write("in.bmp", BmpBuilder{.width = 1000, .height = 1000, .bitCount = 24}.Bytes());
+    for (const std::string command : {"resave", "convert --to 16", "normalize"}) {
+        SCOPED_TRACE(command);
+        const Outcome threaded = RunProgram(
+            "/bin/sh", {"-c", "exec \"$0\" " + command + " in.bmp threaded.bmp", PIXMORA_CLI}, folder.Path());
+        ASSERT_EQ(threaded.exitCode, 0) << threaded.err;
+        const Outcome run = RunProgram("/bin/sh",
+                                       {"-c",
+                                        "ulimit -s 1000000 && " + AddressSpaceLimit(200000) + "exec \"$0\" " +
+                                            command + " in.bmp out.bmp",
+                                        PIXMORA_CLI},
+                                       folder.Path());
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(ReadBytes(folder.Path("out.bmp")) == ReadBytes(folder.Path("threaded.bmp")));
+    }
+}
+
 // A pipe that no program reads is refused at once: the run neither waits for a reader nor
 // replaces the pipe.
 TEST(CliResave, APipeWithoutAReaderFailsAtOnce) {
@@ -519,6 +545,45 @@ TEST(CliResave, AnOutputPastTheFileSizeLimitFailsAndKeepsTheOldFile) {
             EXPECT_NE(run.err.find("the file would exceed the size limit"), std::string::npos) << run.err;
             EXPECT_EQ(run.err.find("The disk is full"), std::string::npos) << run.err;
             EXPECT_EQ(ReadBytes(old), "the old output");
+        }
+    }
+}
+
+// A file with a second name is overwritten in place, from a copy of its new bytes kept meanwhile in
+// an unnamed file of the folder that TMPDIR names: the file gets what a fresh one would, nothing is
+// left in that folder, and a folder that is not there fails the command before the old file changes.
+TEST(CliResave, AFileWrittenInPlaceKeepsItsNewBytesInTheTemporaryFolder) {
+    ScratchFolder folder;
+    folder.Write("in.bmp", BmpBuilder{.width = 300, .height = 300, .bitCount = 24}.Bytes());
+    std::filesystem::create_directory(folder.Path("tmp"));
+    for (const std::string command : {"resave", "normalize", "convert --to 32"}) {
+        const Outcome fresh = RunProgram(
+            "/bin/sh", {"-c", "exec \"$0\" " + command + " in.bmp fresh.bmp", PIXMORA_CLI}, folder.Path());
+        ASSERT_EQ(fresh.exitCode, 0) << fresh.err;
+        for (const char* temporary : {"tmp", "missing"}) {
+            SCOPED_TRACE(command + ", TMPDIR " + temporary);
+            const std::string old = folder.Write("out.bmp", "the old output");
+            std::filesystem::remove(folder.Path("second.bmp"));
+            ASSERT_EQ(link(old.c_str(), folder.Path("second.bmp").c_str()), 0);
+            const Outcome run = RunProgram(
+                "/bin/sh",
+                {"-c",
+                 "TMPDIR=\"$PWD/" + std::string(temporary) + "\" exec \"$0\" " + command + " in.bmp out.bmp",
+                 PIXMORA_CLI},
+                folder.Path());
+            if (std::strcmp(temporary, "tmp") == 0) {
+                EXPECT_EQ(run.exitCode, 0);
+                EXPECT_EQ(run.err, "");
+                EXPECT_TRUE(ReadBytes(old) == ReadBytes(folder.Path("fresh.bmp")));
+                EXPECT_TRUE(std::filesystem::equivalent(old, folder.Path("second.bmp")))
+                    << "written in place";
+                EXPECT_TRUE(std::filesystem::is_empty(folder.Path("tmp")));
+            } else {
+                EXPECT_EQ(run.exitCode, 1);
+                EXPECT_EQ(run.err, Line("out.bmp",
+                                        "No temporary file for the new content: No such file or directory"));
+                EXPECT_EQ(ReadBytes(old), "the old output");
+            }
         }
     }
 }

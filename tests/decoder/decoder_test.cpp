@@ -376,10 +376,14 @@ TEST(BmpDecoder, LongRunLengthStreamsMatchAPixelByPixelReading) {
 
 // The picture in bands of bandBytes: the head, then the rows as they were handed on. The bytes the
 // decoder says it will not read again are spoilt as each band arrives, so that a decoder reading
-// them after all gives other pixels.
-std::string Banded(const std::string& file, size_t bandBytes, bmpdecode::Result& result) {
+// them after all gives other pixels. With rooms, each band is made in one of two buffers of the
+// caller's that it fills with junk before handing it out, so that a band not cleared, or rows
+// written where the band before was, show.
+std::string Banded(const std::string& file, size_t bandBytes, bool rooms, bmpdecode::Result& result) {
     std::vector<uint8_t> input(file.begin(), file.end());
     std::string out;
+    std::vector<uint8_t> buffers[2];
+    int next = 0;
     const bmpdecode::BandSink sink = {
         .head = [&](const uint8_t* head,
                     size_t size) { out.assign(reinterpret_cast<const char*>(head), size); },
@@ -392,6 +396,12 @@ std::string Banded(const std::string& file, size_t bandBytes, bmpdecode::Result&
                 std::fill(input.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(from, input.size())),
                           input.end(), 0x5A);
             },
+        .room = !rooms ? bmpdecode::BandSink{}.room
+                       : [&](size_t size) {
+                             std::vector<uint8_t>& buffer = buffers[next++ % 2];
+                             buffer.assign(size, 0xEE);
+                             return buffer.data();
+                         },
     };
     result = bmpdecode::DecodeInBands(input.data(), input.size(), bandBytes, sink);
     return out;
@@ -441,15 +451,17 @@ TEST(BmpDecoder, BandsOfRowsGiveTheBytesOfTheWholeBlock) {
         const Decoded whole = Decode(c.file);
         ASSERT_EQ(whole.result.status, Status::kDecoded) << c.name << ": " << whole.result.message;
         const std::string expected(whole.block.begin(), whole.block.end());
-        for (const size_t bandBytes : {size_t{1}, size_t{700}, size_t{1} << 20}) {
-            SCOPED_TRACE(testing::Message() << c.name << ", bands of " << bandBytes << " bytes");
-            bmpdecode::Result result;
-            const std::string banded = Banded(c.file, bandBytes, result);
-            EXPECT_EQ(result.status, Status::kDecoded);
-            EXPECT_EQ(result.message, whole.result.message);
-            EXPECT_EQ(result.blockSize, whole.block.size());
-            EXPECT_TRUE(banded == expected);
-        }
+        for (const bool rooms : {false, true})
+            for (const size_t bandBytes : {size_t{1}, size_t{700}, size_t{1} << 20}) {
+                SCOPED_TRACE(testing::Message() << c.name << ", bands of " << bandBytes << " bytes"
+                                                << (rooms ? " in the caller's buffers" : ""));
+                bmpdecode::Result result;
+                const std::string banded = Banded(c.file, bandBytes, rooms, result);
+                EXPECT_EQ(result.status, Status::kDecoded);
+                EXPECT_EQ(result.message, whole.result.message);
+                EXPECT_EQ(result.blockSize, whole.block.size());
+                EXPECT_TRUE(banded == expected);
+            }
     }
 }
 
