@@ -3,6 +3,7 @@
 #include "platform/afx/cmd_ui.h"
 #include "platform/afx/command_line_info.h"
 #include "platform/afx/doc_template.h"
+#include "platform/afx/event_loop.h"
 #include "platform/afx/file_dialog.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/message_box.h"
@@ -51,6 +52,10 @@ void CWinApp::LoadStdProfileSettings(UINT nMaxMRU) {
         m_pRecentList = std::make_unique<CRecentFileList>(
             *m_pProfile, "Recent File List", "File%d", static_cast<int>(std::min(nMaxMRU, kMaxRecentFiles)));
         m_pRecentFileList = m_pRecentList.get();
+        // Under an event loop the file opened at the start is written once its window shows,
+        // not before (OnIdle).
+        if (AfxGetEventLoop() != nullptr)
+            m_pRecentList->DeferWrites();
     }
 }
 

@@ -18,3 +18,5 @@ public:
 
 // Not owned; NULL removes the loop.
 void AfxSetEventLoop(pixmora::EventLoop* pLoop);
+// The loop installed, NULL for none.
+pixmora::EventLoop* AfxGetEventLoop();

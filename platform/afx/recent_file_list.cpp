@@ -89,6 +89,7 @@ void CRecentFileList::ReadList() {
 }
 
 BOOL CRecentFileList::WriteList() {
+    m_bWritePending = false;
     return m_profile.WriteProfileSection(m_section, [this] { return MergedEntries(); });
 }
 
@@ -140,8 +141,21 @@ void CRecentFileList::Remove(int nIndex) {
     Changed();
 }
 
+BOOL CRecentFileList::WritePending() {
+    if (!m_bWritePending)
+        return TRUE;
+    const std::vector<CString> before = m_names;
+    const BOOL bWritten = WriteList();
+    if (m_names != before && m_onChange)
+        m_onChange();
+    return bWritten;
+}
+
 void CRecentFileList::Changed() {
-    WriteList();
+    if (m_bDeferWrites)
+        m_bWritePending = true;
+    else
+        WriteList();
     if (m_onChange)
         m_onChange();
 }

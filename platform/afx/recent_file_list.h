@@ -1,6 +1,8 @@
 // The recent-file list: up to n paths, most recent first, kept in a section of the profile as
 // entries made from a format ("File%d" gives File1, File2, ...) and written back whenever it
 // changes; where the profile is not written (a pipe, a damaged file), the list lasts for the run.
+// An application can hold the writes back to its idle time (DeferWrites): the file opened at the
+// start is then written once its window is on the screen, and at the end at the latest.
 // Another program on the same profile (a second viewer) keeps its files: each write reads the list
 // again and keeps this run's files first, then the other's, as far as the size allows.
 // The File menu shows it through GetCount, operator[] and the change handler.
@@ -43,8 +45,15 @@ public:
     // Out-of-range indexes are ignored.
     void Remove(int nIndex);
 
-    // Called after every change, once the profile has been written.
+    // Called after every change, once the profile has been written or the write is waiting, and
+    // again when a waiting write's merge changed the list.
     void SetChangeHandler(std::function<void()> handler) { m_onChange = std::move(handler); }
+
+    // From now on a change waits for WritePending instead of writing at once.
+    void DeferWrites() { m_bDeferWrites = true; }
+    bool IsWritePending() const { return m_bWritePending; }
+    // Writes the change that waits, if any; FALSE when the profile could not be written.
+    BOOL WritePending();
 
     void ReadList();
     // Merges the list with the profile's and writes it; FALSE when the profile could not be
@@ -64,4 +73,6 @@ private:
     std::vector<CString> m_mine;    // added in this run and not removed since
     std::vector<CString> m_removed; // removed in this run and not added since
     std::function<void()> m_onChange;
+    bool m_bDeferWrites = false;
+    bool m_bWritePending = false;
 };

@@ -25,6 +25,10 @@ void AfxSetEventLoop(pixmora::EventLoop* pLoop) {
     g_pLoop = pLoop;
 }
 
+pixmora::EventLoop* AfxGetEventLoop() {
+    return g_pLoop;
+}
+
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
@@ -69,14 +73,19 @@ int CWinApp::ExitInstance() {
     return g_nExitCode;
 }
 
-BOOL CWinApp::OnIdle(LONG) {
+BOOL CWinApp::OnIdle(LONG lCount) {
+    if (lCount > 0) {
+        if (lCount == 1 && m_pRecentFileList != nullptr)
+            m_pRecentFileList->WritePending();
+        return FALSE;
+    }
     if (m_pMainWnd != nullptr && m_pMainWnd->m_hWnd != nullptr) {
         m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
         m_pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
     }
     // Temporary wrappers made while handling the last events are not needed any more.
     CGdiObject::DeleteTempMap();
-    return FALSE;
+    return m_pRecentFileList != nullptr && m_pRecentFileList->IsWritePending();
 }
 
 BOOL CWinApp::Enable3dControls() {

@@ -46,15 +46,18 @@ public:
     virtual int Run();
     // The program's exit code.
     virtual int ExitInstance();
-    // Brings the user interface of the main window's bars and title up to date; the event loop
-    // calls it each time it runs out of work. Returns FALSE: nothing is left for a later round.
+    // Round 0 brings the user interface of the main window's bars and title up to date; the
+    // event loop calls it each time it runs out of work. It returns TRUE when a recent-file change
+    // waits to be written, which round 1 does once the screen shows what the program has made (the
+    // event loop's choice). Later rounds return FALSE: nothing is left.
     virtual BOOL OnIdle(LONG lCount);
 
     // Accepted for the dialogs' 3-D look, which is the window system's own.
     BOOL Enable3dControls();
 
     // The profile (profile_file.h, at DefaultProfilePath of the application's name) with the
-    // recent-file list of nMaxMRU entries; the list is written whenever it changes and at exit.
+    // recent-file list of nMaxMRU entries; the list is written whenever it changes and at exit,
+    // under an event loop at the next idle time after the change (OnIdle).
     void LoadStdProfileSettings(UINT nMaxMRU = 4);
     CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = nullptr);
     BOOL WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue);

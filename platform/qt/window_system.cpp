@@ -19,12 +19,14 @@
 #include <QMdiSubWindow>
 #include <QMetaObject>
 #include <QSettings>
+#include <QWindow>
 
 #if defined(PIXMORA_HAVE_XCB)
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -62,6 +64,16 @@ std::optional<std::uint32_t> ReadX11Leds() {
 #else
     return std::nullopt;
 #endif
+}
+
+// A window shown but not yet on the screen (the window manager has still to map it): the idle
+// round that writes the profile waits until its first frame has been painted.
+bool AwaitsFirstFrame() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+        const QWindow* handle = window->windowHandle();
+        return window->isVisible() && !window->isMinimized() && handle != nullptr && !handle->isExposed();
+    });
 }
 
 int LedBit(int nVirtKey) {
@@ -152,7 +164,8 @@ WindowSystem::WindowSystem() : m_lockKeys(std::make_unique<LockKeys>()), m_windo
             pMainWnd->SendMessage(WM_PALETTECHANGED, reinterpret_cast<WPARAM>(WindowFromDC(hdc)), 0);
         }
     });
-    // Bars and titles are brought up to date once each time the event loop runs out of work.
+    // Bars and titles are brought up to date once each time the event loop runs out of work; a
+    // recent-file change waiting to be written follows once no window awaits its first frame.
     m_idleConnection = QObject::connect(QAbstractEventDispatcher::instance(),
                                         &QAbstractEventDispatcher::aboutToBlock, [this] {
                                             CWinApp* pApp = AfxGetApp();
@@ -164,7 +177,8 @@ WindowSystem::WindowSystem() : m_lockKeys(std::make_unique<LockKeys>()), m_windo
                                             // Nothing may leave into the event loop; an update
                                             // that failed is tried again on the next pass.
                                             try {
-                                                pApp->OnIdle(0);
+                                                if (pApp->OnIdle(0) && !AwaitsFirstFrame())
+                                                    pApp->OnIdle(1);
                                             } catch (...) {
                                                 AfxHandleCurrentException(FALSE);
                                             }

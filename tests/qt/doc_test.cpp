@@ -80,6 +80,11 @@ protected:
         Settle();
     }
     static void Settle() { AppRun::Settle(); }
+    // What the event loop does when it runs out of work and every window is on the screen.
+    void Idle() {
+        if (m_app->OnIdle(0))
+            m_app->OnIdle(1);
+    }
 
     void Command(UINT nID) { m_app->m_pFrame->SendMessage(WM_COMMAND, nID, 0); }
     std::string File(const char* name, const std::string& text) {
@@ -452,6 +457,9 @@ TEST_F(DocTest, RecentFilesAreKeptAcrossARestartShownInTheMenuAndAMissingOneIsRe
     ASSERT_NE(Open(a), nullptr);
     ASSERT_NE(Open(b), nullptr);
     const std::string profile = pixmora::DefaultProfilePath("Pixmora");
+    // Written when the program is next idle, not while a file opens.
+    EXPECT_EQ(ReadText(profile).find("File1="), std::string::npos);
+    Idle();
     EXPECT_NE(ReadText(profile).find("File1=" + b), std::string::npos);
     // Exit writes the list once more.
     std::remove(profile.c_str());
@@ -496,6 +504,7 @@ TEST_F(DocTest, RecentFilesAreKeptAcrossARestartShownInTheMenuAndAMissingOneIsRe
     Command(ID_FILE_MRU_FILE1 + 1);
     EXPECT_EQ(answers.Asked().size(), 1u);
     EXPECT_EQ(m_app->m_pRecentFileList->GetCount(), 1);
+    Idle();
     EXPECT_EQ(ReadText(profile).find("b&c"), std::string::npos);
     Quit();
 

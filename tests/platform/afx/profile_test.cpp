@@ -260,6 +260,35 @@ TEST(RecentFileListTest, SurvivesARestartAndSkipsBlanksAndRepeats) {
     EXPECT_EQ(profile.GetProfileString("Other", "x"), "1") << "other sections are kept";
 }
 
+// Deferred, a change is shown at once and written by WritePending: one write for any number of
+// changes, merged then with what another run wrote meanwhile, which the menu is told of again.
+TEST(RecentFileListTest, DeferredWritesWaitForWritePendingAndMergeThen) {
+    ScratchFolder folder;
+    const std::string path = folder.Path("p.ini");
+    CProfileFile profile(path);
+    CRecentFileList list(profile, "Recent File List", "File%d", 4);
+    list.DeferWrites();
+    int changes = 0;
+    list.SetChangeHandler([&] { ++changes; });
+    EXPECT_TRUE(list.WritePending()) << "nothing waits";
+    list.Add("/a");
+    list.Add("/b");
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(list.IsWritePending());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    {
+        CProfileFile other(path);
+        ASSERT_TRUE(other.WriteProfileString("Recent File List", "File1", "/other"));
+    }
+    EXPECT_TRUE(list.WritePending());
+    EXPECT_FALSE(list.IsWritePending());
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{"/b", "/a", "/other"}));
+    EXPECT_EQ(changes, 3) << "the merge changed the list";
+    EXPECT_EQ(ReadBytes(path), "[Recent File List]\nFile1=/b\nFile2=/a\nFile3=/other\n");
+    list.Add("/b");
+    EXPECT_FALSE(list.IsWritePending()) << "no change, nothing to write";
+}
+
 // Two viewers on one profile: whichever writes last keeps the other's settings and recent files,
 // its own first, then the other's, up to the list's size; what it removed stays removed.
 TEST(RecentFileListTest, TwoRunsOnOneProfileMergeTheirListsOnEveryWrite) {
