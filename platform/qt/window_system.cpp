@@ -19,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QMetaObject>
 #include <QSettings>
+#include <QTimer>
 #include <QWindow>
 
 #if defined(PIXMORA_HAVE_XCB)
@@ -67,7 +68,10 @@ std::optional<std::uint32_t> ReadX11Leds() {
 }
 
 // A window shown but not yet on the screen (the window manager has still to map it): the idle
-// round that writes the profile waits until its first frame has been painted.
+// round that writes the profile waits until its first frame has been painted, or a window that
+// is never exposed (one put on another workspace) has held it for kFirstFrameWait.
+constexpr int kFirstFrameWait = 1000; // ms
+
 bool AwaitsFirstFrame() {
     const QWidgetList windows = QApplication::topLevelWidgets();
     return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
@@ -177,7 +181,7 @@ WindowSystem::WindowSystem() : m_lockKeys(std::make_unique<LockKeys>()), m_windo
                                             // Nothing may leave into the event loop; an update
                                             // that failed is tried again on the next pass.
                                             try {
-                                                if (pApp->OnIdle(0) && !AwaitsFirstFrame())
+                                                if (pApp->OnIdle(0) && !HoldsIdleWrite())
                                                     pApp->OnIdle(1);
                                             } catch (...) {
                                                 AfxHandleCurrentException(FALSE);
@@ -185,6 +189,19 @@ WindowSystem::WindowSystem() : m_lockKeys(std::make_unique<LockKeys>()), m_windo
                                             m_lockKeys->EndPass();
                                             m_inIdle = false;
                                         });
+}
+
+bool WindowSystem::HoldsIdleWrite() {
+    if (!AwaitsFirstFrame() || (m_idleWriteHeld.isValid() && m_idleWriteHeld.hasExpired(kFirstFrameWait))) {
+        m_idleWriteHeld.invalidate();
+        return false;
+    }
+    if (!m_idleWriteHeld.isValid()) {
+        m_idleWriteHeld.start();
+        // Wakes the event loop for the next idle round, should nothing else happen meanwhile.
+        QTimer::singleShot(kFirstFrameWait, qApp, [] {});
+    }
+    return true;
 }
 
 WindowSystem::~WindowSystem() {

@@ -8,6 +8,7 @@
 #include "platform/afx/window_peers.h"
 #include "platform/win32/window_driver.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -53,11 +54,15 @@ private:
     };
     class LockKeys;
 
+    // Whether the idle round's profile write waits for a first frame still to come.
+    bool HoldsIdleWrite();
+
     std::unordered_map<HWND, Peer> m_peers;
     QPointer<QWidget> m_pendingWidget;
     QPointer<QWidget> m_pendingHost;
     bool m_dispatchQueued = false;
     bool m_inIdle = false;
+    QElapsedTimer m_idleWriteHeld; // since the write first waited, while it waits
     std::unique_ptr<LockKeys> m_lockKeys;
     std::unique_ptr<pixmora::WindowPeers> m_windowPeers;
     QMetaObject::Connection m_idleConnection;
