@@ -1,11 +1,13 @@
 #include "cli/band_output.h"
 
+#include "platform/afx/ending_signals.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
+#include <exception>
 #include <utility>
 
 #include <fcntl.h>
@@ -73,9 +75,9 @@ BandOutput::BandOutput(const char* fileName, uint64_t length) : m_bands(kBandBuf
     pthread_sigmask(SIG_SETMASK, &all, &old);
     try {
         m_writer = std::thread(&BandOutput::Run, this);
-    } catch (const std::system_error&) {
-        // No thread to be had (a limit on threads or on the address space): the bands are written
-        // as they are sent.
+    } catch (const std::exception&) {
+        // No thread to be had (a limit on threads or on the address space, or no memory for its
+        // state): the bands are written as they are sent.
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
@@ -136,8 +138,13 @@ void BandOutput::Run() {
         m_queue.pop_front();
         m_busy = true;
         lock.unlock();
-        Put(piece.band >= 0 ? m_bands[static_cast<size_t>(piece.band)].data() : piece.copy.data(),
-            piece.size);
+        try {
+            Put(piece.band >= 0 ? m_bands[static_cast<size_t>(piece.band)].data() : piece.copy.data(),
+                piece.size);
+        } catch (...) {
+            // No memory for the failure's own text: Commit names it.
+            m_failed.store(true, std::memory_order_relaxed);
+        }
         lock.lock();
         m_busy = false;
         if (piece.band >= 0)
@@ -208,10 +215,16 @@ void BandOutput::Flush() {
 
 bool BandOutput::Commit(std::string& error) {
     Stop();
+    // A signal that came while the new content went into the temporary file ends the program
+    // before the old file is touched, which it then keeps as it was.
+    if (m_spool >= 0 && pixmora::EndingSignalNoted())
+        Fail("Interrupted");
     if (!Failed()) {
         try {
             if (m_spool >= 0) {
-                std::vector<uint8_t> chunk(size_t{1} << 20);
+                // Every band is free once the writer stopped: no fresh memory is needed here.
+                std::vector<uint8_t>& chunk = m_bands.front();
+                chunk.resize(std::max<size_t>(chunk.size(), kBandBytes));
                 for (off_t at = 0;;) {
                     const ssize_t count = pread(m_spool, chunk.data(), chunk.size(), at);
                     if (count < 0 && errno == EINTR)
@@ -219,7 +232,7 @@ bool BandOutput::Commit(std::string& error) {
                     if (count < 0) {
                         // What was copied so far changed the old file; the rest is not to be had.
                         Fail(std::string("The temporary file for the new content could not be read: ") +
-                             std::strerror(errno) + ". The old file may be damaged.");
+                             std::strerror(errno) + (at > 0 ? ". The old file may be damaged." : "."));
                         break;
                     }
                     if (count == 0)
@@ -237,6 +250,6 @@ bool BandOutput::Commit(std::string& error) {
         }
     }
     m_file.reset();
-    error = m_error;
+    error = m_error.empty() ? "Out of memory" : m_error;
     return false;
 }

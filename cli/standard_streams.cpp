@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include <fcntl.h>
@@ -49,9 +50,18 @@ StandardOutput::StandardOutput() {
     }
     // Fewer rounds between the two threads for a large picture; the default still works.
     fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
+    try {
+        m_copier = std::thread([this, pipe = ends[0]] { m_error = CopyToStandardOutput(pipe); });
+    } catch (const std::exception&) {
+        // No thread to be had (a limit on threads or on the address space): nothing would empty
+        // the pipe, so there is nothing to save to.
+        close(ends[0]);
+        close(ends[1]);
+        m_error = EAGAIN;
+        return;
+    }
     m_write = ends[1];
     m_path = "/proc/self/fd/" + std::to_string(m_write);
-    m_copier = std::thread([this, pipe = ends[0]] { m_error = CopyToStandardOutput(pipe); });
 }
 
 StandardOutput::~StandardOutput() {

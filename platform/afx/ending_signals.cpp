@@ -151,6 +151,10 @@ void HoldEndingSignals() {
     g_holds.fetch_add(1);
 }
 
+bool EndingSignalNoted() {
+    return g_noted.load() != 0;
+}
+
 void ReleaseEndingSignals() {
     if (g_holds.fetch_sub(1) == 1) {
         const int noted = g_noted.load();

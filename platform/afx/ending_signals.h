@@ -49,5 +49,7 @@ private:
 // first signal noted ends the program (ReleaseEndingSignals does not return then).
 void HoldEndingSignals();
 void ReleaseEndingSignals();
+// Whether an ending signal was noted during a hold and will end the program when it is released.
+bool EndingSignalNoted();
 
 } // namespace pixmora

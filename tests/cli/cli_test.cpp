@@ -495,6 +495,15 @@ TEST(Cli, WithoutAThreadForTheWritesTheSameFilesComeOut) {
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_TRUE(ReadBytes(folder.Path("out.bmp")) == ReadBytes(folder.Path("threaded.bmp")));
+        // Standard output is copied to its position by a thread of its own: without one, a message.
+        const Outcome piped = RunProgram("/bin/sh",
+                                         {"-c",
+                                          "ulimit -s 1000000 && " + AddressSpaceLimit(200000) +
+                                              "exec \"$0\" " + command + " in.bmp - > piped.bmp",
+                                          PIXMORA_CLI},
+                                         folder.Path());
+        EXPECT_EQ(piped.exitCode, 1);
+        EXPECT_EQ(piped.err, "pixmora-cli: standard output: Resource temporarily unavailable\n");
     }
 }
 

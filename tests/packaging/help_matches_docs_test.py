@@ -79,6 +79,9 @@ def bash_words(*words):
     return {w for w in out.split("\n") if w}
 
 
+PROMPT = "READY:"
+
+
 class Terminal:
     """An interactive shell on a terminal of its own, in the folder work."""
 
@@ -90,10 +93,15 @@ class Terminal:
             os.execvpe(argv[0], argv, dict(os.environ, TERM="dumb", HOME=work, **env))
 
     def _say(self, text):
-        """Sends text and waits until the shell has run it: it prints a mark that its echo does not hold."""
-        os.write(self.fd, (text + "; echo MA''RK\n").encode())
+        """Sends text and waits until the shell has run it (it prints a mark that its echo does not
+        hold) and shows its prompt again: a line typed before its line editor is back goes to the
+        terminal's own line editing, where Tab is a character and Ctrl+U drops the line."""
+        os.write(self.fd, (f"PS1={PROMPT}; {text}; echo MA''RK\n").encode())
         out, end = b"", time.monotonic() + 30
-        while b"MARK" not in out.replace(b"MA''RK", b"") and time.monotonic() < end:
+        while time.monotonic() < end:
+            shown = out.replace(b"MA''RK", b"")
+            if b"MARK" in shown and PROMPT.encode() in shown[shown.index(b"MARK"):]:
+                break
             if select.select([self.fd], [], [], 1)[0]:
                 try:
                     out += os.read(self.fd, 4096)
