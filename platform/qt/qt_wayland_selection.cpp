@@ -48,8 +48,8 @@
 //
 // The block is the clipboard's: it may be read until the next Offer or Withdraw, or until onTaken.
 // Withdraw cuts short the transfers that read it and waits for them; a cancelled selection (another
-// program took it) is reported only once the last of them ended. A PNG already made is the writer's
-// own and its transfer goes on.
+// program took it) cuts them short too, and is reported once the last of them ended. A PNG already
+// made is the writer's own and its transfer goes on.
 namespace {
 
 const char* const kBmpType = "image/bmp";
@@ -231,9 +231,6 @@ public:
         if (m_registry == nullptr || wl_registry_add_listener(m_registry, &kRegistryListener, this) != 0 ||
             wl_display_roundtrip_queue(m_display, m_queue) < 0 || m_seat == nullptr || m_manager == nullptr)
             return false;
-        m_device = wl_data_device_manager_get_data_device(m_manager, m_seat);
-        if (m_device == nullptr || wl_data_device_add_listener(m_device, &kDeviceListener, this) != 0)
-            return false;
         try {
             m_dispatcher = std::thread([this] { Dispatch(); });
         } catch (const std::system_error&) {
@@ -256,6 +253,8 @@ public:
             native != nullptr ? native->nativeResourceForIntegration("serial") : nullptr));
         {
             const std::lock_guard guard(m_lock);
+            if (!HaveDevice())
+                return FALSE;
             wl_data_source* source = wl_data_device_manager_create_data_source(m_manager);
             if (source == nullptr)
                 return FALSE;
@@ -288,6 +287,24 @@ public:
     }
 
 private:
+    // Our data device, made at the first offer, while a window of ours has the keyboard: a
+    // compositor may keep one device per client that it does not focus (mutter drops the older
+    // one), so a device made before that would silence Qt's, through which other programs'
+    // selections come. Called under m_lock.
+    bool HaveDevice() {
+        if (m_device != nullptr)
+            return true;
+        if (QGuiApplication::focusWindow() == nullptr)
+            return false;
+        m_device = wl_data_device_manager_get_data_device(m_manager, m_seat);
+        if (m_device != nullptr && wl_data_device_add_listener(m_device, &kDeviceListener, this) == 0)
+            return true;
+        if (m_device != nullptr)
+            wl_data_device_destroy(m_device);
+        m_device = nullptr;
+        return false;
+    }
+
     // Our queue, read beside Qt's readers of the connection: after prepare_read_queue no reader
     // takes events off the connection until every prepared reader has read or cancelled.
     void Dispatch() {
@@ -385,6 +402,10 @@ private:
             m_offer->cancelled = true;
             bTaken = m_offer->blockReaders == 0;
         }
+        // Another program has the clipboard: what still reads our block (a reader that does not
+        // read, the PNG being made) stops, so that our data is reported gone at once instead of
+        // being pasted meanwhile. A PNG already made is the writers' own and goes on.
+        m_offer->Stop();
         if (bTaken)
             PostTaken(m_offer);
     }

@@ -414,6 +414,26 @@ def large_copy_checks(weston, session, width=LARGE_WIDTH, height=LARGE_HEIGHT):
     subprocess.run(["xdotool", "key", "ctrl+Home"])
     check(wait_for(corner_shown, 10) and viewer.poll() is None,
           "large picture: pasting our own Copy keeps the picture and the window answering")
+
+    # A reader that stops reading our BMP holds no claim on the clipboard: once another program
+    # takes it, Paste takes that program's picture, not ours.
+    stalled = subprocess.Popen(["wl-paste", "--no-newline", "--type", "image/bmp"], env=weston.env,
+                               stdout=subprocess.PIPE)
+    try:
+        time.sleep(1)
+        weston.offer("--type", "image/bmp", data=open(PLASMA, "rb").read())
+        wait_for(lambda: weston.pasted("image/bmp") == open(PLASMA, "rb").read(), 10)
+        plasma = read_bmp(PLASMA)
+
+        def paste():
+            subprocess.run(["xdotool", "mousemove", *inside, "click", "1", "key", "ctrl+v"])
+            return wait_for(lambda: find_picture(session.screenshot(), plasma), 3)
+
+        check(wait_for(paste, 20) is not None,
+              "large picture: with a reader stalled on our BMP, Paste takes another program's picture")
+    finally:
+        stalled.kill()
+        stalled.wait()
     stop(viewer)
     return pressed, scrolled, ended
 
