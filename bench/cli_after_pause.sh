@@ -39,7 +39,7 @@ if [ -z "$work" ]; then
     trap 'rm -rf "$work"' EXIT
 fi
 
-"$python" - "$cli" "$work" "$rounds" <<'PYTHON'
+PYTHONPATH="$root/bench" "$python" - "$cli" "$work" "$rounds" <<'PYTHON'
 import os
 import re
 import statistics
@@ -50,6 +50,8 @@ import threading
 import time
 
 import numpy as np
+
+from gradient_picture import gradient_picture
 
 cli, work, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
 SIDE = int(os.environ.get("PAUSE_SIDE", "8192"))
@@ -114,11 +116,7 @@ def rle_rows(bits, rng, count=64):
 
 def make_inputs():
     rng = np.random.default_rng(2027)
-    y, x = np.mgrid[0:SIDE, 0:SIDE].astype(np.int32)
-    noise = rng.integers(-12, 13, size=(SIDE, SIDE), dtype=np.int32)
-    b = np.clip(x * 255 // (SIDE - 1) + noise, 0, 255).astype(np.uint8)
-    g = np.clip(y * 255 // (SIDE - 1) - noise, 0, 255).astype(np.uint8)
-    r = (((x // 7) ^ (y // 5)) & 255).astype(np.uint8)
+    x, y, noise, b, g, r = gradient_picture(SIDE, rng)
     bgr = np.stack([b, g, r], axis=2)
     write_file("in24.bmp", 40, 24, 0, bgr.tobytes())
     write_file("in32.bmp", 40, 32, 0, np.concatenate([bgr, np.zeros_like(b)[..., None]], axis=2).tobytes())

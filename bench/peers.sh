@@ -74,7 +74,7 @@ export MAGICK_CONFIGURE_PATH=$work/policy
 echo "ImageMagick limits raised for this run (MAGICK_CONFIGURE_PATH=$MAGICK_CONFIGURE_PATH):" \
     "$(/usr/bin/convert -list resource | awk '/Memory|Area/ {printf "%s %s ", $1, $2}')"
 
-QT_QPA_PLATFORM=offscreen "$python" - "$cli" "$work" "$runs" "${PEERS_TASKS:-all}" "$qt" <<'PYTHON'
+QT_QPA_PLATFORM=offscreen PYTHONPATH="$root/bench" "$python" - "$cli" "$work" "$runs" "${PEERS_TASKS:-all}" "$qt" <<'PYTHON'
 import os
 import statistics
 import struct
@@ -83,6 +83,8 @@ import sys
 import time
 
 import numpy as np
+
+from gradient_picture import gradient_picture
 
 cli, work, runs, which, qt = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
 SIDE = int(os.environ.get("PEERS_SIDE", "8192"))
@@ -188,11 +190,7 @@ def write_bmp(path, bits, pixels, palette=None):
 def make_inputs():
     """Smooth gradients with some noise, one file per source depth."""
     rng = np.random.default_rng(8192)
-    y, x = np.mgrid[0:SIDE, 0:SIDE].astype(np.int32)
-    noise = rng.integers(-12, 13, size=(SIDE, SIDE), dtype=np.int32)
-    b = np.clip(x * 255 // (SIDE - 1) + noise, 0, 255).astype(np.uint8)
-    g = np.clip(y * 255 // (SIDE - 1) - noise, 0, 255).astype(np.uint8)
-    r = (((x // 7) ^ (y // 5)) & 255).astype(np.uint8)
+    x, y, noise, b, g, r = gradient_picture(SIDE, rng)
     bgr = np.stack([b, g, r], axis=2)
     write_bmp(f"{work}/in24.bmp", 24, bgr.reshape(SIDE, SIDE * 3))
     write_bmp(f"{work}/in32.bmp", 32, np.concatenate([bgr, np.zeros_like(b)[..., None]], axis=2)
